@@ -1,0 +1,84 @@
+// The host's file system seen as DOS drives and backslash paths.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ravlo::dos {
+
+// A drive whose directory cannot be read. Raised by every operation that touches it.
+class DriveNotReady : public std::runtime_error {
+ public:
+  explicit DriveNotReady(char letter);
+  char letter() const { return letter_; }
+
+ private:
+  char letter_;
+};
+
+// A path that names no directory (or one that cannot be listed) on a ready drive.
+class PathNotFound : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Drive {
+  char letter = 'C';      // upper case, 'A' to 'Z'
+  std::string host_root;  // absolute host directory, no trailing '/' except for "/"
+  std::string volume;     // volume name shown in brackets; empty for none
+};
+
+// True when `name` matches the DOS wildcard `pattern` (`*`, `?`), without regard to case.
+// "*.*" matches every name, with or without a dot.
+bool wildcard_match(std::string_view pattern, std::string_view name);
+
+class FileSystem {
+ public:
+  // A drive table given by the caller (tests), and the host directory that is current.
+  FileSystem(std::vector<Drive> drives, std::string host_current_directory);
+  // The host's own table: C: is "/", mounted volumes under /media, /run/media and /mnt follow
+  // as D:, E:, ...; the current directory is the process's.
+  static FileSystem from_host();
+
+  const std::vector<Drive>& drives() const { return drives_; }
+  const Drive* drive(char letter) const;  // any case; nullptr when absent
+  // "C:" or "D: [VOLUME]": what a drive list shows.
+  std::string drive_text(char letter) const;
+
+  char current_drive() const { return current_drive_; }
+  // The current directory as the system reports it: "C:\" at a root, "C:\home\ann\doom" else.
+  std::string current_directory() const;
+  // The current directory of one drive (its root until it was changed).
+  std::string current_directory(char letter) const;
+  std::string host_current_directory() const;
+  // Makes `dos_path` (absolute, or relative to the current directory) the current directory
+  // of its drive and that drive the current one. Raises DriveNotReady or PathNotFound.
+  void change_directory(std::string_view dos_path);
+
+  // Absolute DOS path for a DOS path that may be relative or start with only a drive
+  // ("D:" or "D: [VOL]" means that drive's current directory). Resolves "." and "..".
+  // nullopt when the drive is not in the table.
+  std::optional<std::string> absolute(std::string_view dos_path) const;
+  std::optional<std::string> to_host(std::string_view dos_path) const;
+  // nullopt for a host path outside every drive or holding a backslash.
+  std::optional<std::string> to_dos(std::string_view host_path) const;
+
+  // Subdirectory names of a directory, sorted without regard to case; no hidden names, no
+  // names holding a backslash. Raises DriveNotReady or PathNotFound.
+  std::vector<std::string> subdirectories(std::string_view dos_path) const;
+  // Names of the regular files that match `pattern`, sorted without regard to case; no hidden
+  // names, no names holding a backslash.
+  std::vector<std::string> files(std::string_view dos_path, std::string_view pattern) const;
+  // Raises DriveNotReady when the drive's root cannot be read.
+  void check_ready(char letter) const;
+
+ private:
+  std::vector<Drive> drives_;
+  char current_drive_ = 'C';
+  std::vector<std::string> current_dirs_;  // per drive, DOS path without the drive, e.g. "\WADS"
+};
+
+}  // namespace ravlo::dos

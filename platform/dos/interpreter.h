@@ -1,0 +1,74 @@
+// Running command lines: through COMSPEC, or through the built-in interpreter.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/filesystem.h"
+
+namespace ravlo::dos {
+
+// What a command needs from the screen: the terminal handed to a child program and back,
+// and CLS.
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void hand_over() = 0;
+  virtual void take_back() = 0;
+  virtual void clear_screen() = 0;
+};
+
+// A command too long for the interpreter: nothing was run.
+class CommandTooLong : public std::runtime_error {
+ public:
+  CommandTooLong(std::size_t length, std::size_t limit);
+  std::size_t length() const { return length_; }
+  std::size_t limit() const { return limit_; }
+
+ private:
+  std::size_t length_;
+  std::size_t limit_;
+};
+
+// The interpreter program could not be started at all (COMSPEC naming a missing file).
+class InterpreterFailed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class CommandRunner {
+ public:
+  virtual ~CommandRunner() = default;
+  // Runs one command line and waits for it. The exit code is not looked at.
+  virtual void run(std::string_view command) = 0;
+  // The longest command that can be run.
+  virtual std::size_t limit() const = 0;
+  bool fits(std::string_view command) const { return command.size() <= limit(); }
+};
+
+class Interpreter : public CommandRunner {
+ public:
+  static constexpr std::size_t kComspecLimit = 124;
+  // `environment` holds COMSPEC and PATH (the others are passed to children unchanged, from
+  // the process's own environment).
+  Interpreter(FileSystem& files, Console& console, std::map<std::string, std::string> environment);
+  static std::map<std::string, std::string> host_environment();
+
+  void run(std::string_view command) override;
+  std::size_t limit() const override;
+
+ private:
+  FileSystem& files_;
+  Console& console_;
+  std::map<std::string, std::string> environment_;
+};
+
+// Splits a command line at blanks and tabs; a double-quoted stretch stays in one word and
+// loses its quotes.
+std::vector<std::string> split_command(std::string_view command);
+
+}  // namespace ravlo::dos

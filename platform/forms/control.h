@@ -1,0 +1,170 @@
+// A control: its identity, its properties and its behaviour under keys and mouse.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/forms/spec.h"
+#include "platform/screen/input.h"
+
+namespace ravlo::forms {
+
+class Form;
+
+struct Rect {
+  int top = 0;
+  int left = 0;
+  int height = 0;
+  int width = 0;
+  bool contains(int x, int y) const {
+    return x >= left && x < left + width && y >= top && y < top + height;
+  }
+};
+
+// The rows of a list: list box items, directory entries, file names, the drive drop-down.
+struct ListRows {
+  std::vector<std::string> items;
+  int index = -1;  // the selected row, -1 for none
+  int top = 0;     // first row shown
+};
+
+class Control {
+ public:
+  Control(Form& form, const ControlSpec& spec, Control* parent);
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+
+  // Identity and layout.
+  int number() const { return number_; }
+  const std::string& name() const { return name_; }
+  Kind kind() const { return kind_; }
+  Form& form() const { return form_; }
+  Control* parent() const { return parent_; }  // a picture box, or nullptr for the form
+  const Rect& rect() const { return rect_; }    // in the parent's client area
+  Rect screen_rect() const;                     // in screen cells
+  int tab_index() const { return tab_index_; }
+  Align align() const { return align_; }
+  std::uint8_t mouse_glyph() const { return mouse_glyph_; }
+  bool framed() const;  // drawn with a one-cell frame
+
+  // Caption of a form, label, button, check box or option button. "&" marks the access key.
+  const std::string& caption() const { return caption_; }
+  void set_caption(std::string caption);
+  // The caption as shown ("&&" as "&", the marker removed) and the offset of the access
+  // letter in it, or -1.
+  std::string shown_caption(int* access_offset = nullptr) const;
+  char32_t access_key() const;  // lower case, 0 for none
+
+  // Check box 0/1, option button 1 when selected, scroll bar position. Setting a different
+  // value raises click (check box, option button) or change (scroll bar); scroll bar values
+  // are held within minimum and maximum.
+  int value() const { return value_; }
+  void set_value(int value);
+  int minimum() const { return min_; }
+  int maximum() const { return max_; }
+  int small_change() const { return small_change_; }
+  int large_change() const { return large_change_; }
+
+  // List box: the selected item's text, "" when none. Text box: its contents.
+  std::string selected_text() const;
+  void set_text(std::string text);  // text box contents
+
+  int foreground() const { return fg_; }
+  int background() const { return bg_; }
+  void set_foreground(int colour);
+  void set_background(int colour);
+
+  bool enabled() const { return enabled_; }
+  void set_enabled(bool enabled) { enabled_ = enabled; }
+
+  // List box items.
+  void add_item(std::string text, int position = -1);  // -1 appends
+  void remove_item(int position);
+  int list_count() const { return static_cast<int>(rows_.items.size()); }
+  const std::string& item(int position) const { return rows_.items.at(static_cast<size_t>(position)); }
+  int list_index() const { return rows_.index; }
+  void set_list_index(int index);  // -1 clears the selection
+  const ListRows& rows() const { return rows_; }
+
+  // Drive list: its drive as a drive text ("C:" or "D: [VOLUME]"). Setting accepts any text
+  // that starts with a drive letter; another drive raises change.
+  std::string drive() const;
+  void set_drive(std::string_view drive_text);
+  bool dropped_down() const { return dropped_; }
+  const ListRows& drop_rows() const { return drop_; }
+
+  // Directory list: the current directory. Setting re-reads the list; another directory
+  // raises change. Raises dos::DriveNotReady or dos::PathNotFound, leaving the list as it was.
+  // File list: the directory whose files it lists.
+  const std::string& path() const { return path_; }
+  void set_path(std::string_view dos_path);
+  // File list: the wildcard its names match, and the selected name ("" when none).
+  const std::string& pattern() const { return pattern_; }
+  void set_pattern(std::string_view pattern);
+  std::string file_name() const;
+  // Directory list: how many rows from the top are the open chain (root down to the current
+  // directory); each further row is a subdirectory of it.
+  int open_depth() const { return open_depth_; }
+
+  // View state.
+  bool has_focus() const;
+  bool can_focus() const;   // visible, enabled, and a kind that takes the focus
+  bool is_tab_stop() const; // can_focus, and for an option button: the selected one
+  bool pressed() const { return pressed_; }  // a command button held down by the mouse
+  int caret() const { return caret_; }       // text box: caret and first shown offset,
+  int scroll() const { return scroll_; }     // in characters
+  // Inner rows of a list that show items.
+  int visible_rows() const;
+
+  // Input, once the control has the focus or the mouse is over it. Returns true when used.
+  bool handle_key(const screen::InputEvent& event);
+  // `x` and `y` are screen cells. `captured`: the press started on this control.
+  void handle_mouse(const screen::InputEvent& event, bool captured);
+  // What the access key or Space does: press, toggle, select.
+  void activate();
+
+ private:
+  void raise(Event event);
+  void move_list(ListRows& rows, int index, bool select);
+  void reread();
+  bool list_key(ListRows& rows, const screen::InputEvent& event, bool select);
+  void step_scroll(int delta);
+  void scroll_mouse(const screen::InputEvent& event, bool captured);
+  void list_mouse(const screen::InputEvent& event);
+  void open_dir_row(int row);
+  void text_key(const screen::InputEvent& event, bool* used);
+  int scroll_track_length() const;
+  int thumb_offset() const;
+
+  Form& form_;
+  int number_;
+  std::string name_;
+  Kind kind_;
+  Control* parent_;
+  Rect rect_;
+  int tab_index_;
+  Align align_;
+  std::uint8_t mouse_glyph_;
+  std::string caption_;
+  int value_;
+  int min_, max_, small_change_, large_change_;
+  int fg_, bg_;
+  bool enabled_;
+  // Lists, text box, file controls.
+  ListRows rows_;
+  std::string text_;
+  int caret_ = 0;
+  int scroll_ = 0;
+  std::string path_;
+  std::string pattern_;
+  char drive_letter_ = 'C';
+  int open_depth_ = 0;
+  bool dropped_ = false;
+  ListRows drop_;
+  bool pressed_ = false;
+  int drag_grab_ = -1;  // scroll bar: offset of the thumb being dragged, -1 when none
+};
+
+}  // namespace ravlo::forms

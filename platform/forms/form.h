@@ -1,0 +1,64 @@
+// A form: a fixed window holding its controls in number order (the form itself is 0).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/forms/control.h"
+#include "platform/forms/spec.h"
+
+namespace ravlo::forms {
+
+class Registry;
+
+class Form {
+ public:
+  Form(Registry& registry, const FormDefinition& definition);
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  Registry& registry() const { return registry_; }
+  const std::string& name() const { return self().name(); }
+  // Controls by number (0 is the form) and by name, without regard to case. An unknown
+  // name or number raises std::out_of_range.
+  Control& operator[](int number) const;
+  Control& operator[](std::string_view name) const;
+  Control* find(std::string_view name) const;
+  int control_count() const { return static_cast<int>(controls_.size()); }
+  // Another form of the registry, loaded on first touch.
+  Form& other(std::string_view form_name) const;
+
+  Control& self() const { return *controls_.front(); }  // control 0: caption, colours, glyph
+  const Rect& rect() const { return self().rect(); }    // in screen cells
+  Rect client_rect() const;                             // in screen cells
+
+  bool visible() const { return visible_; }
+  bool active() const;  // on top and taking input
+  void show();          // on top, active, not modal: returns at once
+  void hide();          // off the screen, with all its state
+
+  Control* focused() const { return focused_; }
+  void set_focus(Control& control);
+  void focus_next(bool backwards);
+  // The control that would take the focus after `from` in tab order (wrapping); nullptr if
+  // none can.
+  Control* next_in_tab_order(const Control* from, bool backwards) const;
+  void trigger_access_key(char32_t letter);
+  Control* control_at(int x, int y) const;  // the topmost control under a screen cell
+
+  // Runs the handler of `control` for `event`, if the form has one.
+  void raise(const Control& control, Event event);
+  void handle_key(const screen::InputEvent& event);
+
+ private:
+  friend class Registry;
+  Registry& registry_;
+  const FormDefinition& definition_;
+  std::vector<std::unique_ptr<Control>> controls_;
+  Control* focused_ = nullptr;
+  bool visible_ = false;
+};
+
+}  // namespace ravlo::forms

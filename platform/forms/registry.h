@@ -1,0 +1,102 @@
+// The form registry: every form by name, the z-order, the desktop, the message box and the
+// program-wide operations. It is the program's one piece of global state.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/forms/form.h"
+#include "platform/forms/host.h"
+#include "platform/forms/spec.h"
+
+namespace ravlo::dos {
+class FileSystem;
+class CommandRunner;
+}  // namespace ravlo::dos
+
+namespace ravlo::forms {
+
+struct Desktop {
+  std::uint8_t fill = 176;  // code page 437 code
+  int fg = 7;
+  int bg = 1;
+  int title_bg = 1;  // the active form's title line
+  int title_fg = 15;
+};
+
+enum class Buttons { kOk, kOkCancel, kRetryCancel };
+inline constexpr int kAnswerOk = 1;
+inline constexpr int kAnswerCancel = 2;
+inline constexpr int kAnswerRetry = 4;
+
+class Registry {
+ public:
+  Registry(Host& host, dos::FileSystem& files, dos::CommandRunner& interpreter);
+  ~Registry();
+
+  void define(const FormDefinition& definition);
+  // A form by name, without regard to case; loaded (load event) on first touch.
+  Form& form(std::string_view name);
+  bool loaded(std::string_view name) const;
+
+  // Visible forms, bottom first; the last is the active one. A message box, while open, is
+  // the last.
+  const std::vector<Form*>& z_order() const { return z_order_; }
+  Form* active_form() const { return z_order_.empty() ? nullptr : z_order_.back(); }
+
+  const Desktop& desktop() const { return desktop_; }
+  void set_desktop_fill(std::uint8_t cp437_code);
+  void set_desktop_foreground(int colour);
+  void set_desktop_background(int colour);
+  void set_title_background(int colour);
+  void set_title_foreground(int colour);
+
+  // A modal box centred on the screen; returns 1 OK, 2 Cancel, 4 Retry.
+  int message_box(std::string_view message, Buttons buttons, std::string_view title);
+  bool modal() const { return modal_depth_ > 0; }
+
+  // Every form leaves the screen (the screen is not cleared) / every visible form returns.
+  void screen_hide();
+  void screen_show();
+  bool screen_hidden() const { return screen_hidden_; }
+
+  [[noreturn]] void end_program(int status = 0);
+  void beep();
+
+  dos::FileSystem& files() const { return files_; }
+  dos::CommandRunner& interpreter() const { return interpreter_; }
+  Host& host() const { return host_; }
+
+  // Input for the forms: keys to the active form, the mouse through the z-order.
+  void dispatch(const screen::InputEvent& event);
+  // Where the mouse pointer was last seen; false before any mouse event.
+  bool mouse_seen() const { return mouse_seen_; }
+  int mouse_x() const { return mouse_x_; }
+  int mouse_y() const { return mouse_y_; }
+  Form* form_at(int x, int y) const;  // the topmost visible form under a screen cell
+
+ private:
+  friend class Form;
+  void bring_to_front(Form& form);
+  void remove_from_z_order(Form& form);
+
+  Host& host_;
+  dos::FileSystem& files_;
+  dos::CommandRunner& interpreter_;
+  std::map<std::string, const FormDefinition*> definitions_;  // upper-case names
+  std::map<std::string, std::unique_ptr<Form>> forms_;
+  std::vector<Form*> z_order_;
+  Desktop desktop_;
+  int modal_depth_ = 0;
+  bool screen_hidden_ = false;
+  bool mouse_seen_ = false;
+  int mouse_x_ = 0;
+  int mouse_y_ = 0;
+  Control* mouse_capture_ = nullptr;  // the control a mouse press started on
+};
+
+}  // namespace ravlo::forms

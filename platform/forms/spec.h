@@ -1,0 +1,89 @@
+// Forms declared as data: a layout table per form and a table of its event handlers.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace ravlo::forms {
+
+class Form;
+
+enum class Kind : std::uint8_t {
+  kForm,
+  kCommandButton,
+  kCheckBox,
+  kOptionButton,  // the option buttons of one form are one group
+  kLabel,
+  kListBox,
+  kTextBox,
+  kHScrollBar,
+  kVScrollBar,
+  kPictureBox,  // a framed container for other controls
+  kDriveList,
+  kDirList,
+  kFileList,
+};
+
+enum class Align : std::uint8_t { kLeft, kCentre };
+
+// Everything of a control beyond the common columns of a layout row. Defaults are the
+// design-time defaults: black on white, enabled, a tab stop, pattern "*.*".
+struct Extras {
+  int fg = 0;
+  int bg = 7;
+  std::string_view parent = {};  // the picture box that holds it; empty for the form
+  Align align = Align::kLeft;
+  int value = 0;  // check box, option button (1 = selected), scroll bar position
+  int min = 0;
+  int max = 0;
+  int small_change = 1;
+  int large_change = 1;
+  std::string_view pattern = "*.*";  // file list
+  bool enabled = true;
+  std::uint8_t mouse_glyph = 0;  // code page 437 code shown as the mouse cursor; 0: default
+};
+
+// One row of a layout table. Positions are cells inside the parent's client area.
+struct ControlSpec {
+  int number;
+  std::string_view name;
+  Kind kind;
+  std::string_view caption;  // caption, or a text box's design-time text
+  int top;
+  int left;
+  int height;
+  int width;
+  int tab_index;
+  Extras extras = {};
+};
+
+// A form's own row: its position is in screen cells.
+struct FormSpec {
+  std::string_view name;
+  std::string_view caption;
+  int top;
+  int left;
+  int height;
+  int width;
+  Extras extras = {};
+};
+
+enum class Event : std::uint8_t { kLoad, kClick, kChange };
+
+using Handler = void (*)(Form& self);
+
+// One row of a form's handler table; an empty control name means the form itself.
+struct HandlerSpec {
+  std::string_view control;
+  Event event;
+  Handler handler;
+};
+
+struct FormDefinition {
+  FormSpec form;
+  std::vector<ControlSpec> controls;  // in control-number order, starting at 1
+  std::vector<HandlerSpec> handlers;
+};
+
+}  // namespace ravlo::forms

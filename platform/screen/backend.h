@@ -1,0 +1,25 @@
+// A back end moves cells out and input in; it knows nothing of forms.
+#pragma once
+
+#include "platform/screen/cells.h"
+#include "platform/screen/input.h"
+
+namespace ravlo::screen {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Shows a frame, sending only what differs from what is on the screen now.
+  virtual void present(const Frame& frame) = 0;
+  // Waits for the next input event.
+  virtual InputEvent read_input() = 0;
+  // Hands the terminal to a child program without clearing it, and takes it back.
+  // After resume the next present redraws every cell.
+  virtual void suspend() = 0;
+  virtual void resume() = 0;
+  // Clears the whole terminal (the CLS command).
+  virtual void clear() = 0;
+  virtual void beep() = 0;
+};
+
+}  // namespace ravlo::screen

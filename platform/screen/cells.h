@@ -1,0 +1,57 @@
+// The 80 x 25 text screen as cells, shared by the renderer and every back end.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace ravlo::screen {
+
+inline constexpr int kColumns = 80;
+inline constexpr int kRows = 25;
+
+// The sixteen text-mode colours, numbered as on a DOS screen.
+enum Colour : std::uint8_t {
+  kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5, kBrown = 6, kLightGrey = 7,
+  kDarkGrey = 8, kLightBlue = 9, kLightGreen = 10, kLightCyan = 11, kLightRed = 12,
+  kLightMagenta = 13, kYellow = 14, kBrightWhite = 15,
+};
+
+// One character cell. The glyph is a Unicode code point that is always a single-width,
+// printable character: text is made safe before it reaches a cell.
+struct Cell {
+  char32_t glyph = U' ';
+  std::uint8_t fg = kLightGrey;
+  std::uint8_t bg = kBlack;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+class CellBuffer {
+ public:
+  Cell& at(int x, int y) { return cells_[static_cast<std::size_t>(y * kColumns + x)]; }
+  const Cell& at(int x, int y) const { return cells_[static_cast<std::size_t>(y * kColumns + x)]; }
+  static bool contains(int x, int y) { return x >= 0 && y >= 0 && x < kColumns && y < kRows; }
+  void fill(Cell cell) { cells_.fill(cell); }
+  // Row y as UTF-8 text, 80 glyphs wide: what a user reads on that line.
+  std::string row_text(int y) const;
+  friend bool operator==(const CellBuffer&, const CellBuffer&) = default;
+
+ private:
+  std::array<Cell, kColumns * kRows> cells_{};
+};
+
+// What a back end shows: the cells and where the text cursor stands, if anywhere.
+struct Frame {
+  CellBuffer cells;
+  bool caret_visible = false;
+  int caret_x = 0;
+  int caret_y = 0;
+};
+
+// Code page 437 character code to its Unicode equivalent (0 maps to a blank).
+char32_t cp437_to_unicode(std::uint8_t code);
+
+// Appends the UTF-8 form of a code point.
+void append_utf8(std::string& out, char32_t glyph);
+
+}  // namespace ravlo::screen
