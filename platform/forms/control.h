@@ -30,6 +30,10 @@ struct ListRows {
   int top = 0;     // first row shown
 };
 
+// Where the thumb of a scroll bar stands: an offset into its trough of `track` cells for
+// `value` within [min, max]. Shared by the input handling and the renderer.
+int thumb_offset(int value, int min, int max, int track);
+
 class Control {
  public:
   Control(Form& form, const ControlSpec& spec, Control* parent);
@@ -136,7 +140,6 @@ class Control {
   void open_dir_row(int row);
   void text_key(const screen::InputEvent& event, bool* used);
   int scroll_track_length() const;
-  int thumb_offset() const;
 
   Form& form_;
   int number_;

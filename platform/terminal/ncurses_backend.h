@@ -1,0 +1,32 @@
+// The terminal back end: cells out through ncursesw, keys and mouse in from the tty.
+#pragma once
+
+#include <memory>
+
+#include "platform/screen/backend.h"
+
+namespace ravlo::terminal {
+
+class NcursesBackend : public screen::Backend {
+ public:
+  // Takes over the terminal on standard input and output; raises std::runtime_error when
+  // they are not a terminal. The terminal's modes are restored by the destructor and on
+  // SIGINT, SIGTERM and SIGHUP.
+  NcursesBackend();
+  ~NcursesBackend() override;
+  NcursesBackend(const NcursesBackend&) = delete;
+  NcursesBackend& operator=(const NcursesBackend&) = delete;
+
+  void present(const screen::Frame& frame) override;
+  screen::InputEvent read_input() override;
+  void suspend() override;
+  void resume() override;
+  void clear() override;
+  void beep() override;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace ravlo::terminal
