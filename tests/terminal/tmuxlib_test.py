@@ -1,0 +1,63 @@
+"""Checks the tmux helper itself with `cat -v`, which shows every byte it receives.
+
+Run: python3 tmuxlib_test.py (exits 77 when tmux is missing).
+"""
+
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import tmuxlib  # noqa: E402
+
+
+class TmuxlibTest(unittest.TestCase):
+    def test_terminal_is_80_by_25_xterm(self):
+        with tempfile.TemporaryDirectory() as cwd:
+            with tmuxlib.Session(["sh", "-c", 'echo "$TERM $FOO $(pwd)"; sleep 5'], cwd=cwd,
+                                 env={"FOO": "bar"}) as s:
+                s.wait_for("xterm-256color bar " + os.path.realpath(cwd))
+                self.assertEqual(s.size(), (80, 25))
+
+    def test_raw_bytes_and_keys_reach_the_program_unchanged(self):
+        # Raw mode, so that the line discipline neither edits nor echoes what arrives.
+        with tmuxlib.Session(["sh", "-c", "stty raw -echo; exec cat -v"]) as s:
+            s.pid()
+            s.send_bytes(tmuxlib.sgr_mouse(12, 5) + b"\x1b[1~\x1bOH\x7f")
+            s.send_keys("M-x", "BTab", "Enter")
+            screen = s.wait_for("^M")
+            self.assertIn("^[[<0;13;6M^[[1~^[OH^?^[x^[[Z^M", screen)
+
+    def test_exit_status_and_stty_are_recorded(self):
+        cases = [
+            (["sh", "-c", "exit 3"], None, 3),
+            (["sleep", "30"], "TERM", 128 + 15),
+            (["sleep", "30"], "HUP", 128 + 1),
+        ]
+        for command, sig, status in cases:
+            with self.subTest(command=command, sig=sig):
+                with tmuxlib.Session(command) as s:
+                    if sig:
+                        s.pid()
+                        s.kill(sig)
+                    self.assertEqual(s.wait_exit(), status)
+                    self.assertTrue(s.stty_before())
+                    self.assertEqual(s.stty_after(), s.stty_before())
+
+    def test_changed_stty_is_seen(self):
+        with tmuxlib.Session(["stty", "raw", "-echo"]) as s:
+            self.assertEqual(s.wait_exit(), 0)
+            self.assertNotEqual(s.stty_after(), s.stty_before())
+
+    def test_timeout_reports_the_screen(self):
+        with tmuxlib.Session(["sh", "-c", "echo visible; sleep 5"]) as s:
+            s.wait_for("visible")
+            with self.assertRaises(TimeoutError) as raised:
+                s.wait_for("never shown", timeout=0.2)
+            self.assertIn("visible", str(raised.exception))
+
+
+if __name__ == "__main__":
+    tmuxlib.require_tmux()
+    unittest.main()
