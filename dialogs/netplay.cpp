@@ -1,0 +1,54 @@
+// The network-player dialog: a scroll bar chooses the number of players, 1 to 4, and a label
+// shows the number while it moves.
+#include <cstdlib>
+#include <string>
+
+#include "launcher/program.h"
+#include "platform/forms/form.h"
+
+namespace ravlo::program {
+namespace {
+
+using forms::Event;
+using forms::Form;
+using forms::Kind;
+
+constexpr int kNetplayscroll = 3;
+constexpr int kNetplaylabel = 4;
+
+// A number as the system writes it: a sign character (blank or "-"), then the digits.
+std::string number_text(int number) {
+  return (number < 0 ? "-" : " ") + std::to_string(std::abs(number));
+}
+
+void netplayscroll_change(Form& self) {
+  self[kNetplaylabel].set_caption("Network Players: " + number_text(self[kNetplayscroll].value()));
+}
+
+void netplayfinish_click(Form& self) { self.hide(); }
+
+}  // namespace
+
+const forms::FormDefinition& netplay_form() {
+  static const forms::FormDefinition definition{
+      {"NETPLAY", "Number of Players", 3, 15, 12, 31},
+      {
+          // clang-format off
+          // no. name           kind                  caption               top left h  w   tab
+          {1, "Picture1",      Kind::kPictureBox,    "",                   0,  0,  3, 29, 0},
+          {2, "netplayfinish", Kind::kCommandButton, "&Finished",          7,  0,  3, 29, 1},
+          {3, "netplayscroll", Kind::kHScrollBar,    "",                   5,  1,  1, 27, 2,
+           {.value = 1, .min = 1, .max = 4, .small_change = 1, .large_change = 1, .mouse_glyph = 0x0F}},
+          {4, "netplaylabel",  Kind::kLabel,         "Network Players: 1", 0,  0,  1, 27, 3, {.parent = "Picture1"}},
+          {5, "Label1",        Kind::kLabel,         "-",                  4,  1,  1, 1,  4},
+          {6, "Label2",        Kind::kLabel,         "+",                  4,  27, 1, 3,  5},
+          // clang-format on
+      },
+      {
+          {"netplayscroll", Event::kChange, netplayscroll_change},
+          {"netplayfinish", Event::kClick, netplayfinish_click},
+      }};
+  return definition;
+}
+
+}  // namespace ravlo::program
