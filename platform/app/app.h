@@ -49,6 +49,7 @@ class App : public forms::Host, public dos::Console {
   std::unique_ptr<dos::Interpreter> own_interpreter_;
   dos::CommandRunner* runner_;
   std::unique_ptr<forms::Registry> registry_;
+  bool handed_over_ = false;  // a child program has the terminal
 };
 
 }  // namespace ravlo::app

@@ -46,8 +46,8 @@ class Control {
   Kind kind() const { return kind_; }
   Form& form() const { return form_; }
   Control* parent() const { return parent_; }  // a picture box, or nullptr for the form
-  const Rect& rect() const { return rect_; }    // in the parent's client area
-  Rect screen_rect() const;                     // in screen cells
+  const Rect& rect() const { return rect_; }   // in the parent's client area
+  Rect screen_rect() const;                    // in screen cells
   int tab_index() const { return tab_index_; }
   Align align() const { return align_; }
   std::uint8_t mouse_glyph() const { return mouse_glyph_; }
@@ -87,7 +87,9 @@ class Control {
   void add_item(std::string text, int position = -1);  // -1 appends
   void remove_item(int position);
   int list_count() const { return static_cast<int>(rows_.items.size()); }
-  const std::string& item(int position) const { return rows_.items.at(static_cast<size_t>(position)); }
+  const std::string& item(int position) const {
+    return rows_.items.at(static_cast<size_t>(position));
+  }
   int list_index() const { return rows_.index; }
   void set_list_index(int index);  // -1 clears the selection
   const ListRows& rows() const { return rows_; }
@@ -97,6 +99,8 @@ class Control {
   std::string drive() const;
   void set_drive(std::string_view drive_text);
   bool dropped_down() const { return dropped_; }
+  void close_drop_down() { dropped_ = false; }
+  Rect drop_rect() const;  // where the open drop-down stands, in screen cells
   const ListRows& drop_rows() const { return drop_; }
 
   // Directory list: the current directory. Setting re-reads the list; another directory
@@ -114,8 +118,8 @@ class Control {
 
   // View state.
   bool has_focus() const;
-  bool can_focus() const;   // visible, enabled, and a kind that takes the focus
-  bool is_tab_stop() const; // can_focus, and for an option button: the selected one
+  bool can_focus() const;    // visible, enabled, and a kind that takes the focus
+  bool is_tab_stop() const;  // can_focus, and for an option button: the selected one
   bool pressed() const { return pressed_; }  // a command button held down by the mouse
   int caret() const { return caret_; }       // text box: caret and first shown offset,
   int scroll() const { return scroll_; }     // in characters
@@ -138,8 +142,12 @@ class Control {
   void scroll_mouse(const screen::InputEvent& event, bool captured);
   void list_mouse(const screen::InputEvent& event);
   void open_dir_row(int row);
-  void text_key(const screen::InputEvent& event, bool* used);
+  bool text_key(const screen::InputEvent& event);
+  bool drive_key(const screen::InputEvent& event);
+  void drive_mouse(const screen::InputEvent& event);
+  void keep_caret_visible();
   int scroll_track_length() const;
+  int value_at_track(int offset) const;
 
   Form& form_;
   int number_;
@@ -168,6 +176,7 @@ class Control {
   ListRows drop_;
   bool pressed_ = false;
   int drag_grab_ = -1;  // scroll bar: offset of the thumb being dragged, -1 when none
+  friend class Form;
 };
 
 }  // namespace ravlo::forms

@@ -59,6 +59,9 @@ class Form {
   std::vector<std::unique_ptr<Control>> controls_;
   Control* focused_ = nullptr;
   bool visible_ = false;
+  bool constructing_ = true;           // no events while the controls are being made
+  bool loading_ = false;               // the load event is running
+  bool hidden_while_loading_ = false;  // the load event hid the form: do not show it after
 };
 
 }  // namespace ravlo::forms

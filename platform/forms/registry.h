@@ -42,6 +42,8 @@ class Registry {
   // A form by name, without regard to case; loaded (load event) on first touch.
   Form& form(std::string_view name);
   bool loaded(std::string_view name) const;
+  // Loads the program's first form and shows it, unless its load event hid it.
+  Form& start(std::string_view name);
 
   // Visible forms, bottom first; the last is the active one. A message box, while open, is
   // the last.
@@ -57,7 +59,7 @@ class Registry {
 
   // A modal box centred on the screen; returns 1 OK, 2 Cancel, 4 Retry.
   int message_box(std::string_view message, Buttons buttons, std::string_view title);
-  bool modal() const { return modal_depth_ > 0; }
+  bool modal() const { return !modal_.empty(); }
 
   // Every form leaves the screen (the screen is not cleared) / every visible form returns.
   void screen_hide();
@@ -91,7 +93,7 @@ class Registry {
   std::map<std::string, std::unique_ptr<Form>> forms_;
   std::vector<Form*> z_order_;
   Desktop desktop_;
-  int modal_depth_ = 0;
+  std::vector<Form*> modal_;  // open message boxes, innermost last
   bool screen_hidden_ = false;
   bool mouse_seen_ = false;
   int mouse_x_ = 0;

@@ -21,7 +21,7 @@ class HeadlessBackend : public screen::Backend {
   // Waits until the program waits for input with nothing queued, or has stopped reading.
   // Returns false after `timeout` (a program that never asks for input again).
   bool wait_idle(std::chrono::milliseconds timeout = std::chrono::seconds(10));
-  void set_stopped();  // the program thread has ended
+  void set_stopped();           // the program thread has ended
   screen::Frame frame() const;  // the last frame presented
   std::string text() const;     // the last frame as 25 lines of text
   int presents() const;

@@ -2,6 +2,7 @@
 // the screen read back as text and colours.
 #pragma once
 
+#include <atomic>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -118,7 +119,8 @@ class Ui {
   std::unique_ptr<app::App> app_;
   std::thread thread_;
   app::Outcome outcome_;
-  bool ended_ = false;
+  std::atomic<bool> ended_ = false;
+  std::string root_;
 };
 
 }  // namespace ravlo::testing

@@ -1,0 +1,197 @@
+#include "platform/forms/form.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/forms/registry.h"
+#include "platform/forms/text.h"
+
+namespace ravlo::forms {
+
+using screen::InputEvent;
+using screen::Key;
+
+Form::Form(Registry& registry, const FormDefinition& definition)
+    : registry_(registry), definition_(definition) {
+  const FormSpec& spec = definition.form;
+  const ControlSpec self_spec{0,        spec.name,  Kind::kForm, spec.caption,
+                              spec.top, spec.left,  spec.height, spec.width,
+                              0,        spec.extras};
+  controls_.push_back(std::make_unique<Control>(*this, self_spec, nullptr));
+  for (const ControlSpec& row : definition.controls) {
+    if (row.number != control_count()) {
+      throw std::logic_error("Form " + std::string(spec.name) + ": control " +
+                             std::string(row.name) + " is out of number order");
+    }
+    Control* parent = nullptr;
+    if (!row.extras.parent.empty()) {
+      parent = find(row.extras.parent);
+      if (!parent) throw std::logic_error("No parent " + std::string(row.extras.parent));
+    }
+    controls_.push_back(std::make_unique<Control>(*this, row, parent));
+  }
+  constructing_ = false;
+}
+
+Control& Form::operator[](int number) const {
+  if (number < 0 || number >= control_count()) {
+    throw std::out_of_range("Form " + name() + " has no control number " + std::to_string(number));
+  }
+  return *controls_[static_cast<std::size_t>(number)];
+}
+
+Control* Form::find(std::string_view control_name) const {
+  for (const auto& control : controls_) {
+    if (equal_ignoring_case(control->name(), control_name)) return control.get();
+  }
+  return nullptr;
+}
+
+Control& Form::operator[](std::string_view control_name) const {
+  Control* control = find(control_name);
+  if (!control) {
+    throw std::out_of_range("Form " + name() + " has no control " + std::string(control_name));
+  }
+  return *control;
+}
+
+Form& Form::other(std::string_view form_name) const { return registry_.form(form_name); }
+
+Rect Form::client_rect() const {
+  const Rect& outer = rect();
+  return {outer.top + 1, outer.left + 1, outer.height - 2, outer.width - 2};
+}
+
+bool Form::active() const { return registry_.active_form() == this; }
+
+void Form::show() {
+  visible_ = true;
+  hidden_while_loading_ = false;
+  registry_.bring_to_front(*this);
+  if (!focused_ || !focused_->can_focus()) focused_ = next_in_tab_order(nullptr, false);
+}
+
+void Form::hide() {
+  if (loading_) hidden_while_loading_ = true;
+  if (!visible_) return;
+  visible_ = false;
+  for (const auto& control : controls_) {
+    control->pressed_ = false;
+    control->close_drop_down();
+  }
+  registry_.remove_from_z_order(*this);
+}
+
+void Form::set_focus(Control& control) {
+  if (&control.form() != this || !control.can_focus()) return;
+  if (focused_ && focused_ != &control) focused_->close_drop_down();
+  focused_ = &control;
+}
+
+Control* Form::next_in_tab_order(const Control* from, bool backwards) const {
+  std::vector<Control*> stops;
+  for (const auto& control : controls_) {
+    if (control->is_tab_stop()) stops.push_back(control.get());
+  }
+  if (stops.empty()) return nullptr;
+  const auto order = [](const Control* a, const Control* b) {
+    return std::pair(a->tab_index(), a->number()) < std::pair(b->tab_index(), b->number());
+  };
+  std::sort(stops.begin(), stops.end(), order);
+  if (!from) return backwards ? stops.back() : stops.front();
+  if (backwards) {
+    for (auto it = stops.rbegin(); it != stops.rend(); ++it) {
+      if (order(*it, from)) return *it;
+    }
+    return stops.back();
+  }
+  for (Control* stop : stops) {
+    if (order(from, stop)) return stop;
+  }
+  return stops.front();
+}
+
+void Form::focus_next(bool backwards) {
+  Control* next = next_in_tab_order(focused_, backwards);
+  if (next) set_focus(*next);
+}
+
+void Form::trigger_access_key(char32_t letter) {
+  letter = fold_case(letter);
+  std::vector<Control*> candidates;
+  for (const auto& control : controls_) {
+    if (control->number() > 0 && control->access_key() == letter)
+      candidates.push_back(control.get());
+  }
+  std::sort(candidates.begin(), candidates.end(), [](const Control* a, const Control* b) {
+    return std::pair(a->tab_index(), a->number()) < std::pair(b->tab_index(), b->number());
+  });
+  for (Control* control : candidates) {
+    if (control->kind() == Kind::kLabel) {
+      if (Control* next = next_in_tab_order(control, false)) set_focus(*next);
+      return;
+    }
+    if (!control->can_focus()) continue;
+    set_focus(*control);
+    control->activate();
+    return;
+  }
+}
+
+Control* Form::control_at(int x, int y) const {
+  if (focused_ && focused_->dropped_down() && focused_->drop_rect().contains(x, y)) return focused_;
+  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+    Control& control = **it;
+    if (control.number() == 0 || !control.screen_rect().contains(x, y)) continue;
+    // A control shows only inside its container's client area.
+    bool shown = client_rect().contains(x, y);
+    for (const Control* up = control.parent(); shown && up; up = up->parent()) {
+      const Rect outer = up->screen_rect();
+      shown = Rect{outer.top + 1, outer.left + 1, outer.height - 2, outer.width - 2}.contains(x, y);
+    }
+    if (shown) return &control;
+  }
+  return nullptr;
+}
+
+void Form::raise(const Control& control, Event event) {
+  if (constructing_) return;
+  for (const HandlerSpec& handler : definition_.handlers) {
+    if (handler.event != event) continue;
+    const bool for_form = handler.control.empty() && control.number() == 0;
+    if (for_form ||
+        (!handler.control.empty() && equal_ignoring_case(handler.control, control.name()))) {
+      handler.handler(const_cast<Form&>(*this));
+      return;
+    }
+  }
+}
+
+void Form::handle_key(const InputEvent& event) {
+  // An open drop-down takes every key first.
+  if (focused_ && focused_->dropped_down() && focused_->handle_key(event)) return;
+  if (event.key == Key::kTab || event.key == Key::kBackTab) {
+    focus_next(event.key == Key::kBackTab);
+    return;
+  }
+  if (event.key == Key::kChar && event.alt) {
+    trigger_access_key(event.ch);
+    return;
+  }
+  if (focused_ && focused_->handle_key(event)) return;
+  if (!focused_) return;
+  const Kind kind = focused_->kind();
+  const bool simple = kind == Kind::kCommandButton || kind == Kind::kCheckBox ||
+                      kind == Kind::kOptionButton || kind == Kind::kPictureBox;
+  if (!simple) return;
+  // On buttons and check boxes a plain letter is the access key, and arrows move the focus.
+  if (event.key == Key::kChar && !event.ctrl && event.ch > U' ') {
+    trigger_access_key(event.ch);
+  } else if (event.key == Key::kDown || event.key == Key::kRight) {
+    focus_next(false);
+  } else if (event.key == Key::kUp || event.key == Key::kLeft) {
+    focus_next(true);
+  }
+}
+
+}  // namespace ravlo::forms
