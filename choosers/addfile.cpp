@@ -1,0 +1,121 @@
+// The extra WAD dialog: a drive, directory and file list of "*.WAD" files, and thirteen
+// slots, filled from the first one down, holding the files passed after -FILE.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+
+#include "choosers/file_choice.h"
+#include "launcher/program.h"
+#include "platform/dos/filesystem.h"
+#include "platform/forms/form.h"
+
+namespace ravlo::program {
+namespace {
+
+using forms::Align;
+using forms::Event;
+using forms::Extras;
+using forms::Form;
+using forms::Kind;
+
+constexpr int kFile1 = 1;
+constexpr int kDrive1 = 2;
+constexpr int kDir1 = 3;
+constexpr int kLabel2 = 6;
+constexpr int kFirstSlot = 8;  // Label3
+constexpr int kLastSlot = 20;  // Label15
+constexpr std::string_view kEmptySlot = "None";
+
+bool same_name(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::toupper(static_cast<unsigned char>(x)) ==
+           std::toupper(static_cast<unsigned char>(y));
+  });
+}
+
+// The games' own main WAD files are loaded anyway and are never added. Host names keep
+// their case, so they are recognised in any case.
+bool is_main_wad(std::string_view name) {
+  constexpr std::array<std::string_view, 3> kMainWads = {"DOOM.WAD", "DOOM1.WAD", "DOOM2.WAD"};
+  return std::any_of(kMainWads.begin(), kMainWads.end(),
+                     [name](std::string_view wad) { return same_name(name, wad); });
+}
+
+// A file of the current directory goes in by its bare name, any other with its directory.
+void add_click(Form& self) {
+  const std::string name = self[kFile1].file_name();
+  if (name.empty() || is_main_wad(name)) return;
+  const std::string& path = self[kDir1].path();
+  const std::string entry =
+      path == self.registry().files().current_directory() ? name : choosers::join_path(path, name);
+  for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
+    if (self[slot].caption() != kEmptySlot) continue;
+    if (choosers::passable(self, entry)) self[slot].set_caption(entry);
+    return;
+  }
+}
+
+void remove_click(Form& self) {
+  for (int slot = kLastSlot; slot >= kFirstSlot; --slot) {
+    if (self[slot].caption() == kEmptySlot) continue;
+    self[slot].set_caption(std::string(kEmptySlot));
+    return;
+  }
+}
+
+void addfilefinish_click(Form& self) { self.hide(); }
+
+void dir1_change(Form& self) {
+  const std::string path = self[kDir1].path();
+  self[kLabel2].set_caption(path);
+  self[kFile1].set_path(path);
+}
+
+void drive1_change(Form& self) { choosers::change_drive_guarded(self, kDrive1, kDir1, kLabel2); }
+
+constexpr Extras kSlot{.parent = "Picture1", .align = Align::kLeft};
+
+}  // namespace
+
+const forms::FormDefinition& addfile_form() {
+  static const forms::FormDefinition definition{
+      {"ADDFILE", "External WAD", 0, 0, 18, 67},
+      {
+          // clang-format off
+          // no. name          kind                  caption               top left h   w   tab
+          {1,  "File1",         Kind::kFileList,      "",                   2,  1,  11, 18, 0},
+          {2,  "Drive1",        Kind::kDriveList,     "",                   1,  20, 1,  19, 1},
+          {3,  "Dir1",          Kind::kDirList,       "",                   2,  20, 8,  19, 2},
+          {4,  "addfilefinish", Kind::kCommandButton, "&Finished",          13, 1,  3,  38, 3},
+          {5,  "Label1",        Kind::kLabel,         "[*.WAD           ]", 1,  1,  1,  18, 4, Extras{.fg = 4, .bg = 7}},
+          {6,  "Label2",        Kind::kLabel,         "Label2",             0,  11, 1,  19, 5, Extras{.fg = 7, .bg = 7}},
+          {7,  "Picture1",      Kind::kPictureBox,    "",                   1,  41, 15, 23, 6},
+          {8,  "Label3",        Kind::kLabel,         "Label3",             0,  0,  1,  21, 7,  kSlot},
+          {9,  "Label4",        Kind::kLabel,         "Label4",             1,  0,  1,  21, 8,  kSlot},
+          {10, "Label5",        Kind::kLabel,         "Label5",             2,  0,  1,  21, 9,  kSlot},
+          {11, "Label6",        Kind::kLabel,         "Label6",             3,  0,  1,  21, 10, kSlot},
+          {12, "Label7",        Kind::kLabel,         "Label7",             4,  0,  1,  21, 11, kSlot},
+          {13, "Label8",        Kind::kLabel,         "Label8",             5,  0,  1,  21, 12, kSlot},
+          {14, "Label9",        Kind::kLabel,         "Label9",             6,  0,  1,  21, 13, kSlot},
+          {15, "Label10",       Kind::kLabel,         "Label10",            7,  0,  1,  21, 14, kSlot},
+          {16, "Label11",       Kind::kLabel,         "Label11",            8,  0,  1,  21, 15, kSlot},
+          {17, "Label12",       Kind::kLabel,         "Label12",            9,  0,  1,  21, 16, kSlot},
+          {18, "Label13",       Kind::kLabel,         "Label13",            10, 0,  1,  21, 17, kSlot},
+          {19, "Label14",       Kind::kLabel,         "Label14",            11, 0,  1,  21, 18, kSlot},
+          {20, "Label15",       Kind::kLabel,         "Label15",            12, 0,  1,  21, 19, kSlot},
+          {21, "remove",        Kind::kCommandButton, "<-&R",               10, 20, 3,  9,  20},
+          {22, "add",           Kind::kCommandButton, "&C->",               10, 30, 3,  9,  21},
+          // clang-format on
+      },
+      {
+          {"add", Event::kClick, add_click},
+          {"remove", Event::kClick, remove_click},
+          {"addfilefinish", Event::kClick, addfilefinish_click},
+          {"Dir1", Event::kChange, dir1_change},
+          {"Drive1", Event::kChange, drive1_change},
+      }};
+  return definition;
+}
+
+}  // namespace ravlo::program

@@ -1,0 +1,65 @@
+// What the file choosers share: the guarded change of drive, and the refusal of a name that
+// cannot be put on the game's command line.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/quoting.h"
+#include "platform/forms/form.h"
+#include "platform/forms/registry.h"
+
+namespace ravlo::program::choosers {
+
+inline constexpr std::string_view kDriveNotReady = "Disk drive not ready...";
+inline constexpr std::string_view kUnpassableName =
+    "This name holds a double quote or a control character and cannot be passed to the game.";
+
+// The directory list follows the drive list to that drive's current directory, and the last
+// good path is recorded. A drive that does not answer is asked again until it does (Retry),
+// or the lists go back to the last good path (Cancel). Errors while going back are not
+// trapped: the last good path itself has failed, and nothing sensible is left to show.
+inline void change_drive_guarded(forms::Form& self, int drive_list, int dir_list,
+                                 int last_good_path) {
+  forms::Control& drive = self[drive_list];
+  forms::Control& directory = self[dir_list];
+  forms::Control& last_good = self[last_good_path];
+  for (;;) {
+    try {
+      directory.set_path(drive.drive());
+      last_good.set_caption(directory.path());
+      return;
+    } catch (const std::exception&) {
+    }
+    const int answer =
+        self.registry().message_box(kDriveNotReady, forms::Buttons::kRetryCancel, "ERROR");
+    if (answer == forms::kAnswerCancel) {
+      // Pointing the drive list back raises its change event, which moves the directory
+      // list to the drive's current directory; the last good path is set after it so that
+      // the lists end where the user left them.
+      const std::string path = last_good.caption();
+      drive.set_drive(path);
+      directory.set_path(path);
+      last_good.set_caption(directory.path());
+      return;
+    }
+  }
+}
+
+// True when `name` can reach the command line; otherwise says so and returns false.
+inline bool passable(forms::Form& self, std::string_view name) {
+  if (dos::command_word(name)) return true;
+  self.registry().message_box(kUnpassableName, forms::Buttons::kOk, "ERROR");
+  return false;
+}
+
+// `path` and `name` joined with one "\" between them.
+inline std::string join_path(std::string_view path, std::string_view name) {
+  std::string joined(path);
+  if (joined.empty() || joined.back() != '\\') joined += '\\';
+  joined += name;
+  return joined;
+}
+
+}  // namespace ravlo::program::choosers
