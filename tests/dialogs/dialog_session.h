@@ -1,0 +1,69 @@
+// A program session for the option dialogs' tests: the real forms, started in a game
+// directory and taken past the About window, driven by keys and mouse.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "launcher/program.h"
+#include "platform/forms/control.h"
+#include "tests/support/ui.h"
+
+namespace ravlo::dialogs_test {
+
+enum class Game { kDoom, kDoom2 };
+
+// Starts the program with the game's executable in the current directory and presses the
+// game's button in the About window, so that the main window is up.
+inline void start_for(testing::Ui& ui, Game game) {
+  std::ofstream(ui.root() + (game == Game::kDoom ? "/DOOM.EXE" : "/DOOM2.EXE")) << "MZ";
+  program::define_forms(ui.registry());
+  ui.start(program::kMainForm);
+  ui.alt(game == Game::kDoom ? 'd' : 'm');  // "&DOOM" / "DOO&M II"
+  ASSERT_TRUE(ui.form("RAVLO").visible()) << ui.screen_text();
+}
+
+// Presses the run button and returns the command line the program then ran.
+inline std::string run_game(testing::Ui& ui) {
+  ui.alt('d');  // "Run &DOOM" / "Run &Doom II"
+  EXPECT_TRUE(ui.ended()) << ui.screen_text();
+  if (ui.commands().empty()) return "<nothing was run>";
+  return ui.commands().back();
+}
+
+// Presses Tab until `control` has the focus, as a user tabbing to it would.
+inline void tab_to(testing::Ui& ui, const forms::Control& control) {
+  for (int presses = 0; presses < 32 && !control.has_focus(); ++presses) {
+    ui.key(screen::Key::kTab);
+  }
+  ASSERT_TRUE(control.has_focus()) << control.name() << " never took the focus";
+}
+
+// The screen cells of a scroll bar: its two arrows and the cell of its thumb now.
+struct ScrollCells {
+  int first_arrow_x, first_arrow_y;
+  int last_arrow_x, last_arrow_y;
+  int thumb_x, thumb_y;
+};
+
+inline ScrollCells scroll_cells(const forms::Control& bar) {
+  const forms::Rect r = bar.screen_rect();
+  const bool horizontal = bar.kind() == forms::Kind::kHScrollBar;
+  const int length = horizontal ? r.width : r.height;
+  const int offset = forms::thumb_offset(bar.value(), bar.minimum(), bar.maximum(), length - 2);
+  if (horizontal) {
+    return {r.left, r.top, r.left + r.width - 1, r.top, r.left + 1 + offset, r.top};
+  }
+  return {r.left, r.top, r.left, r.top + r.height - 1, r.left, r.top + 1 + offset};
+}
+
+// The first cell of a control on the screen.
+inline screen::Cell first_cell(const testing::Ui& ui, const forms::Control& control) {
+  const forms::Rect r = control.screen_rect();
+  return ui.cell(r.left, r.top);
+}
+
+}  // namespace ravlo::dialogs_test
