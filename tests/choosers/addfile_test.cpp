@@ -1,0 +1,241 @@
+// The extra WAD dialog: adding and removing slots, and what reaches the game after -FILE.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/choosers/chooser_session.h"
+
+namespace ravlo::choosers_test {
+namespace {
+
+constexpr int kSlots = 13;
+
+forms::Form& open_addfile(testing::Ui& ui) {
+  ui.alt('a');  // "&Add PWAD"
+  forms::Form& addfile = ui.form("ADDFILE");
+  EXPECT_TRUE(addfile.visible() && addfile.active()) << ui.screen_text();
+  return addfile;
+}
+
+std::vector<std::string> slots(forms::Form& addfile) {
+  std::vector<std::string> captions;
+  for (int slot = 1; slot <= kSlots; ++slot)
+    captions.push_back(addfile["Label" + std::to_string(slot + 2)].caption());
+  return captions;
+}
+
+// The slots as they should be: `filled` first, "None" after.
+std::vector<std::string> expected_slots(std::vector<std::string> filled) {
+  filled.resize(kSlots, "None");
+  return filled;
+}
+
+void add(testing::Ui& ui, forms::Form& addfile, std::string_view file) {
+  select_file(ui, addfile["File1"], file);
+  ui.alt('c');  // "&C->"
+}
+
+TEST(AddfileDialog, NothingSelectedOrAMainWadAddsNothing) {
+  Drives drives;
+  for (const char* name : {"DOOM.WAD", "DOOM1.WAD", "DOOM2.WAD", "doom2.wad", "EXTRA.WAD"})
+    drives.c.file(std::string("GAME/") + name);
+  testing::Ui ui(drives.options());
+  start_doom(ui, drives);
+  forms::Form& addfile = open_addfile(ui);
+  ASSERT_EQ(addfile["File1"].file_name(), "");
+  ui.alt('c');
+  EXPECT_EQ(slots(addfile), expected_slots({}));
+  for (const char* main_wad : {"DOOM.WAD", "DOOM1.WAD", "DOOM2.WAD", "doom2.wad"}) {
+    add(ui, addfile, main_wad);
+    EXPECT_EQ(slots(addfile), expected_slots({})) << main_wad;
+  }
+  // The button works: any other WAD goes in.
+  add(ui, addfile, "EXTRA.WAD");
+  EXPECT_EQ(slots(addfile), expected_slots({"EXTRA.WAD"}));
+}
+
+// A file of the current directory goes in by its bare name, one elsewhere with its directory
+// and a single "\"; a slot shows what fits and keeps the whole text.
+TEST(AddfileDialog, SlotHoldsTheBareNameOrTheDirectoryAndName) {
+  Drives drives;
+  drives.c.file("GAME/HERE.WAD");
+  drives.c.file("GAME/MEGAWADS/LONGNAME.WAD");
+  drives.c.file("TOP.WAD");
+  drives.d.file("ROOT.WAD");
+  testing::Ui ui(drives.options());
+  start_doom(ui, drives);
+  forms::Form& addfile = open_addfile(ui);
+  EXPECT_EQ(addfile["Label2"].caption(), "C:\\GAME");
+  add(ui, addfile, "HERE.WAD");
+
+  open_directory(ui, addfile["Dir1"], "MEGAWADS");
+  EXPECT_EQ(addfile["Label2"].caption(), "C:\\GAME\\MEGAWADS");
+  add(ui, addfile, "LONGNAME.WAD");
+
+  open_directory(ui, addfile["Dir1"], "C:\\");
+  add(ui, addfile, "TOP.WAD");
+
+  click_drive(ui, addfile["Drive1"], 'D');
+  EXPECT_EQ(addfile["Dir1"].path(), "D:\\");
+  EXPECT_EQ(addfile["Label2"].caption(), "D:\\");
+  add(ui, addfile, "ROOT.WAD");
+
+  EXPECT_EQ(slots(addfile), expected_slots({"HERE.WAD", "C:\\GAME\\MEGAWADS\\LONGNAME.WAD",
+                                            "C:\\TOP.WAD", "D:\\ROOT.WAD"}));
+  // The long slot shows its first 21 characters, and the frame beside it is intact.
+  const forms::Rect slot2 = addfile["Label4"].screen_rect();
+  const std::string row = ui.row(slot2.top);
+  EXPECT_EQ(row.substr(static_cast<std::size_t>(slot2.left), 21), "C:\\GAME\\MEGAWADS\\LONG");
+  EXPECT_EQ(row.find("NAME.WAD"), std::string::npos) << row;
+
+  ui.alt('f');
+  EXPECT_FALSE(addfile.visible());
+  EXPECT_EQ(run_game(ui),
+            "DOOM -FILE HERE.WAD C:\\GAME\\MEGAWADS\\LONGNAME.WAD C:\\TOP.WAD D:\\ROOT.WAD "
+            "-DEVPARM ");
+}
+
+// Fourteen adds fill the thirteen slots; the fourteenth changes nothing and says nothing.
+// All thirteen reach the command line after -FILE in slot order.
+TEST(AddfileDialog, ThirteenSlotsFillInOrderAndTheFourteenthAddChangesNothing) {
+  Drives drives;
+  std::vector<std::string> names;
+  for (char letter = 'A'; letter <= 'N'; ++letter) {
+    names.push_back(std::string(1, letter) + ".WAD");
+    drives.c.file("GAME/" + names.back());
+  }
+  testing::Ui ui(drives.options());
+  start_doom(ui, drives);
+  forms::Form& addfile = open_addfile(ui);
+  for (const std::string& name : names) add(ui, addfile, name);
+  EXPECT_FALSE(ui.registry().modal());
+  const std::vector<std::string> first13(names.begin(), names.begin() + kSlots);
+  EXPECT_EQ(slots(addfile), first13);
+
+  ui.alt('f');
+  std::string files;
+  for (const std::string& name : first13) files += name + " ";
+  EXPECT_EQ(run_game(ui), "DOOM -FILE " + files + "-DEVPARM ");
+}
+
+TEST(AddfileDialog, RemoveEmptiesTheLastFilledSlot) {
+  Drives drives;
+  drives.c.file("GAME/A.WAD");
+  drives.c.file("GAME/B.WAD");
+  drives.c.file("GAME/C.WAD");
+  testing::Ui ui(drives.options());
+  start_doom(ui, drives);
+  forms::Form& addfile = open_addfile(ui);
+  ui.alt('r');  // on an empty list: nothing
+  EXPECT_EQ(slots(addfile), expected_slots({}));
+
+  for (const char* name : {"A.WAD", "B.WAD", "C.WAD"}) add(ui, addfile, name);
+  ui.alt('r');
+  EXPECT_EQ(slots(addfile), expected_slots({"A.WAD", "B.WAD"}));
+  const forms::Rect remove = addfile["remove"].screen_rect();
+  ui.click(remove.left + 1, remove.top + 1);
+  EXPECT_EQ(slots(addfile), expected_slots({"A.WAD"}));
+  ui.alt('r');
+  ui.alt('r');
+  EXPECT_EQ(slots(addfile), expected_slots({}));
+  // Filling starts from the first slot again.
+  add(ui, addfile, "C.WAD");
+  EXPECT_EQ(slots(addfile), expected_slots({"C.WAD"}));
+}
+
+// The slots survive hiding the dialog, and the same file added twice is passed twice.
+TEST(AddfileDialog, SameFileTwiceIsPassedTwice) {
+  Drives drives;
+  drives.c.file("GAME/X.WAD");
+  testing::Ui ui(drives.options());
+  start_doom(ui, drives);
+  forms::Form& addfile = open_addfile(ui);
+  add(ui, addfile, "X.WAD");
+  ui.alt('f');
+  open_addfile(ui);
+  EXPECT_TRUE(ui.shows("X.WAD"));
+  add(ui, addfile, "X.WAD");
+  EXPECT_EQ(slots(addfile), expected_slots({"X.WAD", "X.WAD"}));
+  ui.alt('f');
+  EXPECT_EQ(run_game(ui), "DOOM -FILE X.WAD X.WAD -DEVPARM ");
+}
+
+TEST(AddfileDialog, DriveNotReadyGoesBackOnCancel) {
+  Drives drives;
+  drives.c.file("GAME/X.WAD");
+  testing::Ui ui(drives.options());
+  start_doom(ui, drives);
+  forms::Form& addfile = open_addfile(ui);
+  click_drive(ui, addfile["Drive1"], 'A');
+  ASSERT_TRUE(ui.registry().modal());
+  EXPECT_TRUE(ui.shows("Disk drive not ready..."));
+  ASSERT_TRUE(ui.click_text("Retry"));
+  EXPECT_TRUE(ui.shows("Disk drive not ready..."));
+  ASSERT_TRUE(ui.click_text("Cancel"));
+  EXPECT_FALSE(ui.registry().modal());
+  EXPECT_EQ(addfile["Drive1"].drive(), "C:");
+  EXPECT_EQ(addfile["Dir1"].path(), "C:\\GAME");
+  EXPECT_EQ(addfile["File1"].path(), "C:\\GAME");
+  add(ui, addfile, "X.WAD");
+  EXPECT_EQ(slots(addfile), expected_slots({"X.WAD"}));
+}
+
+TEST(AddfileDialog, NameThatCannotBePassedIsRefusedAndOneNeedingQuotesIsKept) {
+  Drives drives;
+  drives.c.file("GAME/BAD\"NAME.WAD");
+  drives.c.file("GAME/MY LEVEL.WAD");
+  testing::Ui ui(drives.options());
+  start_doom(ui, drives);
+  forms::Form& addfile = open_addfile(ui);
+  add(ui, addfile, "BAD\"NAME.WAD");
+  ASSERT_TRUE(ui.registry().modal());
+  EXPECT_TRUE(ui.shows("cannot be passed to the game")) << ui.screen_text();
+  ui.key(Key::kEnter);
+  EXPECT_FALSE(ui.registry().modal());
+  EXPECT_EQ(slots(addfile), expected_slots({}));
+  add(ui, addfile, "MY LEVEL.WAD");
+  EXPECT_EQ(slots(addfile), expected_slots({"MY LEVEL.WAD"}));
+}
+
+// Through the built-in interpreter a WAD named with a blank and a ";" reaches the game as one
+// argument, and nothing else is run.
+TEST(AddfileDialog, WadWithBlankAndSemicolonReachesTheGameAsOneArgument) {
+  Drives drives;
+  const std::string wad = "new level;touch HACKED.WAD";
+  drives.c.file("GAME/" + wad);
+  const std::string arguments = drives.scratch.path() + "/arguments";
+  const std::string doom = drives.c.file(
+      "GAME/DOOM.EXE",
+      "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + arguments + "'\n");
+  ASSERT_EQ(chmod(doom.c_str(), 0755), 0);
+  testing::UiOptions options = drives.options();
+  options.record_commands = false;
+  options.environment = {{"PATH", "/usr/bin:/bin"}};
+  testing::Ui ui(std::move(options));
+  program::define_forms(ui.registry());
+  ui.start(program::kMainForm);
+  ui.alt('d');
+  ASSERT_TRUE(ui.form("RAVLO").visible()) << ui.screen_text();
+  forms::Form& addfile = open_addfile(ui);
+  add(ui, addfile, wad);
+  ASSERT_EQ(slots(addfile), expected_slots({wad}));
+  ui.alt('f');
+  ui.alt('d');
+  ASSERT_TRUE(ui.ended()) << ui.screen_text();
+
+  std::ifstream in(arguments);
+  std::vector<std::string> received;
+  for (std::string line; std::getline(in, line);) received.push_back(line);
+  ASSERT_EQ(received.size(), 3u) << ::testing::PrintToString(received);
+  EXPECT_EQ(received[0], "-FILE");
+  EXPECT_TRUE(received[1] == wad || received[1] == drives.game() + "/" + wad) << received[1];
+  EXPECT_EQ(received[2], "-DEVPARM");
+  EXPECT_FALSE(std::filesystem::exists(drives.game() + "/HACKED.WAD"));
+}
+
+}  // namespace
+}  // namespace ravlo::choosers_test

@@ -1,0 +1,332 @@
+// The configuration-file, demo-playback and demo-recording dialogs, driven through the
+// options dialog as a user would.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/choosers/chooser_session.h"
+
+namespace ravlo::choosers_test {
+namespace {
+
+// Opens the options dialog and ticks "&Choose A Config File", which opens CONFIG.
+forms::Form& open_config(testing::Ui& ui) {
+  ui.alt('o');
+  ui.alt('c');
+  forms::Form& config = ui.form("CONFIG");
+  EXPECT_TRUE(config.visible() && config.active()) << ui.screen_text();
+  return config;
+}
+
+// A configuration file reached through the lists is passed with its full path: below the
+// game directory, at the root of the current drive and at the root of another drive.
+TEST(ConfigDialog, ChosenFileIsPassedWithItsFullPath) {
+  struct Case {
+    const char* name;
+    std::function<void(testing::Ui&, forms::Form&)> go_there;
+    const char* file;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"subdirectory",
+       [](testing::Ui& ui, forms::Form& config) {
+         open_directory(ui, config["configdirec"], "CFGS");
+       },
+       "MY.CFG", "DOOM -DEVPARM -CONFIG C:\\GAME\\CFGS\\MY.CFG "},
+      {"root of the current drive",
+       [](testing::Ui& ui, forms::Form& config) {
+         open_directory(ui, config["configdirec"], "C:\\");
+       },
+       "TOP.CFG", "DOOM -DEVPARM -CONFIG C:\\TOP.CFG "},
+      {"root of another drive",
+       [](testing::Ui& ui, forms::Form& config) { choose_drive(ui, config["configdrive"], 'D'); },
+       "ROOT.CFG", "DOOM -DEVPARM -CONFIG D:\\ROOT.CFG "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drives drives;
+    drives.c.file("GAME/CFGS/MY.CFG");
+    drives.c.file("GAME/CFGS/README.TXT");
+    drives.c.file("TOP.CFG");
+    drives.d.file("ROOT.CFG");
+    testing::Ui ui(drives.options());
+    start_doom(ui, drives);
+    forms::Form& config = open_config(ui);
+    c.go_there(ui, config);
+    // Only configuration files are offered, and the path record follows the lists.
+    EXPECT_EQ(config["Configfile"].rows().items, std::vector<std::string>{c.file});
+    EXPECT_EQ(config["Label2"].caption(), config["configdirec"].path());
+    select_file(ui, config["Configfile"], c.file);
+    ui.alt('f');
+    EXPECT_FALSE(config.visible());
+    EXPECT_TRUE(ui.form("OPTION").active());
+    ui.alt('f');
+    EXPECT_EQ(run_game(ui), c.expected);
+  }
+}
+
+// Finishing CONFIG or PLAYDEMO without a file switches the option off and brings the
+// options dialog back to the front.
+TEST(FileDialogs, FinishingWithoutAFileClearsTheOptionAndShowsOptionsAgain) {
+  struct Case {
+    char access_key;
+    const char* form;
+    const char* check_box;
+    const char* caption;
+  };
+  const std::vector<Case> cases = {
+      {'c', "CONFIG", "configop", "Choose A Config File"},
+      {'p', "PLAYDEMO", "pPlaydemo", "Play A Saved Demo File"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    Drives drives;
+    drives.c.file("GAME/DEMO1.LMP");
+    drives.c.file("GAME/GAME.CFG");
+    testing::Ui ui(drives.options());
+    start_doom(ui, drives);
+    ui.alt('o');
+    ui.alt(c.access_key);
+    ASSERT_TRUE(ui.form(c.form).active());
+    EXPECT_TRUE(ui.shows(std::string("[X] ") + c.caption));
+    ui.alt('f');
+    EXPECT_FALSE(ui.form(c.form).visible());
+    EXPECT_TRUE(ui.form("OPTION").active());
+    EXPECT_EQ(ui.form("OPTION")[c.check_box].value(), 0);
+    EXPECT_TRUE(ui.shows(std::string("[ ] ") + c.caption)) << ui.screen_text();
+    ui.alt('f');
+    EXPECT_EQ(run_game(ui), "DOOM -DEVPARM ");
+  }
+}
+
+// A drive without a disk asks Retry or Cancel; Retry asks the drive again, Cancel puts the
+// lists back where they were, even in a subdirectory.
+TEST(ConfigDialog, DriveNotReadyRetriesUntilCancelledAndGoesBackToTheLastGoodPath) {
+  Drives drives;
+  drives.c.file("GAME/CFGS/MY.CFG");
+  testing::Ui ui(drives.options());
+  start_doom(ui, drives);
+  forms::Form& config = open_config(ui);
+  open_directory(ui, config["configdirec"], "CFGS");
+  ASSERT_EQ(config["configdirec"].path(), "C:\\GAME\\CFGS");
+
+  choose_drive(ui, config["configdrive"], 'A');
+  ASSERT_TRUE(ui.registry().modal());
+  EXPECT_TRUE(ui.shows("Disk drive not ready...")) << ui.screen_text();
+  EXPECT_TRUE(ui.shows("ERROR"));
+  EXPECT_TRUE(ui.shows("Retry"));
+  ui.alt('r');
+  EXPECT_TRUE(ui.registry().modal());
+  EXPECT_TRUE(ui.shows("Disk drive not ready..."));
+  ui.alt('c');
+
+  EXPECT_FALSE(ui.registry().modal());
+  EXPECT_FALSE(ui.shows("Disk drive not ready..."));
+  EXPECT_EQ(config["configdrive"].drive(), "C:");
+  EXPECT_EQ(config["configdirec"].path(), "C:\\GAME\\CFGS");
+  EXPECT_EQ(config["Configfile"].path(), "C:\\GAME\\CFGS");
+  EXPECT_EQ(config["Label2"].caption(), "C:\\GAME\\CFGS");
+  EXPECT_TRUE(ui.shows("MY.CFG")) << ui.screen_text();
+  EXPECT_TRUE(config.active());
+}
+
+// Escape answers Cancel; a disk put in while the message is up is found by Retry.
+TEST(ConfigDialog, RetryFindsADiskPutInMeanwhile) {
+  Drives drives;
+  testing::Ui ui(drives.options());
+  start_doom(ui, drives);
+  forms::Form& config = open_config(ui);
+
+  choose_drive(ui, config["configdrive"], 'A');
+  ASSERT_TRUE(ui.registry().modal());
+  ui.key(Key::kEscape);
+  EXPECT_FALSE(ui.registry().modal());
+  EXPECT_EQ(config["configdirec"].path(), "C:\\GAME");
+
+  choose_drive(ui, config["configdrive"], 'A');
+  ASSERT_TRUE(ui.registry().modal());
+  drives.insert_disk();
+  std::ofstream(drives.a_root + "/FLOPPY.CFG") << "";
+  ui.alt('r');
+  EXPECT_FALSE(ui.registry().modal());
+  EXPECT_EQ(config["configdrive"].drive(), "A:");
+  EXPECT_EQ(config["configdirec"].path(), "A:\\");
+  EXPECT_EQ(config["Label2"].caption(), "A:\\");
+  EXPECT_EQ(config["Configfile"].rows().items, std::vector<std::string>{"FLOPPY.CFG"});
+}
+
+// When the last good path itself has gone, going back fails too: that error is not trapped
+// and ends the program with its message.
+TEST(ConfigDialog, ErrorWhileGoingBackEndsTheProgram) {
+  Drives drives;
+  drives.c.dir("GAME/CFGS");
+  testing::Ui ui(drives.options());
+  start_doom(ui, drives);
+  forms::Form& config = open_config(ui);
+  open_directory(ui, config["configdirec"], "CFGS");
+  ASSERT_EQ(config["Label2"].caption(), "C:\\GAME\\CFGS");
+  std::filesystem::remove(drives.game() + "/CFGS");
+
+  choose_drive(ui, config["configdrive"], 'A');
+  ASSERT_TRUE(ui.registry().modal());
+  ui.alt('c');
+  EXPECT_TRUE(ui.ended());
+  EXPECT_EQ(ui.status(), 1);
+  EXPECT_FALSE(ui.error().empty());
+  for (const std::string& command : ui.commands())
+    EXPECT_NE(command.rfind("DOOM ", 0), 0u) << "the game was run: " << command;
+}
+
+// A file whose name cannot be put on a command line is refused; the dialog stays open and
+// the option stays ticked until a usable file is chosen.
+TEST(ConfigDialog, NameThatCannotBePassedIsRefused) {
+  Drives drives;
+  drives.c.file("GAME/BAD\"NAME.CFG");
+  drives.c.file("GAME/MY GAME.CFG");
+  testing::Ui ui(drives.options());
+  start_doom(ui, drives);
+  forms::Form& config = open_config(ui);
+  select_file(ui, config["Configfile"], "BAD\"NAME.CFG");
+  ui.alt('f');
+  ASSERT_TRUE(ui.registry().modal());
+  EXPECT_TRUE(ui.shows("cannot be passed to the game")) << ui.screen_text();
+  ui.key(Key::kEnter);
+  EXPECT_FALSE(ui.registry().modal());
+  EXPECT_TRUE(config.active());
+  EXPECT_EQ(ui.form("OPTION")["configop"].value(), 1);
+
+  // A name that merely needs quotes is accepted.
+  select_file(ui, config["Configfile"], "MY GAME.CFG");
+  ui.alt('f');
+  EXPECT_FALSE(ui.registry().modal());
+  EXPECT_FALSE(config.visible());
+  EXPECT_EQ(ui.form("OPTION")["configop"].value(), 1);
+}
+
+// PLAYDEMO offers the demos of the current directory only, and passes the bare name.
+TEST(PlaydemoDialog, OffersOnlyDemosOfTheCurrentDirectoryAndPassesTheBareName) {
+  Drives drives;
+  drives.c.file("GAME/DEMO1.LMP");
+  drives.c.file("GAME/DEMO2.LMP");
+  drives.c.file("GAME/NOTES.TXT");
+  drives.c.file("GAME/OLD/OLD.LMP");
+  drives.d.file("OTHER.LMP");
+  testing::Ui ui(drives.options());
+  start_doom(ui, drives);
+  ui.alt('o');
+  ui.alt('p');
+  forms::Form& playdemo = ui.form("PLAYDEMO");
+  ASSERT_TRUE(playdemo.active());
+  EXPECT_EQ(playdemo["playdemofile"].rows().items,
+            (std::vector<std::string>{"DEMO1.LMP", "DEMO2.LMP"}));
+  EXPECT_TRUE(ui.shows("DEMO2.LMP"));
+  EXPECT_FALSE(ui.shows("NOTES.TXT"));
+
+  // The directory and drive lists do not answer: the demo comes from the current directory.
+  open_directory(ui, playdemo["playdemodir"], "OLD");
+  const forms::Rect drive = playdemo["playdemoDrive"].screen_rect();
+  ui.click(drive.left, drive.top);
+  EXPECT_FALSE(playdemo["playdemoDrive"].dropped_down());
+  EXPECT_EQ(playdemo["playdemodir"].path(), "C:\\GAME");
+  EXPECT_EQ(playdemo["playdemofile"].path(), "C:\\GAME");
+  // Tab goes between the file list and the button alone.
+  for (int i = 0; i < 4; ++i) {
+    ui.key(Key::kTab);
+    const std::string focused = playdemo.focused() ? playdemo.focused()->name() : "";
+    EXPECT_TRUE(focused == "playdemofile" || focused == "playdemofinish") << focused;
+  }
+
+  select_file(ui, playdemo["playdemofile"], "DEMO2.LMP");
+  ui.alt('f');
+  EXPECT_FALSE(playdemo.visible());
+  EXPECT_TRUE(ui.form("OPTION").active());
+  ui.alt('f');
+  EXPECT_EQ(run_game(ui), "DOOM -DEVPARM -PLAYDEMO DEMO2 ");
+}
+
+// What the text box holds when RECORD is finished decides whether -RECORD is passed.
+TEST(RecordDialog, FinishedTextDecidesTheOption) {
+  struct Case {
+    int erase;         // characters taken off the end of "*.LMP"
+    const char* type;  // typed after that
+    int option_value;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {0, "", 0, "DOOM -DEVPARM "},  // untouched
+      {5, "", 0, "DOOM -DEVPARM "},  // emptied
+      {5, "demo1.lmp", 1, "DOOM -DEVPARM -RECORD DEMO1 "},
+      {3, "lmp", 1, "DOOM -DEVPARM -RECORD * "},  // the pattern in lower case
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.erase) + " erased, typed " + c.type);
+    Drives drives;
+    drives.c.file("GAME/DEMO1.LMP");
+    drives.c.file("GAME/SAVE.TXT");
+    testing::Ui ui(drives.options());
+    start_doom(ui, drives);
+    ui.alt('o');
+    ui.alt('r');
+    forms::Form& record = ui.form("RECORD");
+    ASSERT_TRUE(record.active());
+    // The disabled lists show the demos already there.
+    EXPECT_EQ(record["recordfile"].rows().items, std::vector<std::string>{"DEMO1.LMP"});
+    EXPECT_TRUE(ui.shows("DEMO1.LMP"));
+    ASSERT_NE(record.focused(), nullptr);
+    EXPECT_EQ(record.focused()->name(), "recordtext");
+    for (int i = 0; i < c.erase; ++i) ui.key(Key::kBackspace);
+    ui.type(c.type);
+    ui.alt('f');
+    EXPECT_FALSE(record.visible());
+    EXPECT_EQ(ui.form("OPTION")["rRecord"].value(), c.option_value);
+    ui.alt('f');  // the options dialog, still open underneath
+    EXPECT_EQ(run_game(ui), c.expected);
+  }
+}
+
+// RECORD does not bring the options dialog back: finished after the options dialog, the
+// main window is in front.
+TEST(RecordDialog, FinishingDoesNotShowOptionsAgain) {
+  Drives drives;
+  testing::Ui ui(drives.options());
+  start_doom(ui, drives);
+  ui.alt('o');
+  ui.alt('r');
+  forms::Form& option = ui.form("OPTION");
+  const forms::Rect finish = option["Finishoption"].screen_rect();
+  ui.click(finish.left + finish.width - 2, finish.top + 1);  // beside RECORD, not under it
+  ASSERT_FALSE(option.visible());
+  ASSERT_TRUE(ui.form("RECORD").visible());
+  for (int i = 0; i < 5; ++i) ui.key(Key::kBackspace);
+  ui.type("run2");
+  ui.alt('f');
+  EXPECT_FALSE(ui.form("RECORD").visible());
+  EXPECT_FALSE(option.visible());
+  EXPECT_TRUE(ui.form("RAVLO").active());
+  EXPECT_EQ(run_game(ui), "DOOM -DEVPARM -RECORD RUN2 ");
+}
+
+TEST(RecordDialog, NameThatCannotBePassedIsRefused) {
+  Drives drives;
+  testing::Ui ui(drives.options());
+  start_doom(ui, drives);
+  ui.alt('o');
+  ui.alt('r');
+  forms::Form& record = ui.form("RECORD");
+  for (int i = 0; i < 5; ++i) ui.key(Key::kBackspace);
+  ui.type("my\"demo");
+  ui.alt('f');
+  ASSERT_TRUE(ui.registry().modal());
+  EXPECT_TRUE(ui.shows("cannot be passed to the game")) << ui.screen_text();
+  ui.key(Key::kEnter);
+  EXPECT_TRUE(record.active());
+  EXPECT_EQ(record["recordtext"].selected_text(), "my\"demo");
+  EXPECT_EQ(ui.form("OPTION")["rRecord"].value(), 1);
+}
+
+}  // namespace
+}  // namespace ravlo::choosers_test
