@@ -1,0 +1,401 @@
+#include "platform/terminal/input_decoder.h"
+
+#include <vector>
+
+namespace ravlo::terminal {
+
+using screen::InputEvent;
+using screen::Key;
+using screen::MouseAction;
+
+namespace {
+
+constexpr unsigned char kEsc = 0x1B;
+// Longer sequences than this are nothing a keyboard or mouse sends; they are skipped.
+constexpr std::size_t kMaxSequence = 32;
+constexpr std::size_t kMaxDigits = 5;
+
+// Numeric parameters of a control sequence ("1;5" -> {1, 5}; an empty one is 0). Fails on
+// anything else: sub-parameters, intermediates, absurd numbers.
+bool parse_parameters(std::string_view text, std::vector<int>& out) {
+  out.clear();
+  if (text.empty()) return true;
+  int value = 0;
+  std::size_t digits = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      if (++digits > kMaxDigits) return false;
+      value = value * 10 + (c - '0');
+    } else if (c == ';') {
+      out.push_back(value);
+      value = 0;
+      digits = 0;
+    } else {
+      return false;
+    }
+  }
+  out.push_back(value);
+  return true;
+}
+
+// The modifier parameter of a key sequence is 1 + a bit set: 1 Shift, 2 Alt, 4 Ctrl, 8 Meta.
+struct Modifiers {
+  bool alt = false;
+  bool ctrl = false;
+};
+Modifiers decode_modifiers(int parameter) {
+  if (parameter < 2) return {};
+  const int bits = parameter - 1;
+  return {(bits & (2 | 8)) != 0, (bits & 4) != 0};
+}
+
+std::optional<Key> letter_key(unsigned char final_byte) {
+  switch (final_byte) {
+    case 'A':
+      return Key::kUp;
+    case 'B':
+      return Key::kDown;
+    case 'C':
+      return Key::kRight;
+    case 'D':
+      return Key::kLeft;
+    case 'H':
+      return Key::kHome;
+    case 'F':
+      return Key::kEnd;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<Key> tilde_key(int number) {
+  switch (number) {
+    case 1:
+    case 7:
+      return Key::kHome;
+    case 4:
+    case 8:
+      return Key::kEnd;
+    case 2:
+      return Key::kInsert;
+    case 3:
+      return Key::kDelete;
+    case 5:
+      return Key::kPageUp;
+    case 6:
+      return Key::kPageDown;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool is_private_marker(char c) { return c == '<' || c == '=' || c == '>' || c == '?'; }
+
+}  // namespace
+
+void InputDecoder::feed(std::string_view bytes) {
+  for (char c : bytes) feed_byte(static_cast<unsigned char>(c));
+}
+
+void InputDecoder::feed_byte(unsigned char byte) {
+  switch (state_) {
+    case State::kGround:
+      ground(byte, false);
+      return;
+    case State::kEscape:
+      after_escape(byte);
+      return;
+    case State::kEscapeEscape:
+      after_escape_escape(byte);
+      return;
+    case State::kCsi:
+      csi(byte);
+      return;
+    case State::kSs3:
+      ss3(byte);
+      return;
+    case State::kUtf8:
+      utf8(byte);
+      return;
+    case State::kX10Mouse:
+      x10_mouse(byte);
+      return;
+    case State::kSkipOne:
+      state_ = State::kGround;
+      return;
+  }
+}
+
+void InputDecoder::ground(unsigned char byte, bool alt) {
+  InputEvent event;
+  if (byte == kEsc) {
+    state_ = State::kEscape;
+    return;
+  }
+  if (byte >= 0x80) {
+    // The lead byte fixes the length and the smallest code point that length may carry,
+    // so that over-long forms are refused.
+    if (byte >= 0xC2 && byte <= 0xDF) {
+      continuation_left_ = 1, code_point_ = byte & 0x1F, smallest_code_point_ = 0x80;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+      continuation_left_ = 2, code_point_ = byte & 0x0F, smallest_code_point_ = 0x800;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+      continuation_left_ = 3, code_point_ = byte & 0x07, smallest_code_point_ = 0x10000;
+    } else {
+      return;  // not a lead byte
+    }
+    utf8_alt_ = alt;
+    state_ = State::kUtf8;
+    return;
+  }
+  if (byte == '\r' || byte == '\n') {
+    event = InputEvent::key_press(Key::kEnter);
+  } else if (byte == '\t') {
+    event = InputEvent::key_press(Key::kTab);
+  } else if (byte == 0x7F || byte == 0x08) {
+    event = InputEvent::key_press(Key::kBackspace);
+  } else if (byte < 0x20) {
+    // Ctrl+A..Ctrl+Z are 1..26; 0 and 28..31 are Ctrl with Space, \ ] ^ _.
+    event = InputEvent::character(byte == 0 ? U' ' : byte <= 26 ? U'a' + byte - 1 : 0x40U + byte);
+    event.ctrl = true;
+  } else {
+    event = InputEvent::character(byte);
+  }
+  event.alt = alt;
+  emit(event);
+}
+
+void InputDecoder::after_escape(unsigned char byte) {
+  if (byte == '[') {
+    start_sequence(State::kCsi, false);
+  } else if (byte == 'O') {
+    start_sequence(State::kSs3, false);
+  } else if (byte == kEsc) {
+    state_ = State::kEscapeEscape;
+  } else {
+    state_ = State::kGround;
+    ground(byte, true);
+  }
+}
+
+void InputDecoder::after_escape_escape(unsigned char byte) {
+  if (byte == '[') {
+    start_sequence(State::kCsi, true);
+  } else if (byte == 'O') {
+    start_sequence(State::kSs3, true);
+  } else {
+    // Escape pressed, then Escape plus whatever follows.
+    emit(InputEvent::key_press(Key::kEscape));
+    state_ = State::kEscape;
+    after_escape(byte);
+  }
+}
+
+void InputDecoder::start_sequence(State state, bool alt) {
+  state_ = state;
+  sequence_alt_ = alt;
+  sequence_.clear();
+  sequence_too_long_ = false;
+}
+
+void InputDecoder::csi(unsigned char byte) {
+  if (byte >= 0x40 && byte <= 0x7E) {
+    finish_csi(byte);
+  } else if (byte >= 0x20 && byte <= 0x3F) {
+    if (sequence_.size() < kMaxSequence) {
+      sequence_ += static_cast<char>(byte);
+    } else {
+      sequence_too_long_ = true;
+    }
+  } else {
+    // Not part of any sequence: the sequence was cut off. The byte is input of its own.
+    state_ = State::kGround;
+    ground(byte, false);
+  }
+}
+
+void InputDecoder::finish_csi(unsigned char final_byte) {
+  state_ = State::kGround;
+  if (sequence_too_long_) return;
+  if (sequence_.empty() && final_byte == 'M') {
+    x10_count_ = 0;
+    state_ = State::kX10Mouse;
+    return;
+  }
+  if (sequence_.empty() && final_byte == '[') {
+    state_ = State::kSkipOne;
+    return;
+  }
+  std::string_view body = sequence_;
+  char marker = 0;
+  if (!body.empty() && is_private_marker(body.front())) {
+    marker = body.front();
+    body.remove_prefix(1);
+  }
+  std::vector<int> parameters;
+  if (!parse_parameters(body, parameters)) return;
+
+  if (marker == '<') {
+    if ((final_byte == 'M' || final_byte == 'm') && parameters.size() == 3) {
+      mouse(parameters[0], parameters[1] - 1, parameters[2] - 1, final_byte == 'm', sequence_alt_);
+    }
+    return;
+  }
+  if (marker != 0) return;
+  const int modifiers = parameters.size() >= 2 ? parameters[1] : 1;
+  if (final_byte == '~') {
+    if (parameters.empty()) return;
+    if (auto k = tilde_key(parameters[0])) key(*k, modifiers, sequence_alt_);
+  } else if (final_byte == 'Z') {
+    key(Key::kBackTab, modifiers, sequence_alt_);
+  } else if (auto k = letter_key(final_byte)) {
+    // "ESC [ A" and "ESC [ 1 ; 5 A"; a first parameter other than 1 is no key.
+    if (!parameters.empty() && parameters[0] > 1) return;
+    key(*k, modifiers, sequence_alt_);
+  }
+}
+
+void InputDecoder::ss3(unsigned char byte) {
+  if ((byte >= '0' && byte <= '9') || byte == ';') {
+    if (sequence_.size() < kMaxSequence) {
+      sequence_ += static_cast<char>(byte);
+    } else {
+      sequence_too_long_ = true;
+    }
+  } else if (byte >= 0x40 && byte <= 0x7E) {
+    finish_ss3(byte);
+  } else {
+    state_ = State::kGround;
+    ground(byte, false);
+  }
+}
+
+void InputDecoder::finish_ss3(unsigned char final_byte) {
+  state_ = State::kGround;
+  if (sequence_too_long_) return;
+  // Some terminals put a modifier before the letter: ESC O 5 A.
+  std::vector<int> parameters;
+  if (!parse_parameters(sequence_, parameters)) return;
+  const int modifiers = parameters.empty() ? 1 : parameters.back();
+  if (final_byte == 'M') {
+    key(Key::kEnter, modifiers, sequence_alt_);  // the keypad's Enter
+  } else if (auto k = letter_key(final_byte)) {
+    key(*k, modifiers, sequence_alt_);
+  }
+}
+
+void InputDecoder::utf8(unsigned char byte) {
+  if ((byte & 0xC0) != 0x80) {
+    // The character was cut off: drop it and read the byte afresh.
+    state_ = State::kGround;
+    feed_byte(byte);
+    return;
+  }
+  code_point_ = (code_point_ << 6) | (byte & 0x3F);
+  if (--continuation_left_ > 0) return;
+  state_ = State::kGround;
+  const char32_t c = code_point_;
+  const bool valid = c >= smallest_code_point_ && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+  const bool control = c >= 0x80 && c <= 0x9F;
+  if (valid && !control) emit(InputEvent::character(c, utf8_alt_));
+}
+
+void InputDecoder::x10_mouse(unsigned char byte) {
+  x10_bytes_[x10_count_++] = byte;
+  if (x10_count_ < 3) return;
+  state_ = State::kGround;
+  const int code = x10_bytes_[0] - 32;
+  if (code < 0) return;
+  // This encoding has no release per button: button bits 3 mean "released".
+  const bool release = (code & 3) == 3 && (code & (32 | 64)) == 0;
+  mouse(release ? code & ~3 : code, x10_bytes_[1] - 33, x10_bytes_[2] - 33, release, sequence_alt_);
+}
+
+void InputDecoder::mouse(int code, int x, int y, bool release, bool alt) {
+  if (x < 0 || y < 0 || code < 0 || (code & 128) != 0) return;  // buttons 8 and up: unused
+  const int low = code & 3;
+  const bool motion = (code & 32) != 0;
+  const bool wheel = (code & 64) != 0;
+  InputEvent event;
+  if (wheel) {
+    if (release || motion || low > 1) return;  // no horizontal wheel
+    event = InputEvent::mouse(low == 0 ? MouseAction::kWheelUp : MouseAction::kWheelDown, x, y);
+  } else if (motion) {
+    event = InputEvent::mouse(MouseAction::kMove, x, y, low == 3 ? 0 : low);
+  } else if (release) {
+    event = InputEvent::mouse(MouseAction::kRelease, x, y, low == 3 ? 0 : low);
+  } else {
+    if (low == 3) return;
+    event = InputEvent::mouse(MouseAction::kPress, x, y, low);
+  }
+  event.alt = alt || (code & 8) != 0;
+  event.ctrl = (code & 16) != 0;
+  emit(event);
+}
+
+void InputDecoder::key(Key k, int modifiers, bool alt) {
+  const Modifiers m = decode_modifiers(modifiers);
+  InputEvent event = InputEvent::key_press(k);
+  event.alt = alt || m.alt;
+  event.ctrl = m.ctrl;
+  emit(event);
+}
+
+void InputDecoder::flush() {
+  switch (state_) {
+    case State::kEscape:
+      emit(InputEvent::key_press(Key::kEscape));
+      break;
+    case State::kEscapeEscape:
+      emit(InputEvent::key_press(Key::kEscape));
+      emit(InputEvent::key_press(Key::kEscape));
+      break;
+    case State::kCsi:
+    case State::kSs3:
+      // Nothing after "ESC [" or "ESC O": that was Alt with the bracket or the letter.
+      if (sequence_.empty() && !sequence_too_long_) {
+        if (sequence_alt_) emit(InputEvent::key_press(Key::kEscape));
+        emit(InputEvent::character(state_ == State::kCsi ? U'[' : U'O', true));
+      }
+      break;
+    default:
+      break;
+  }
+  state_ = State::kGround;
+}
+
+void InputDecoder::reset() { state_ = State::kGround; }
+
+InputDecoder::Pending InputDecoder::pending() const {
+  switch (state_) {
+    case State::kGround:
+      return Pending::kNone;
+    case State::kEscape:
+    case State::kEscapeEscape:
+      return Pending::kEscape;
+    default:
+      return Pending::kSequence;
+  }
+}
+
+std::optional<InputEvent> InputDecoder::next() {
+  if (events_.empty()) return std::nullopt;
+  InputEvent event = events_.front();
+  events_.pop_front();
+  return event;
+}
+
+void DoubleClickDetector::observe(InputEvent& event, Clock::time_point now) {
+  if (event.type != InputEvent::Type::kMouse || event.action != MouseAction::kPress) return;
+  const bool second = armed_ && event.button == button_ && event.x == x_ && event.y == y_ &&
+                      now - pressed_at_ <= kInterval;
+  event.double_click = second;
+  // A third press starts a new pair instead of making another double click.
+  armed_ = !second;
+  button_ = event.button;
+  x_ = event.x;
+  y_ = event.y;
+  pressed_at_ = now;
+}
+
+}  // namespace ravlo::terminal

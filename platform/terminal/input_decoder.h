@@ -1,0 +1,95 @@
+// Turns the bytes a terminal sends into keyboard and mouse events. Pure: no I/O and no
+// clock, so every byte sequence can be tested and fuzzed on its own.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/screen/input.h"
+
+namespace ravlo::terminal {
+
+class InputDecoder {
+ public:
+  // What the decoder holds that further bytes may still complete.
+  enum class Pending : std::uint8_t {
+    kNone,
+    kEscape,    // a lone Escape: the Escape key unless a key follows at once (Alt+key)
+    kSequence,  // part of a control sequence or of a UTF-8 character
+  };
+
+  // Decodes the bytes; a sequence may be split anywhere between calls.
+  void feed(std::string_view bytes);
+  // No further byte came in time: a held Escape is the Escape key, an unfinished sequence
+  // is dropped.
+  void flush();
+  // Forgets whatever is held, without producing anything (the terminal was lent out).
+  void reset();
+
+  Pending pending() const;
+  bool has_event() const { return !events_.empty(); }
+  std::optional<screen::InputEvent> next();
+  const screen::InputEvent* peek() const { return events_.empty() ? nullptr : &events_.front(); }
+
+ private:
+  enum class State : std::uint8_t {
+    kGround,
+    kEscape,        // after ESC
+    kEscapeEscape,  // after ESC ESC: Alt plus a special key, or Escape twice
+    kCsi,           // after ESC [
+    kSs3,           // after ESC O
+    kUtf8,          // inside a multi-byte character
+    kX10Mouse,      // the three raw bytes of a legacy mouse report
+    kSkipOne,       // the last byte of a Linux-console function key (ESC [ [ x)
+  };
+
+  void feed_byte(unsigned char byte);
+  void ground(unsigned char byte, bool alt);
+  void after_escape(unsigned char byte);
+  void after_escape_escape(unsigned char byte);
+  void csi(unsigned char byte);
+  void finish_csi(unsigned char final_byte);
+  void ss3(unsigned char byte);
+  void finish_ss3(unsigned char final_byte);
+  void utf8(unsigned char byte);
+  void x10_mouse(unsigned char byte);
+  void mouse(int code, int x, int y, bool release, bool alt);
+  void key(screen::Key key, int modifiers, bool alt);
+  void start_sequence(State state, bool alt);
+  void emit(const screen::InputEvent& event) { events_.push_back(event); }
+
+  State state_ = State::kGround;
+  bool sequence_alt_ = false;  // the sequence came after an extra ESC
+  std::string sequence_;       // parameter and intermediate bytes of the sequence
+  bool sequence_too_long_ = false;
+  char32_t code_point_ = 0;
+  int continuation_left_ = 0;
+  char32_t smallest_code_point_ = 0;
+  bool utf8_alt_ = false;
+  unsigned char x10_bytes_[3] = {};
+  int x10_count_ = 0;
+  std::deque<screen::InputEvent> events_;
+};
+
+// Marks the second press of the same button on the same cell within a short time as a
+// double click.
+class DoubleClickDetector {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kInterval{400};
+
+  void observe(screen::InputEvent& event, Clock::time_point now);
+
+ private:
+  bool armed_ = false;
+  int button_ = 0;
+  int x_ = 0;
+  int y_ = 0;
+  Clock::time_point pressed_at_{};
+};
+
+}  // namespace ravlo::terminal

@@ -1,0 +1,478 @@
+#include "platform/terminal/ncurses_backend.h"
+
+// Functions, not macros: ncurses' macro forms of clear() and the like would rewrite our
+// own member names.
+#define NCURSES_NOMACROS 1
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <stdexcept>
+#include <string>
+
+#include "platform/terminal/cell_style.h"
+#include "platform/terminal/input_decoder.h"
+
+namespace ravlo::terminal {
+
+using screen::InputEvent;
+
+namespace {
+
+constexpr const char* kMouseOn = "\x1b[?1003h\x1b[?1006h";
+constexpr const char* kMouseOff = "\x1b[?1003l\x1b[?1006l";
+// How long a lone Escape waits for the rest of an Alt+key, and how long a started control
+// sequence waits for its rest (a slow link may split it) before it is given up.
+constexpr int kEscapeWaitMs = 40;
+constexpr int kSequenceWaitMs = 500;
+// How long start-up waits for the terminal to act on the resize request.
+constexpr int kResizeWaitMs = 200;
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
+
+// Signal handlers can reach nothing but static storage, so what they need to put the
+// terminal back is kept here, written before it is armed. One back end at a time.
+struct EmergencyRestore {
+  volatile std::sig_atomic_t armed = 0;     // the terminal is in our modes
+  volatile std::sig_atomic_t lent_out = 0;  // a child program has the terminal
+  volatile std::sig_atomic_t in_use = 0;    // a back end exists
+  termios modes{};                          // the modes to go back to
+  char sequence[256] = {};                  // mouse off, attributes off, cursor on, leave
+  std::size_t length = 0;
+  int wake_fd = -1;  // write end of the resize self-pipe
+  struct sigaction previous[sizeof(kEndingSignals) / sizeof(int)] = {};
+  struct sigaction previous_winch = {};
+};
+EmergencyRestore g_restore;
+
+void write_all(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+// Async-signal-safe: only write() and tcsetattr().
+void restore_terminal_now() {
+  if (!g_restore.armed) return;
+  g_restore.armed = 0;
+  write_all(STDOUT_FILENO, g_restore.sequence, g_restore.length);
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.modes);
+}
+
+void on_ending_signal(int signal_number) {
+  const int saved_errno = errno;
+  // While a child program has the terminal, an interrupt typed there is the child's to
+  // handle; we wait for it like a shell does.
+  if (g_restore.lent_out && (signal_number == SIGINT || signal_number == SIGQUIT)) {
+    errno = saved_errno;
+    return;
+  }
+  restore_terminal_now();
+  // Ends the process the way the signal would have, so the caller sees the real cause.
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+  errno = saved_errno;
+}
+
+void on_resize_signal(int) {
+  const int saved_errno = errno;
+  if (g_restore.wake_fd >= 0) {
+    const char byte = 'w';
+    [[maybe_unused]] const ssize_t n = ::write(g_restore.wake_fd, &byte, 1);
+  }
+  errno = saved_errno;
+}
+
+void restore_at_exit() { restore_terminal_now(); }
+
+// Appends a terminfo string capability, without its padding marks ("$<5>").
+void append_capability(std::string& out, const char* name) {
+  const char* value = tigetstr(const_cast<char*>(name));
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return;
+  for (const char* p = value; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* close = std::strchr(p, '>');
+      if (close != nullptr) {
+        p = close;
+        continue;
+      }
+    }
+    out += *p;
+  }
+}
+
+struct TerminalSize {
+  int columns = 0;
+  int rows = 0;
+  bool fits() const { return columns >= screen::kColumns && rows >= screen::kRows; }
+  friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
+};
+
+TerminalSize query_size() {
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    return {ws.ws_col, ws.ws_row};
+  }
+  return {COLS, LINES};
+}
+
+}  // namespace
+
+struct NcursesBackend::State {
+  SCREEN* terminal = nullptr;
+  int wake_read_fd = -1;
+  int wake_write_fd = -1;
+  bool utf8 = false;
+  int colours = 0;
+  PairTable pairs{0};
+  InputDecoder decoder;
+  DoubleClickDetector clicks;
+  bool hung_up = false;
+  bool suspended = false;
+  bool too_small = false;
+  TerminalSize size;
+  screen::Frame last;  // the last frame the program presented
+  bool have_last = false;
+  screen::CellBuffer shown;  // what the terminal shows now
+  bool redraw_all = true;
+  int cursor_state = -1;  // what curs_set was last given
+
+  void check_size(bool request_resize);
+  void show_too_small_notice();
+  void draw(const screen::Frame& frame);
+  void draw_cell(int x, int y, const screen::Cell& cell);
+  void mouse_reporting(bool on);
+  // Waits for input or a resize; false when `timeout_ms` passed with neither.
+  bool wait_readable(int timeout_ms, bool& input_ready, bool& resized);
+  void shut_down();
+};
+
+NcursesBackend::NcursesBackend() : state_(std::make_unique<State>()) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    throw std::runtime_error("Ravlo needs a terminal on its standard input and output");
+  }
+  if (g_restore.in_use) throw std::runtime_error("the terminal is already in use");
+  State& s = *state_;
+
+  // Only the character type: the rest of the program keeps the "C" rules for numbers.
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  s.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) throw std::runtime_error("cannot create the resize pipe");
+  for (int fd : pipe_fds) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  s.wake_read_fd = pipe_fds[0];
+  s.wake_write_fd = pipe_fds[1];
+
+  tcgetattr(STDIN_FILENO, &g_restore.modes);
+  // Our handlers go in before ncurses starts, so that it leaves these signals to us.
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = on_ending_signal;
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    sigaction(kEndingSignals[i], &action, &g_restore.previous[i]);
+  }
+  g_restore.wake_fd = s.wake_write_fd;
+  struct sigaction resize_action {};
+  sigemptyset(&resize_action.sa_mask);
+  resize_action.sa_handler = on_resize_signal;
+  resize_action.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &resize_action, &g_restore.previous_winch);
+  g_restore.in_use = 1;
+
+  s.terminal = newterm(nullptr, stdout, stdin);
+  if (s.terminal == nullptr) {
+    const char* term = std::getenv("TERM");
+    s.shut_down();
+    throw std::runtime_error(std::string("unknown terminal type: ") + (term ? term : "(none)"));
+  }
+  set_term(s.terminal);
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, FALSE);  // the decoder reads the bytes itself
+  meta(stdscr, TRUE);
+  typeahead(-1);  // never hold back output because input is waiting
+  if (has_colors()) {
+    start_color();
+    s.colours = COLORS;
+    s.pairs = PairTable(COLOR_PAIRS);
+  }
+
+  std::string restore;
+  restore += kMouseOff;
+  append_capability(restore, "sgr0");
+  append_capability(restore, "cnorm");
+  append_capability(restore, "rmcup");
+  if (restore.size() < sizeof(g_restore.sequence)) {
+    std::memcpy(g_restore.sequence, restore.data(), restore.size());
+    g_restore.length = restore.size();
+  }
+  static const bool registered = std::atexit(restore_at_exit) == 0;
+  (void)registered;
+  g_restore.armed = 1;
+
+  erase();
+  refresh();
+  s.mouse_reporting(true);
+  s.check_size(true);
+}
+
+NcursesBackend::~NcursesBackend() { state_->shut_down(); }
+
+void NcursesBackend::State::shut_down() {
+  if (terminal != nullptr) {
+    if (!suspended) {
+      mouse_reporting(false);
+      endwin();
+    }
+    delscreen(terminal);
+    terminal = nullptr;
+  }
+  if (g_restore.in_use) {
+    g_restore.armed = 0;
+    g_restore.lent_out = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.modes);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      sigaction(kEndingSignals[i], &g_restore.previous[i], nullptr);
+    }
+    sigaction(SIGWINCH, &g_restore.previous_winch, nullptr);
+    g_restore.wake_fd = -1;
+    g_restore.in_use = 0;
+  }
+  if (wake_read_fd >= 0) close(wake_read_fd);
+  if (wake_write_fd >= 0) close(wake_write_fd);
+  wake_read_fd = wake_write_fd = -1;
+}
+
+void NcursesBackend::State::mouse_reporting(bool on) {
+  // ncurses has sent all it holds (refresh flushes), so the bytes go out in order.
+  fflush(stdout);
+  const char* sequence = on ? kMouseOn : kMouseOff;
+  write_all(STDOUT_FILENO, sequence, std::strlen(sequence));
+}
+
+void NcursesBackend::State::check_size(bool request_resize) {
+  TerminalSize now = query_size();
+  if (request_resize && !now.fits()) {
+    // Ask for at least 80 x 25, never smaller than the terminal is now.
+    const std::string ask =
+        "\x1b[8;" + std::to_string(now.rows < screen::kRows ? screen::kRows : now.rows) + ";" +
+        std::to_string(now.columns < screen::kColumns ? screen::kColumns : now.columns) + "t";
+    write_all(STDOUT_FILENO, ask.data(), ask.size());
+    pollfd wake{wake_read_fd, POLLIN, 0};
+    if (poll(&wake, 1, kResizeWaitMs) > 0) {
+      char drain[64];
+      while (read(wake_read_fd, drain, sizeof drain) > 0) {
+      }
+    }
+    now = query_size();
+  }
+  if (!(now == size)) {
+    resizeterm(now.rows, now.columns);
+    size = now;
+    redraw_all = true;
+  }
+  too_small = !now.fits();
+  if (too_small) show_too_small_notice();
+}
+
+void NcursesBackend::State::show_too_small_notice() {
+  const std::string notice = "Ravlo needs an 80 x 25 terminal; this one is " +
+                             std::to_string(size.columns) + " x " + std::to_string(size.rows) + ".";
+  attrset(A_NORMAL);
+  erase();
+  mvaddnstr(0, 0, notice.c_str(), size.columns);
+  curs_set(0);
+  cursor_state = 0;
+  refresh();
+  redraw_all = true;  // the frame must come back whole when the terminal grows
+}
+
+void NcursesBackend::State::draw_cell(int x, int y, const screen::Cell& cell) {
+  const TerminalStyle style = style_for(cell.fg, cell.bg, colours);
+  attr_t attributes = A_NORMAL;
+  if (style.bold) attributes |= A_BOLD;
+  if (style.reverse) attributes |= A_REVERSE;
+  short pair = 0;
+  if (style.coloured) {
+    const PairTable::Lookup lookup = pairs.pair_for(style.fg, style.bg);
+    if (lookup.is_new) {
+      init_pair(static_cast<short>(lookup.pair), static_cast<short>(style.fg),
+                static_cast<short>(style.bg));
+    }
+    pair = static_cast<short>(lookup.pair);
+  }
+  if (utf8) {
+    wchar_t text[2] = {static_cast<wchar_t>(cell.glyph), L'\0'};
+    if (wcwidth(text[0]) != 1) text[0] = L'?';
+    cchar_t wide{};
+    setcchar(&wide, text, attributes, pair, nullptr);
+    mvadd_wch(y, x, &wide);
+    return;
+  }
+  const StandIn substitute = stand_in(cell.glyph);
+  chtype ch = static_cast<unsigned char>(substitute.ascii);
+  if (substitute.line_drawing != 0) ch = NCURSES_ACS(substitute.line_drawing);
+  mvaddch(y, x, ch | attributes | static_cast<chtype>(COLOR_PAIR(pair)));
+}
+
+void NcursesBackend::State::draw(const screen::Frame& frame) {
+  if (redraw_all) clearok(curscr, TRUE);
+  for (int y = 0; y < screen::kRows; ++y) {
+    for (int x = 0; x < screen::kColumns; ++x) {
+      const screen::Cell& cell = frame.cells.at(x, y);
+      if (redraw_all || !(cell == shown.at(x, y))) draw_cell(x, y, cell);
+    }
+  }
+  shown = frame.cells;
+  redraw_all = false;
+  const bool caret =
+      frame.caret_visible && screen::CellBuffer::contains(frame.caret_x, frame.caret_y);
+  if (caret) move(frame.caret_y, frame.caret_x);
+  if (cursor_state != (caret ? 1 : 0)) {
+    curs_set(caret ? 1 : 0);
+    cursor_state = caret ? 1 : 0;
+  }
+  refresh();
+}
+
+void NcursesBackend::present(const screen::Frame& frame) {
+  State& s = *state_;
+  s.last = frame;
+  s.have_last = true;
+  if (s.suspended || s.too_small) return;
+  s.draw(frame);
+}
+
+bool NcursesBackend::State::wait_readable(int timeout_ms, bool& input_ready, bool& resized) {
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read_fd, POLLIN, 0}};
+  const int n = poll(fds, 2, timeout_ms);
+  input_ready = resized = false;
+  if (n == 0) return false;
+  if (n < 0) return true;  // a signal came: the caller looks again
+  input_ready = (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+  if (fds[1].revents & POLLIN) {
+    char drain[64];
+    while (read(wake_read_fd, drain, sizeof drain) > 0) {
+    }
+    resized = true;
+  }
+  return true;
+}
+
+InputEvent NcursesBackend::read_input() {
+  State& s = *state_;
+  InputEvent hang_up;
+  hang_up.type = InputEvent::Type::kHangUp;
+  for (;;) {
+    while (auto event = s.decoder.next()) {
+      // While the terminal is too small nothing on the screen can be seen or aimed at.
+      if (s.too_small) continue;
+      // A pointer sweep sends a report per cell; only the latest position matters.
+      const InputEvent* following = s.decoder.peek();
+      if (event->type == InputEvent::Type::kMouse && event->action == screen::MouseAction::kMove &&
+          following != nullptr && following->type == InputEvent::Type::kMouse) {
+        continue;
+      }
+      s.clicks.observe(*event, DoubleClickDetector::Clock::now());
+      return *event;
+    }
+    if (s.hung_up) return hang_up;
+
+    int timeout = -1;
+    if (s.decoder.pending() == InputDecoder::Pending::kEscape) timeout = kEscapeWaitMs;
+    if (s.decoder.pending() == InputDecoder::Pending::kSequence) timeout = kSequenceWaitMs;
+    bool input_ready = false;
+    bool resized = false;
+    if (!s.wait_readable(timeout, input_ready, resized)) {
+      s.decoder.flush();
+      continue;
+    }
+    if (resized && !s.suspended) {
+      const bool was_small = s.too_small;
+      const TerminalSize before = s.size;
+      s.check_size(false);
+      if (!s.too_small && (was_small || !(before == s.size))) {
+        if (s.have_last) s.draw(s.last);
+        InputEvent resize;
+        resize.type = InputEvent::Type::kResize;
+        return resize;
+      }
+    }
+    if (!input_ready) continue;
+    char buffer[4096];
+    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0) {
+      s.decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      s.decoder.flush();
+      s.hung_up = true;
+    }
+  }
+}
+
+void NcursesBackend::suspend() {
+  State& s = *state_;
+  if (s.suspended) return;
+  s.mouse_reporting(false);
+  endwin();
+  g_restore.armed = 0;
+  g_restore.lent_out = 1;
+  s.suspended = true;
+}
+
+void NcursesBackend::resume() {
+  State& s = *state_;
+  if (!s.suspended) return;
+  g_restore.lent_out = 0;
+  g_restore.armed = 1;
+  s.suspended = false;
+  refresh();  // back into our modes
+  s.mouse_reporting(true);
+  s.decoder.reset();  // half a sequence from before the hand-over means nothing now
+  s.redraw_all = true;
+  s.cursor_state = -1;
+  s.check_size(false);
+}
+
+void NcursesBackend::clear() {
+  State& s = *state_;
+  if (s.suspended) {
+    std::string sequence;
+    append_capability(sequence, "clear");
+    write_all(STDOUT_FILENO, sequence.data(), sequence.size());
+    return;
+  }
+  ::clear();
+  refresh();
+  s.shown = screen::CellBuffer{};
+  s.redraw_all = true;
+  if (s.too_small) s.show_too_small_notice();
+}
+
+void NcursesBackend::beep() {
+  fflush(stdout);
+  write_all(STDOUT_FILENO, "\a", 1);
+}
+
+}  // namespace ravlo::terminal
