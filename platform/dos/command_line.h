@@ -1,0 +1,23 @@
+// Reading a command line the way the built-in interpreter does. Not part of the layer's
+// interface; exposed for the layer's own tests and fuzzing.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ravlo::dos::detail {
+
+struct Token {
+  enum class Kind { kWord, kOutput, kAppend, kInput, kPipe };
+  Kind kind = Kind::kWord;
+  std::string text;  // the word without its quotes; empty for the operators
+  bool operator==(const Token&) const = default;
+};
+
+// Words split at blanks and tabs, a double-quoted stretch kept in its word without the quotes;
+// outside quotes, '>', '>>', '<' and '|' are operators of their own, even without blanks
+// around them. "" is an empty word.
+std::vector<Token> tokenize(std::string_view command);
+
+}  // namespace ravlo::dos::detail

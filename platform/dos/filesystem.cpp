@@ -1,0 +1,395 @@
+#include "platform/dos/filesystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include "platform/dos/host_paths.h"
+
+namespace ravlo::dos {
+
+namespace detail {
+
+std::string fold_case(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+bool equal_folded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+void sort_names(std::vector<std::string>& names) {
+  // Folding each name once keeps a listing of many thousands of names quick to sort.
+  std::vector<std::pair<std::string, std::string>> keyed;
+  keyed.reserve(names.size());
+  for (std::string& name : names) keyed.emplace_back(fold_case(name), std::move(name));
+  std::sort(keyed.begin(), keyed.end());
+  for (std::size_t i = 0; i < keyed.size(); ++i) names[i] = std::move(keyed[i].second);
+}
+
+std::string normal_host_path(std::string_view path) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  if (parts.empty()) return "/";
+  std::string normal;
+  for (std::string_view part : parts) {
+    normal += '/';
+    normal += part;
+  }
+  return normal;
+}
+
+namespace {
+
+// Mount points in mountinfo write blanks, tabs, newlines and backslashes as \ooo.
+std::string decode_mount_field(std::string_view field) {
+  std::string decoded;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
+        field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
+      decoded += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                   (field[i + 3] - '0'));
+      i += 3;
+    } else {
+      decoded += field[i];
+    }
+  }
+  return decoded;
+}
+
+bool is_volume_mount_point(const std::string& path) {
+  for (std::string_view base : {"/media/", "/run/media/", "/mnt/"}) {
+    if (!path.starts_with(base) || path.size() == base.size()) continue;
+    const std::string_view below = std::string_view(path).substr(base.size());
+    const auto depth = std::count(below.begin(), below.end(), '/') + 1;
+    return depth <= 2;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> volume_mount_points(std::string_view mountinfo) {
+  std::vector<std::string> points;
+  std::istringstream lines{std::string(mountinfo)};
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string field;
+    for (int n = 0; n < 5 && fields >> field; ++n) {
+      if (n < 4) field.clear();
+    }
+    if (field.empty()) continue;
+    const std::string decoded = decode_mount_field(field);
+    if (decoded.find('\\') != std::string::npos || decoded.empty() || decoded.front() != '/')
+      continue;
+    const std::string point = normal_host_path(decoded);
+    if (is_volume_mount_point(point)) points.push_back(point);
+  }
+  std::sort(points.begin(), points.end());
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  return points;
+}
+
+}  // namespace detail
+
+namespace {
+
+char upper(char letter) {
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+}
+
+bool has_drive_prefix(std::string_view path) {
+  return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// After "D:", a drive list's text may carry " [VOLUME]"; it names the drive alone.
+bool is_volume_suffix(std::string_view rest) {
+  const std::size_t start = rest.find_first_not_of(' ');
+  if (start == std::string_view::npos) return true;
+  if (start == 0) return false;
+  rest.remove_prefix(start);
+  return rest.front() == '[' && rest.back() == ']';
+}
+
+enum class EntryKind { kDirectory, kFile };
+
+// Names of one kind in a host directory: a single pass over the directory, with a stat only
+// where the directory entry itself does not say what the name is (links, some file systems).
+std::vector<std::string> read_entries(const std::string& host_directory, EntryKind wanted,
+                                      std::string_view pattern, const std::string& dos_path) {
+  DIR* directory = ::opendir(host_directory.c_str());
+  if (!directory) throw PathNotFound("Path not found - " + dos_path);
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string_view name = entry->d_name;
+    if (name.empty() || name.front() == '.' || name.find('\\') != std::string_view::npos) continue;
+    if (wanted == EntryKind::kFile && !wildcard_match(pattern, name)) continue;
+    unsigned char type = entry->d_type;
+    if (type == DT_LNK || type == DT_UNKNOWN) {
+      struct stat status {};
+      if (::fstatat(::dirfd(directory), entry->d_name, &status, 0) != 0) continue;
+      type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
+    }
+    if ((wanted == EntryKind::kDirectory && type == DT_DIR) ||
+        (wanted == EntryKind::kFile && type == DT_REG)) {
+      names.emplace_back(name);
+    }
+  }
+  ::closedir(directory);
+  detail::sort_names(names);
+  return names;
+}
+
+// Glob matching of '*' and '?' without regard to ASCII case. Linear in practice: on a
+// mismatch only the most recent '*' is retried.
+bool glob_match(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0;
+  std::size_t n = 0;
+  std::size_t star = std::string_view::npos;
+  std::size_t star_name = 0;
+  auto same = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+  };
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_name = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++star_name;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+DriveNotReady::DriveNotReady(char letter)
+    : std::runtime_error(std::string("Not ready reading drive ") + upper(letter)),
+      letter_(upper(letter)) {}
+
+bool wildcard_match(std::string_view pattern, std::string_view name) {
+  if (pattern == "*.*" || glob_match(pattern, name)) return true;
+  // As on DOS, a name without a dot has an empty extension: "DOOM.*" finds "DOOM", and a
+  // pattern ending in "." finds only names without an extension.
+  if (name.find('.') != std::string_view::npos) return false;
+  if (pattern.ends_with(".*")) return glob_match(pattern.substr(0, pattern.size() - 2), name);
+  if (pattern.size() > 1 && pattern.ends_with('.') && !pattern.ends_with(".."))
+    return glob_match(pattern.substr(0, pattern.size() - 1), name);
+  return false;
+}
+
+FileSystem::FileSystem(std::vector<Drive> drives, std::string host_current_directory) {
+  for (Drive& drive : drives) {
+    drive.letter = upper(drive.letter);
+    if (drive.letter < 'A' || drive.letter > 'Z' || this->drive(drive.letter)) continue;
+    drive.host_root = detail::normal_host_path(drive.host_root);
+    drives_.push_back(std::move(drive));
+  }
+  std::stable_sort(drives_.begin(), drives_.end(),
+                   [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
+  current_dirs_.assign(drives_.size(), "\\");
+  if (drives_.empty()) return;
+  current_drive_ = drives_.front().letter;
+  if (const std::optional<std::string> current = to_dos(host_current_directory)) {
+    current_drive_ = current->front();
+    for (std::size_t i = 0; i < drives_.size(); ++i) {
+      if (drives_[i].letter == current_drive_) current_dirs_[i] = current->substr(2);
+    }
+  }
+}
+
+FileSystem FileSystem::from_host() {
+  std::vector<Drive> drives{{'C', "/", ""}};
+  std::ifstream mountinfo("/proc/self/mountinfo");
+  const std::string text{std::istreambuf_iterator<char>(mountinfo),
+                         std::istreambuf_iterator<char>()};
+  char letter = 'D';
+  for (const std::string& point : detail::volume_mount_points(text)) {
+    if (letter > 'Z') break;
+    drives.push_back({letter++, point, point.substr(point.rfind('/') + 1)});
+  }
+  std::error_code error;
+  const std::filesystem::path current = std::filesystem::current_path(error);
+  return FileSystem(std::move(drives), error ? std::string("/") : current.string());
+}
+
+const Drive* FileSystem::drive(char letter) const {
+  const char wanted = upper(letter);
+  for (const Drive& drive : drives_) {
+    if (drive.letter == wanted) return &drive;
+  }
+  return nullptr;
+}
+
+std::string FileSystem::drive_text(char letter) const {
+  std::string text{upper(letter), ':'};
+  const Drive* found = drive(letter);
+  if (found && !found->volume.empty()) text += " [" + found->volume + "]";
+  return text;
+}
+
+std::string FileSystem::current_directory() const { return current_directory(current_drive_); }
+
+std::string FileSystem::current_directory(char letter) const {
+  const char wanted = upper(letter);
+  for (std::size_t i = 0; i < drives_.size(); ++i) {
+    if (drives_[i].letter == wanted) return std::string{wanted, ':'} + current_dirs_[i];
+  }
+  return std::string{wanted, ':', '\\'};
+}
+
+std::string FileSystem::host_current_directory() const {
+  return to_host(current_directory()).value_or("/");
+}
+
+void FileSystem::change_directory(std::string_view dos_path) {
+  const std::optional<std::string> absolute_path = absolute(dos_path);
+  if (!absolute_path) throw PathNotFound("Invalid drive specification - " + std::string(dos_path));
+  const char letter = absolute_path->front();
+  check_ready(letter);
+  const std::string host = *to_host(*absolute_path);
+  DIR* directory = ::opendir(host.c_str());
+  if (!directory) throw PathNotFound("Invalid directory - " + *absolute_path);
+  ::closedir(directory);
+  for (std::size_t i = 0; i < drives_.size(); ++i) {
+    if (drives_[i].letter == letter) current_dirs_[i] = absolute_path->substr(2);
+  }
+  current_drive_ = letter;
+}
+
+std::optional<std::string> FileSystem::absolute(std::string_view dos_path) const {
+  if (dos_path.find('\0') != std::string_view::npos) return std::nullopt;
+  char letter = current_drive_;
+  std::string_view rest = dos_path;
+  if (has_drive_prefix(dos_path)) {
+    letter = upper(dos_path[0]);
+    rest.remove_prefix(2);
+    if (is_volume_suffix(rest)) rest = {};
+  }
+  if (!drive(letter)) return std::nullopt;
+
+  std::vector<std::string_view> parts;
+  const std::string base = current_directory(letter);
+  auto add_parts = [&parts](std::string_view path) {
+    std::size_t start = 0;
+    while (start <= path.size()) {
+      std::size_t end = start;
+      while (end < path.size() && !is_separator(path[end])) ++end;
+      const std::string_view part = path.substr(start, end - start);
+      if (part == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!part.empty() && part != ".") {
+        parts.push_back(part);
+      }
+      start = end + 1;
+    }
+  };
+  if (rest.empty() || !is_separator(rest.front())) add_parts(std::string_view(base).substr(2));
+  add_parts(rest);
+
+  std::string result{letter, ':', '\\'};
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) result += '\\';
+    result += parts[i];
+  }
+  return result;
+}
+
+std::optional<std::string> FileSystem::to_host(std::string_view dos_path) const {
+  const std::optional<std::string> absolute_path = absolute(dos_path);
+  if (!absolute_path) return std::nullopt;
+  std::string host = drive(absolute_path->front())->host_root;
+  const std::string_view below = std::string_view(*absolute_path).substr(3);
+  if (below.empty()) return host;
+  if (host != "/") host += '/';
+  for (char c : below) host += c == '\\' ? '/' : c;
+  return host;
+}
+
+std::optional<std::string> FileSystem::to_dos(std::string_view host_path) const {
+  if (host_path.empty() || host_path.front() != '/' ||
+      host_path.find('\\') != std::string_view::npos ||
+      host_path.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::string normal = detail::normal_host_path(host_path);
+  const Drive* best = nullptr;
+  for (const Drive& drive : drives_) {
+    const std::string& root = drive.host_root;
+    const bool inside =
+        root == "/" || normal == root || (normal.starts_with(root) && normal[root.size()] == '/');
+    if (inside && (!best || root.size() > best->host_root.size())) best = &drive;
+  }
+  if (!best) return std::nullopt;
+  std::string below = best->host_root == "/"
+                          ? normal.substr(1)
+                          : normal.substr(std::min(normal.size(), best->host_root.size() + 1));
+  std::replace(below.begin(), below.end(), '/', '\\');
+  return std::string{best->letter, ':', '\\'} + below;
+}
+
+std::vector<std::string> FileSystem::subdirectories(std::string_view dos_path) const {
+  const std::optional<std::string> absolute_path = absolute(dos_path);
+  if (!absolute_path) throw PathNotFound("Invalid drive specification - " + std::string(dos_path));
+  check_ready(absolute_path->front());
+  return read_entries(*to_host(*absolute_path), EntryKind::kDirectory, {}, *absolute_path);
+}
+
+std::vector<std::string> FileSystem::files(std::string_view dos_path,
+                                           std::string_view pattern) const {
+  const std::optional<std::string> absolute_path = absolute(dos_path);
+  if (!absolute_path) throw PathNotFound("Invalid drive specification - " + std::string(dos_path));
+  check_ready(absolute_path->front());
+  return read_entries(*to_host(*absolute_path), EntryKind::kFile, pattern, *absolute_path);
+}
+
+void FileSystem::check_ready(char letter) const {
+  const Drive* found = drive(letter);
+  if (!found) throw DriveNotReady(letter);
+  DIR* root = ::opendir(found->host_root.c_str());
+  if (!root) throw DriveNotReady(letter);
+  ::closedir(root);
+}
+
+}  // namespace ravlo::dos

@@ -1,0 +1,26 @@
+// Helpers of the DOS layer that work on host paths and host tables. Not part of the layer's
+// interface; exposed for the layer's own tests.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ravlo::dos::detail {
+
+// An absolute host path with "." and ".." resolved and repeated '/' collapsed, no trailing
+// '/' except for "/". A relative path is taken relative to "/".
+std::string normal_host_path(std::string_view path);
+
+// The mount points in a /proc/self/mountinfo text that are volumes the user mounted:
+// /media/VOL, /media/USER/VOL, /run/media/VOL, /run/media/USER/VOL, /mnt/VOL and /mnt/X/VOL,
+// sorted and without repeats. Mount points holding a backslash are left out.
+std::vector<std::string> volume_mount_points(std::string_view mountinfo);
+
+// Lower-case ASCII comparison key; other bytes are kept.
+std::string fold_case(std::string_view text);
+bool equal_folded(std::string_view a, std::string_view b);
+// Sorts names without regard to case; names equal but for case keep a fixed order.
+void sort_names(std::vector<std::string>& names);
+
+}  // namespace ravlo::dos::detail

@@ -1,0 +1,643 @@
+#include "platform/dos/interpreter.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/dos/command_line.h"
+#include "platform/dos/host_paths.h"
+
+extern char** environ;
+
+namespace ravlo::dos {
+
+namespace {
+
+using detail::Token;
+
+constexpr std::string_view kBadCommand = "Bad command or file name";
+constexpr std::string_view kFileNotFound = "File not found";
+
+bool has_drive_prefix(std::string_view path) {
+  return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+}
+
+bool has_wildcard(std::string_view name) { return name.find_first_of("*?") != name.npos; }
+
+void write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// Closes a descriptor when it goes out of scope.
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  ~FileDescriptor() { reset(); }
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// While a child runs in the terminal, Ctrl+C and Ctrl+\ are the child's business: the
+// launcher ignores them until the child has ended, as system() does.
+class IgnoreTerminalSignals {
+ public:
+  IgnoreTerminalSignals() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &old_interrupt_);
+    ::sigaction(SIGQUIT, &ignore, &old_quit_);
+  }
+  ~IgnoreTerminalSignals() {
+    ::sigaction(SIGINT, &old_interrupt_, nullptr);
+    ::sigaction(SIGQUIT, &old_quit_, nullptr);
+  }
+  IgnoreTerminalSignals(const IgnoreTerminalSignals&) = delete;
+  IgnoreTerminalSignals& operator=(const IgnoreTerminalSignals&) = delete;
+
+ private:
+  struct sigaction old_interrupt_ {};
+  struct sigaction old_quit_ {};
+};
+
+// Hands the terminal to whatever runs in this scope and takes it back afterwards, also when
+// an error leaves the scope.
+class HandOver {
+ public:
+  explicit HandOver(Console& console) : console_(console) { console_.hand_over(); }
+  ~HandOver() { console_.take_back(); }
+  HandOver(const HandOver&) = delete;
+  HandOver& operator=(const HandOver&) = delete;
+
+ private:
+  Console& console_;
+};
+
+void tell(Console& console, std::string_view message) {
+  HandOver terminal(console);
+  write_all(STDERR_FILENO, std::string(message) + "\n");
+}
+
+struct Redirection {
+  std::optional<std::string> output;  // DOS path
+  bool append = false;
+  std::optional<std::string> input;  // DOS path
+};
+
+struct ParsedCommand {
+  std::vector<std::string> words;
+  Redirection redirection;
+  std::string error;  // set when the line cannot be run as written
+};
+
+ParsedCommand parse(std::string_view command) {
+  ParsedCommand parsed;
+  const std::vector<Token> tokens = detail::tokenize(command);
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const Token& token = tokens[i];
+    if (token.kind == Token::Kind::kWord) {
+      parsed.words.push_back(token.text);
+      continue;
+    }
+    if (token.kind == Token::Kind::kPipe) {
+      parsed.error =
+          "Pipes are not supported by the built-in interpreter; set COMSPEC to an interpreter "
+          "that has them";
+      return parsed;
+    }
+    if (i + 1 >= tokens.size() || tokens[i + 1].kind != Token::Kind::kWord) {
+      parsed.error = "Syntax error";
+      return parsed;
+    }
+    const std::string& target = tokens[++i].text;
+    if (token.kind == Token::Kind::kInput) {
+      parsed.redirection.input = target;
+    } else {
+      parsed.redirection.output = target;
+      parsed.redirection.append = token.kind == Token::Kind::kAppend;
+    }
+  }
+  return parsed;
+}
+
+// A directory and a pattern named by one DIR or DEL argument.
+struct Selection {
+  std::string directory;  // absolute DOS path
+  std::string pattern;
+};
+
+std::optional<Selection> select(const FileSystem& files, std::string_view argument,
+                                bool directory_means_all) {
+  const std::optional<std::string> absolute = files.absolute(argument.empty() ? "." : argument);
+  if (!absolute) return std::nullopt;
+  if (argument.empty()) return Selection{*absolute, "*.*"};
+  if (directory_means_all && !has_wildcard(*absolute)) {
+    struct stat status {};
+    const std::optional<std::string> host = files.to_host(*absolute);
+    if (host && ::stat(host->c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+      return Selection{*absolute, "*.*"};
+  }
+  const std::size_t last = absolute->rfind('\\');
+  Selection selection{absolute->substr(0, std::max<std::size_t>(last, 3)),
+                      absolute->substr(last + 1)};
+  if (selection.pattern.empty()) selection.pattern = "*.*";
+  return selection;
+}
+
+std::string join_dos(const std::string& directory, const std::string& name) {
+  return directory.ends_with('\\') ? directory + name : directory + "\\" + name;
+}
+
+// The switches of one word such as "/B" or "/b/w", upper case, without their slashes.
+std::vector<std::string> switches_of(std::string_view word) {
+  std::vector<std::string> result;
+  std::size_t start = 1;
+  while (start <= word.size()) {
+    std::size_t end = word.find('/', start);
+    if (end == word.npos) end = word.size();
+    std::string name(word.substr(start, end - start));
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    result.push_back(name);
+    start = end + 1;
+  }
+  return result;
+}
+
+std::string listing_line(const std::string& name, bool directory, const struct stat& status) {
+  char date[32] = "";
+  const std::time_t modified = status.st_mtime;
+  std::tm local{};
+  if (::localtime_r(&modified, &local)) std::strftime(date, sizeof date, "%Y-%m-%d  %H:%M", &local);
+  char size[32];
+  if (directory) {
+    std::snprintf(size, sizeof size, "%14s", "<DIR>");
+  } else {
+    std::snprintf(size, sizeof size, "%14lld", static_cast<long long>(status.st_size));
+  }
+  std::string line = name;
+  line.resize(std::max<std::size_t>(line.size() + 1, 24), ' ');
+  return line + size + "  " + date + "\n";
+}
+
+bool is_known_drive_path(const FileSystem& files, std::string_view word) {
+  return has_drive_prefix(word) && files.drive(word[0]) != nullptr;
+}
+
+std::vector<std::string> path_directories(const FileSystem& files, const std::string& path) {
+  // A DOS-style PATH separates with ';' and may name drives; a host PATH separates with ':'.
+  const bool dos_style = path.find(';') != path.npos || has_drive_prefix(path);
+  const char separator = dos_style ? ';' : ':';
+  std::vector<std::string> directories;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(separator, start);
+    if (end == path.npos) end = path.size();
+    const std::string entry = path.substr(start, end - start);
+    start = end + 1;
+    if (entry.empty()) continue;
+    if (entry.front() == '/') {
+      directories.push_back(entry);
+    } else if (const std::optional<std::string> host = files.to_host(entry)) {
+      directories.push_back(*host);
+    }
+  }
+  return directories;
+}
+
+// The regular file in `directory` named `name`, as given and, for a name without an
+// extension, with .COM and then .EXE, compared without regard to case (an exact match wins).
+std::optional<std::string> find_in_directory(const std::string& directory,
+                                             const std::string& name) {
+  std::vector<std::string> candidates{name};
+  if (name.find('.') == name.npos) {
+    candidates.push_back(name + ".COM");
+    candidates.push_back(name + ".EXE");
+  }
+  DIR* listing = ::opendir(directory.c_str());
+  if (!listing) return std::nullopt;
+  std::vector<std::string> entries;
+  while (const dirent* entry = ::readdir(listing)) {
+    for (const std::string& candidate : candidates) {
+      if (detail::equal_folded(entry->d_name, candidate)) entries.emplace_back(entry->d_name);
+    }
+  }
+  ::closedir(listing);
+  const std::string base = directory == "/" ? "" : directory;
+  for (const std::string& candidate : candidates) {
+    std::vector<std::string> matches;
+    for (const std::string& entry : entries) {
+      if (detail::equal_folded(entry, candidate)) matches.push_back(entry);
+    }
+    std::stable_partition(matches.begin(), matches.end(),
+                          [&](const std::string& entry) { return entry == candidate; });
+    for (const std::string& match : matches) {
+      const std::string host = base + "/" + match;
+      struct stat status {};
+      if (::stat(host.c_str(), &status) == 0 && S_ISREG(status.st_mode)) return host;
+    }
+  }
+  return std::nullopt;
+}
+
+// The host path of a program, COMSPEC or a redirection target: a path starting with '/' is
+// the host's own; anything else is a DOS path.
+std::optional<std::string> host_path_of(const FileSystem& files, const std::string& path) {
+  if (!path.empty() && path.front() == '/') return path;
+  return files.to_host(path);
+}
+
+struct ChildFiles {
+  int input = -1;
+  int output = -1;
+};
+
+struct SpawnResult {
+  bool started = false;
+  int error = 0;  // errno of the step that failed
+};
+
+// Starts `program` with `arguments` (arguments[0] included) in `directory` and waits for it.
+// Everything the child needs is prepared before the fork, so that the child only calls
+// functions that are safe between fork and exec.
+SpawnResult spawn_and_wait(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& environment,
+                           const std::string& directory, ChildFiles files) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return {false, errno};
+  FileDescriptor report_read(report[0]);
+  FileDescriptor report_write(report[1]);
+
+  IgnoreTerminalSignals ignore_while_waiting;
+  const pid_t child = ::fork();
+  if (child < 0) return {false, errno};
+  if (child == 0) {
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int signal_number : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP, SIGTSTP})
+      ::sigaction(signal_number, &standard, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    int failure = 0;
+    if (files.input >= 0 && ::dup2(files.input, STDIN_FILENO) < 0) failure = errno;
+    if (!failure && files.output >= 0 && ::dup2(files.output, STDOUT_FILENO) < 0) failure = errno;
+    if (!failure && ::chdir(directory.c_str()) != 0) failure = errno;
+    if (!failure) {
+      ::execve(program.c_str(), argv.data(), envp.data());
+      failure = errno;
+    }
+    while (::write(report[1], &failure, sizeof failure) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+  }
+  report_write.reset();
+  int failure = 0;
+  ssize_t got;
+  while ((got = ::read(report_read.get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (got == static_cast<ssize_t>(sizeof failure)) return {false, failure};
+  return {true, 0};
+}
+
+std::string base_name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+}  // namespace
+
+CommandTooLong::CommandTooLong(std::size_t length, std::size_t limit)
+    : std::runtime_error("The command is " + std::to_string(length) +
+                         " characters long; the command interpreter takes at most " +
+                         std::to_string(limit)),
+      length_(length),
+      limit_(limit) {}
+
+Interpreter::Interpreter(FileSystem& files, Console& console,
+                         std::map<std::string, std::string> environment)
+    : files_(files), console_(console), environment_(std::move(environment)) {}
+
+std::map<std::string, std::string> Interpreter::host_environment() {
+  std::map<std::string, std::string> environment;
+  for (const char* name : {"COMSPEC", "PATH"}) {
+    if (const char* value = std::getenv(name)) environment[name] = value;
+  }
+  return environment;
+}
+
+namespace {
+
+std::optional<std::string> comspec_of(const std::map<std::string, std::string>& environment) {
+  const auto found = environment.find("COMSPEC");
+  if (found == environment.end() || found->second.empty()) return std::nullopt;
+  return found->second;
+}
+
+// The process's environment with the interpreter's own entries in place of its ones; an
+// entry that the interpreter's table lacks (COMSPEC, PATH) is left out.
+std::vector<std::string> child_environment(const std::map<std::string, std::string>& own) {
+  std::vector<std::string> result;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string_view text = *entry;
+    const std::string name(text.substr(0, text.find('=')));
+    if (name == "COMSPEC" || name == "PATH" || own.contains(name)) continue;
+    result.emplace_back(text);
+  }
+  for (const auto& [name, value] : own) result.push_back(name + "=" + value);
+  return result;
+}
+
+class Builtin {
+ public:
+  Builtin(FileSystem& files, Console& console,
+          const std::map<std::string, std::string>& environment)
+      : files_(files), console_(console), environment_(environment) {}
+
+  void run(std::string_view command) {
+    ParsedCommand parsed = parse(command);
+    if (!parsed.error.empty()) return tell(console_, parsed.error);
+    if (parsed.words.empty()) return;
+    std::string first = parsed.words.front();
+    // "DIR/B" is DIR with its switch written against it.
+    if (const std::size_t slash = first.find('/');
+        slash != first.npos && slash > 0 && detail::equal_folded(first.substr(0, slash), "DIR")) {
+      parsed.words.insert(parsed.words.begin() + 1, first.substr(slash));
+      first.resize(slash);
+    }
+    const std::vector<std::string> arguments(parsed.words.begin() + 1, parsed.words.end());
+    if (detail::equal_folded(first, "DIR")) return dir(arguments, parsed.redirection);
+    if (detail::equal_folded(first, "DEL") || detail::equal_folded(first, "ERASE"))
+      return del(arguments);
+    if (detail::equal_folded(first, "CLS")) return console_.clear_screen();
+    program(first, arguments, parsed.redirection);
+  }
+
+ private:
+  void dir(const std::vector<std::string>& arguments, const Redirection& redirection) {
+    bool bare = false;
+    std::string argument;
+    std::size_t names = 0;
+    for (const std::string& word : arguments) {
+      if (word.starts_with('/')) {
+        for (const std::string& name : switches_of(word)) {
+          if (name != "B") return tell(console_, "Invalid switch - /" + name);
+          bare = true;
+        }
+      } else if (++names > 1) {
+        return tell(console_, "Too many parameters - " + word);
+      } else {
+        argument = word;
+      }
+    }
+
+    // As on DOS, the output file exists (empty) before anything is listed.
+    FileDescriptor output;
+    if (redirection.output) {
+      output = open_output(*redirection.output, redirection.append);
+      if (output.get() < 0) return tell(console_, "File creation error");
+    }
+
+    std::string listing;
+    std::string error;
+    bool nothing_found = false;
+    const std::optional<Selection> selection = select(files_, argument, true);
+    if (!selection) {
+      error = "Invalid drive specification";
+    } else {
+      try {
+        const auto entries = matching_entries(*selection);
+        nothing_found = entries.empty();
+        listing = bare ? bare_listing(entries) : full_listing(*selection, entries);
+      } catch (const std::exception& failure) {
+        error = failure.what();
+      }
+    }
+    if (output.get() >= 0) {
+      // Into a file, a listing that finds nothing is an empty file and nothing more.
+      write_all(output.get(), listing);
+      if (!error.empty()) tell(console_, error);
+      return;
+    }
+    if (nothing_found) error = kFileNotFound;
+    HandOver terminal(console_);
+    write_all(STDOUT_FILENO, listing);
+    if (!error.empty()) write_all(STDERR_FILENO, error + "\n");
+  }
+
+  using Entries = std::vector<std::pair<std::string, bool>>;
+
+  Entries matching_entries(const Selection& selection) const {
+    std::vector<std::string> names = files_.files(selection.directory, selection.pattern);
+    Entries entries;
+    for (const std::string& directory : files_.subdirectories(selection.directory)) {
+      if (wildcard_match(selection.pattern, directory)) names.push_back(directory + "\\");
+    }
+    detail::sort_names(names);
+    for (std::string& name : names) {
+      const bool directory = name.ends_with('\\');
+      if (directory) name.pop_back();
+      entries.emplace_back(std::move(name), directory);
+    }
+    return entries;
+  }
+
+  static std::string bare_listing(const Entries& entries) {
+    std::string listing;
+    for (const auto& [name, directory] : entries) listing += name + "\n";
+    return listing;
+  }
+
+  std::string full_listing(const Selection& selection, const Entries& entries) const {
+    const char letter = selection.directory.front();
+    const Drive* drive = files_.drive(letter);
+    std::string listing = std::string("\n Volume in drive ") + letter;
+    listing += drive->volume.empty() ? " has no label\n" : " is " + drive->volume + "\n";
+    listing += " Directory of " + selection.directory + "\n\n";
+    if (entries.empty()) return listing;
+    long long bytes = 0;
+    int file_count = 0;
+    const std::string host_directory = *files_.to_host(selection.directory);
+    for (const auto& [name, directory] : entries) {
+      struct stat status {};
+      ::stat((host_directory == "/" ? "/" + name : host_directory + "/" + name).c_str(), &status);
+      listing += listing_line(name, directory, status);
+      if (!directory) {
+        ++file_count;
+        bytes += status.st_size;
+      }
+    }
+    listing +=
+        "        " + std::to_string(file_count) + " file(s)  " + std::to_string(bytes) + " bytes\n";
+    return listing;
+  }
+
+  FileDescriptor open_output(const std::string& target, bool append) const {
+    const std::optional<std::string> host = host_path_of(files_, target);
+    if (!host) return FileDescriptor();
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    return FileDescriptor(::open(host->c_str(), flags, 0666));
+  }
+
+  void del(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return tell(console_, "Required parameter missing");
+    if (arguments.size() > 1) return tell(console_, "Too many parameters - " + arguments[1]);
+    if (arguments[0].starts_with('/')) return tell(console_, "Invalid switch - " + arguments[0]);
+    const std::optional<Selection> selection = select(files_, arguments[0], false);
+    if (!selection) return tell(console_, "Invalid drive specification");
+    std::vector<std::string> names;
+    try {
+      names = files_.files(selection->directory, selection->pattern);
+    } catch (const std::exception& failure) {
+      return tell(console_, failure.what());
+    }
+    if (names.empty()) return tell(console_, kFileNotFound);
+    for (const std::string& name : names) {
+      const std::string host = *files_.to_host(join_dos(selection->directory, name));
+      if (::unlink(host.c_str()) != 0) tell(console_, "Access denied - " + name);
+    }
+  }
+
+  std::optional<std::string> find_program(const std::string& word) const {
+    const std::size_t last = word.find_last_of("\\/");
+    if (last != word.npos || has_drive_prefix(word)) {
+      const std::size_t name_start = last != word.npos ? last + 1 : 2;
+      const std::string directory_part = word.substr(0, name_start);
+      const std::string name = word.substr(name_start);
+      if (name.empty()) return std::nullopt;
+      const std::optional<std::string> directory = directory_part == "/"
+                                                       ? std::optional<std::string>("/")
+                                                       : host_path_of(files_, directory_part);
+      if (!directory) return std::nullopt;
+      return find_in_directory(*directory, name);
+    }
+    if (auto found = find_in_directory(files_.host_current_directory(), word)) return found;
+    const auto path = environment_.find("PATH");
+    if (path == environment_.end()) return std::nullopt;
+    for (const std::string& directory : path_directories(files_, path->second)) {
+      if (auto found = find_in_directory(directory, word)) return found;
+    }
+    return std::nullopt;
+  }
+
+  void program(const std::string& word, const std::vector<std::string>& arguments,
+               const Redirection& redirection) {
+    const std::optional<std::string> found = word.empty() ? std::nullopt : find_program(word);
+    if (!found) return tell(console_, kBadCommand);
+
+    std::vector<std::string> argv{*found};
+    for (const std::string& argument : arguments) {
+      argv.push_back(is_known_drive_path(files_, argument)
+                         ? files_.to_host(argument).value_or(argument)
+                         : argument);
+    }
+    FileDescriptor input;
+    FileDescriptor output;
+    if (redirection.input) {
+      const std::optional<std::string> host = host_path_of(files_, *redirection.input);
+      if (host) input = FileDescriptor(::open(host->c_str(), O_RDONLY | O_CLOEXEC));
+      if (input.get() < 0) return tell(console_, kFileNotFound);
+    }
+    if (redirection.output) {
+      output = open_output(*redirection.output, redirection.append);
+      if (output.get() < 0) return tell(console_, "File creation error");
+    }
+
+    HandOver terminal(console_);
+    const SpawnResult result =
+        spawn_and_wait(*found, argv, child_environment(environment_),
+                       files_.host_current_directory(), {input.get(), output.get()});
+    if (result.started) return;
+    const std::string name = base_name(*found);
+    if (result.error == ENOEXEC || result.error == EACCES) {
+      write_all(STDERR_FILENO,
+                name +
+                    " cannot be run on this system: it is not a program for this host. Set "
+                    "COMSPEC to a command interpreter that can run it, such as a DOSBox script.\n");
+    } else {
+      write_all(STDERR_FILENO, name + " cannot be started: " + std::strerror(result.error) + "\n");
+    }
+  }
+
+  FileSystem& files_;
+  Console& console_;
+  const std::map<std::string, std::string>& environment_;
+};
+
+}  // namespace
+
+void Interpreter::run(std::string_view command) {
+  if (command.size() > limit()) throw CommandTooLong(command.size(), limit());
+  const std::optional<std::string> comspec = comspec_of(environment_);
+  if (!comspec) return Builtin(files_, console_, environment_).run(command);
+
+  const std::optional<std::string> program = host_path_of(files_, *comspec);
+  struct stat status {};
+  if (!program || ::stat(program->c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    throw InterpreterFailed("Cannot find the command interpreter " + *comspec +
+                            " named by COMSPEC");
+  SpawnResult result;
+  {
+    HandOver terminal(console_);
+    result = spawn_and_wait(*program, {*program, "/C", std::string(command)},
+                            child_environment(environment_), files_.host_current_directory(), {});
+  }
+  if (!result.started)
+    throw InterpreterFailed("Cannot start the command interpreter " + *comspec + ": " +
+                            std::strerror(result.error));
+}
+
+std::size_t Interpreter::limit() const {
+  if (comspec_of(environment_)) return kComspecLimit;
+  // Without COMSPEC the command's words become one program's arguments: keep well inside
+  // the host's room for them, and within the longest single argument it takes.
+  constexpr std::size_t kLongestArgument = 131072;
+  const long room = ::sysconf(_SC_ARG_MAX);
+  if (room <= 0) return kLongestArgument;
+  return std::min<std::size_t>(static_cast<std::size_t>(room) / 2, kLongestArgument);
+}
+
+}  // namespace ravlo::dos
