@@ -13,8 +13,8 @@
 namespace ravlo::program::choosers {
 
 inline constexpr std::string_view kDriveNotReady = "Disk drive not ready...";
-inline constexpr std::string_view kUnpassableName =
-    "This name holds a double quote or a control character and cannot be passed to the game.";
+// Said when a name holds a double quote or a control character.
+inline constexpr std::string_view kUnpassableName = "This name cannot be passed to the game.";
 
 // The directory list follows the drive list to that drive's current directory, and the last
 // good path is recorded. A drive that does not answer is asked again until it does (Retry),

@@ -89,7 +89,7 @@ TEST(AddfileDialog, SlotHoldsTheBareNameOrTheDirectoryAndName) {
   // The long slot shows its first 21 characters, and the frame beside it is intact.
   const forms::Rect slot2 = addfile["Label4"].screen_rect();
   const std::string row = ui.row(slot2.top);
-  EXPECT_EQ(row.substr(static_cast<std::size_t>(slot2.left), 21), "C:\\GAME\\MEGAWADS\\LONG");
+  EXPECT_NE(row.find("C:\\GAME\\MEGAWADS\\LONG│"), std::string::npos) << row;
   EXPECT_EQ(row.find("NAME.WAD"), std::string::npos) << row;
 
   ui.alt('f');

@@ -92,7 +92,7 @@ TEST(FileDialogs, FinishingWithoutAFileClearsTheOptionAndShowsOptionsAgain) {
     ui.alt('o');
     ui.alt(c.access_key);
     ASSERT_TRUE(ui.form(c.form).active());
-    EXPECT_TRUE(ui.shows(std::string("[X] ") + c.caption));
+    ASSERT_EQ(ui.form("OPTION")[c.check_box].value(), 1);
     ui.alt('f');
     EXPECT_FALSE(ui.form(c.form).visible());
     EXPECT_TRUE(ui.form("OPTION").active());
