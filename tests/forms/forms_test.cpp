@@ -1,0 +1,324 @@
+// The toolkit model driven through the headless back end with small test forms.
+#include <gtest/gtest.h>
+
+#include "platform/forms/registry.h"
+#include "tests/support/ui.h"
+
+namespace ravlo {
+namespace {
+
+using forms::Align;
+using forms::Event;
+using forms::Form;
+using forms::Kind;
+using screen::Key;
+using testing::Ui;
+
+// Handlers write what happened into the label "log", so tests read events as text.
+void note(Form& self, const std::string& what) {
+  self["log"].set_caption(self["log"].caption() + what + ";");
+}
+void ok_click(Form& self) { note(self, "ok"); }
+void check_click(Form& self) { note(self, "check=" + std::to_string(self["check"].value())); }
+void north_click(Form& self) { note(self, "north"); }
+void south_click(Form& self) { note(self, "south"); }
+void bar_change(Form& self) { note(self, "bar=" + std::to_string(self["bar"].value())); }
+void main_load(Form& self) { note(self, "load"); }
+void other_click(Form& self) { self.other("SECOND").show(); }
+void ask_click(Form& self) {
+  const int answer =
+      self.registry().message_box("Really & truly?", forms::Buttons::kOkCancel, "Question");
+  note(self, "answer=" + std::to_string(answer));
+}
+void retry_click(Form& self) {
+  const int answer = self.registry().message_box("Drive?", forms::Buttons::kRetryCancel, "ERROR");
+  note(self, "answer=" + std::to_string(answer));
+}
+void quit_click(Form& self) { self.registry().end_program(0); }
+
+const forms::FormDefinition& main_form() {
+  static const forms::FormDefinition definition{
+      {"MAIN", "Main", 1, 1, 22, 60},
+      {
+          // no. name     kind                  caption       top left h  w   tab
+          {1, "ok", Kind::kCommandButton, "&OK", 0, 1, 3, 12, 0},
+          {2, "check", Kind::kCheckBox, "&Tick me", 3, 1, 1, 20, 2},
+          {3, "off", Kind::kCommandButton, "O&ff", 0, 14, 3, 12, 1, {.enabled = false}},
+          {4, "north", Kind::kOptionButton, "&North", 4, 1, 1, 12, 3, {.value = 1}},
+          {5, "south", Kind::kOptionButton, "&South", 5, 1, 1, 12, 4},
+          {6, "caption", Kind::kLabel, "Na&me:", 6, 1, 1, 6, 5},
+          {7, "name", Kind::kTextBox, "abc", 7, 1, 3, 12, 6},
+          {8, "list", Kind::kListBox, "", 10, 1, 6, 20, 7},
+          {9,
+           "bar",
+           Kind::kHScrollBar,
+           "",
+           16,
+           1,
+           1,
+           12,
+           8,
+           {.value = 1, .min = 1, .max = 11, .small_change = 1, .large_change = 5}},
+          {10, "log", Kind::kLabel, "", 19, 1, 1, 56, 9},
+          {11, "other", Kind::kCommandButton, "Oth&er", 0, 27, 3, 12, 10},
+          {12, "ask", Kind::kCommandButton, "&Ask", 0, 40, 3, 10, 11},
+          {13, "amp", Kind::kLabel, "R&&D", 6, 10, 1, 6, 12},
+          {14, "retry", Kind::kCommandButton, "&Retry", 3, 40, 3, 10, 13},
+          {15, "quit", Kind::kCommandButton, "&Quit", 6, 40, 3, 10, 14},
+      },
+      {
+          {"", Event::kLoad, main_load},
+          {"ok", Event::kClick, ok_click},
+          {"check", Event::kClick, check_click},
+          {"north", Event::kClick, north_click},
+          {"south", Event::kClick, south_click},
+          {"bar", Event::kChange, bar_change},
+          {"other", Event::kClick, other_click},
+          {"ask", Event::kClick, ask_click},
+          {"retry", Event::kClick, retry_click},
+          {"quit", Event::kClick, quit_click},
+      }};
+  return definition;
+}
+
+const forms::FormDefinition& second_form() {
+  static const forms::FormDefinition definition{
+      {"SECOND", "Second", 10, 40, 8, 30},
+      {
+          {1, "hello", Kind::kCommandButton, "&Hello", 1, 1, 3, 12, 0},
+          {2, "log", Kind::kLabel, "", 4, 1, 1, 26, 1},
+      },
+      {{"hello", Event::kClick, ok_click}}};
+  return definition;
+}
+
+class FormsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui.define(main_form());
+    ui.define(second_form());
+    ui.start("main");
+  }
+  Form& main() { return ui.form("MAIN"); }
+  std::string log() { return main()["log"].caption(); }
+  // Screen cell of a control's first cell.
+  std::pair<int, int> at(const char* control) {
+    const forms::Rect r = main()[control].screen_rect();
+    return {r.left, r.top};
+  }
+  Ui ui;
+};
+
+TEST_F(FormsTest, RegistryFindsFormsAndControlsWithoutRegardToCaseAndLoadsOnce) {
+  EXPECT_EQ(&ui.form("main"), &ui.form("MaIn"));
+  EXPECT_EQ(&main()["CHECK"], &main()[2]);
+  EXPECT_EQ(main()[0].name(), "MAIN");
+  EXPECT_EQ(log(), "load;");  // one load event, however often it is touched
+  EXPECT_FALSE(ui.registry().loaded("SECOND"));
+  EXPECT_THROW(main()["nothing"], std::out_of_range);
+  EXPECT_THROW(ui.form("NOFORM"), std::out_of_range);
+}
+
+TEST_F(FormsTest, FocusStartsOnLowestTabIndexAndTabWalksTheOrder) {
+  // Tab order: ok(0), [off(1) disabled], check(2), north(3, selected), [south(4) not a stop],
+  // [caption label], name(6), list(7), bar(8), other(10), ask(11), retry(13), quit(14).
+  EXPECT_EQ(main().focused()->name(), "ok");
+  const std::vector<std::string> forward = {"check", "north", "name",  "list", "bar",
+                                            "other", "ask",   "retry", "quit", "ok"};
+  for (const std::string& expected : forward) {
+    ui.key(Key::kTab);
+    EXPECT_EQ(main().focused()->name(), expected);
+  }
+  ui.key(Key::kBackTab);
+  EXPECT_EQ(main().focused()->name(), "quit");
+}
+
+TEST_F(FormsTest, OptionGroupHasOneTabStopAndArrowsSelectWithinIt) {
+  ui.keys({Key::kTab, Key::kTab});
+  ASSERT_EQ(main().focused()->name(), "north");
+  ui.key(Key::kDown);
+  EXPECT_EQ(main()["south"].value(), 1);
+  EXPECT_EQ(main()["north"].value(), 0);
+  EXPECT_EQ(main().focused()->name(), "south");
+  ui.key(Key::kTab);
+  ui.key(Key::kBackTab);
+  EXPECT_EQ(main().focused()->name(), "south");  // the selected one is now the stop
+  EXPECT_EQ(log(), "load;south;");
+}
+
+TEST_F(FormsTest, AccessKeysPressToggleSelectAndFocus) {
+  ui.alt('t');
+  EXPECT_EQ(main()["check"].value(), 1);
+  EXPECT_EQ(main().focused()->name(), "check");
+  ui.alt('O');  // upper case works too
+  ui.alt('s');
+  ui.alt('s');  // choosing the selected option again raises nothing
+  ui.alt('f');  // a disabled button ignores its key
+  EXPECT_EQ(log(), "load;check=1;ok;south;");
+  ui.alt('m');  // a label's key moves the focus to the next control in tab order
+  EXPECT_EQ(main().focused()->name(), "name");
+  EXPECT_EQ(main()["amp"].shown_caption(), "R&D");
+  EXPECT_EQ(main()["amp"].access_key(), 0U);
+}
+
+TEST_F(FormsTest, PlainLetterIsAnAccessKeyOnButtonsButTypesInATextBox) {
+  ui.type("t");
+  EXPECT_EQ(main()["check"].value(), 1);
+  ui.alt('m');
+  ASSERT_EQ(main().focused()->name(), "name");
+  ui.type("t");
+  EXPECT_EQ(main()["name"].selected_text(), "abct");
+  EXPECT_EQ(main()["check"].value(), 1);
+}
+
+TEST_F(FormsTest, EventsFromCodeOnlyWhenTheValueChanges) {
+  main()["check"].set_value(0);  // unchanged: nothing
+  main()["check"].set_value(1);
+  main()["check"].set_value(1);
+  main()["bar"].set_value(1);   // unchanged
+  main()["bar"].set_value(99);  // held at the maximum
+  main()["bar"].set_value(11);
+  main()["north"].set_value(1);  // already selected
+  main()["south"].set_value(1);
+  EXPECT_EQ(log(), "load;check=1;bar=11;south;");
+  EXPECT_EQ(main()["bar"].value(), 11);
+  EXPECT_EQ(main()["north"].value(), 0);
+}
+
+TEST_F(FormsTest, SpaceEnterAndClicksRaiseClick) {
+  ui.key(Key::kEnter);
+  ui.type(" ");
+  auto [x, y] = at("ok");
+  ui.click(x + 2, y + 1);
+  // A press that is released outside the button is no click.
+  ui.drag(x + 2, y + 1, x + 30, y + 10);
+  auto [cx, cy] = at("check");
+  ui.click(cx, cy);
+  ui.click(cx + 5, cy);
+  EXPECT_EQ(log(), "load;ok;ok;ok;check=1;check=0;");
+}
+
+TEST_F(FormsTest, ListBoxSelectsByKeysAndMouseAndKeepsSelectionVisible) {
+  forms::Control& list = main()["list"];
+  for (int i = 0; i < 30; ++i) list.add_item("item " + std::to_string(i));
+  EXPECT_EQ(list.list_index(), -1);
+  EXPECT_EQ(list.selected_text(), "");
+  ui.alt('m');
+  ui.key(Key::kTab);
+  ASSERT_EQ(main().focused()->name(), "list");
+  ui.key(Key::kDown);
+  EXPECT_EQ(list.selected_text(), "item 0");
+  ui.key(Key::kPageDown);
+  EXPECT_EQ(list.list_index(), 3);  // four rows show: a page moves by three
+  ui.key(Key::kEnd);
+  EXPECT_EQ(list.selected_text(), "item 29");
+  EXPECT_EQ(list.rows().top, 26);
+  ui.key(Key::kHome);
+  EXPECT_EQ(list.rows().top, 0);
+  auto [x, y] = at("list");
+  ui.click(x + 2, y + 3);  // the third row
+  EXPECT_EQ(list.selected_text(), "item 2");
+  // Removing rows before the selection keeps the same item selected.
+  list.remove_item(0);
+  EXPECT_EQ(list.selected_text(), "item 2");
+  list.add_item("first", 0);
+  EXPECT_EQ(list.selected_text(), "item 2");
+  list.remove_item(list.list_index());
+  EXPECT_EQ(list.list_index(), -1);
+}
+
+TEST_F(FormsTest, TextBoxEditsInsideItsLine) {
+  forms::Control& box = main()["name"];
+  ui.alt('m');
+  ui.keys({Key::kHome, Key::kDelete});
+  ui.type("X");
+  ui.keys({Key::kEnd, Key::kBackspace});
+  ui.type("é 12345678901");
+  EXPECT_EQ(box.selected_text(), "Xbé 12345678901");
+  EXPECT_EQ(box.caret(), 15);
+  EXPECT_GT(box.scroll(), 0);  // the text scrolls so the caret stays inside the ten cells
+  EXPECT_LT(box.caret() - box.scroll(), 10);
+  box.set_text("*.LMP");
+  EXPECT_EQ(box.selected_text(), "*.LMP");
+}
+
+TEST_F(FormsTest, ScrollBarStepsByArrowsTroughThumbAndKeysWithinBounds) {
+  forms::Control& bar = main()["bar"];
+  auto [x, y] = at("bar");  // twelve cells: arrow, ten trough cells, arrow
+  ui.click(x + 11, y);
+  EXPECT_EQ(bar.value(), 2);
+  ui.click(x + 8, y);  // the trough after the thumb: a large step
+  EXPECT_EQ(bar.value(), 7);
+  ui.click(x, y);
+  EXPECT_EQ(bar.value(), 6);
+  const int thumb = x + 1 + forms::thumb_offset(6, 1, 11, 10);
+  ui.drag(thumb, y, x + 10, y);  // the thumb dragged to the far end
+  EXPECT_EQ(bar.value(), 11);
+  ui.click(x + 11, y);
+  EXPECT_EQ(bar.value(), 11);
+  ui.alt('m');
+  ui.keys({Key::kTab, Key::kTab});
+  ASSERT_EQ(main().focused()->name(), "bar");
+  ui.keys({Key::kHome, Key::kLeft});
+  EXPECT_EQ(bar.value(), 1);
+  ui.keys({Key::kPageDown, Key::kRight});
+  EXPECT_EQ(bar.value(), 7);
+  EXPECT_EQ(log(), "load;bar=2;bar=7;bar=6;bar=11;bar=1;bar=6;bar=7;");
+}
+
+TEST_F(FormsTest, ShownFormComesOnTopAndAClickBringsAnotherToTheFront) {
+  ui.alt('e');
+  Form& second = ui.form("SECOND");
+  ASSERT_TRUE(second.visible());
+  EXPECT_EQ(ui.registry().active_form(), &second);
+  ui.alt('h');  // keys go to the active form only
+  EXPECT_EQ(second["log"].caption(), "ok;");
+  EXPECT_EQ(log(), "load;");
+  ui.click(3, 3);  // somewhere on MAIN that is not under SECOND
+  EXPECT_EQ(ui.registry().active_form(), &main());
+  second.hide();
+  EXPECT_EQ(ui.registry().z_order().size(), 1U);
+}
+
+TEST_F(FormsTest, MessageBoxIsModalAndAnswers) {
+  ui.alt('a');
+  ASSERT_TRUE(ui.registry().modal());
+  EXPECT_TRUE(ui.shows("Really & truly?"));
+  EXPECT_TRUE(ui.shows("Question"));
+  ui.alt('t');  // MAIN's keys do not reach it now
+  auto [x, y] = at("ok");
+  ui.click(x + 2, y + 1);
+  EXPECT_EQ(log(), "load;");
+  ui.key(Key::kTab);
+  ui.key(Key::kEnter);  // Cancel
+  ui.alt('a');
+  ui.key(Key::kEscape);  // Escape is Cancel too
+  ui.alt('a');
+  ui.key(Key::kEnter);  // the focus starts on OK
+  ui.alt('a');
+  ASSERT_TRUE(ui.click_text("Cancel"));
+  EXPECT_EQ(log(), "load;answer=2;answer=2;answer=1;answer=2;");
+  EXPECT_FALSE(ui.registry().modal());
+  EXPECT_EQ(ui.registry().active_form(), &main());
+}
+
+TEST_F(FormsTest, RetryCancelBoxAnswersFourAndTwo) {
+  ui.alt('r');
+  EXPECT_TRUE(ui.shows("ERROR"));
+  ui.key(Key::kEnter);  // the focus starts on Retry
+  ui.alt('r');
+  ui.alt('c');
+  ui.alt('r');
+  ui.key(Key::kEscape);
+  EXPECT_EQ(log(), "load;answer=4;answer=2;answer=2;");
+}
+
+TEST_F(FormsTest, EndProgramStopsTheLoopWithItsStatus) {
+  ui.alt('q');
+  EXPECT_TRUE(ui.ended());
+  EXPECT_EQ(ui.status(), 0);
+  EXPECT_EQ(ui.error(), "");
+}
+
+}  // namespace
+}  // namespace ravlo
