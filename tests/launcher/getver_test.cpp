@@ -1,0 +1,214 @@
+// The About window: the choice of game and the check for its executable through a listing
+// in a temporary file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "launcher/program.h"
+#include "platform/forms/form.h"
+#include "tests/launcher/launcher_session.h"
+#include "tests/support/ui.h"
+
+namespace ravlo::launcher_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct GameCase {
+  Game game;
+  char access_key;
+  const char* name;
+  const char* executable;
+  const char* run_caption;
+  const char* title;
+};
+
+const GameCase kGames[] = {
+    {Game::kDoom, 'd', "DOOM", "DOOM.EXE", "Run &DOOM", "No DOOM!"},
+    {Game::kDoom2, 'm', "DOOM II", "DOOM2.EXE", "Run &Doom II", "No DOOM II!"},
+};
+
+class GameChoice : public ::testing::TestWithParam<GameCase> {};
+
+TEST_P(GameChoice, WithTheExecutableShowsTheMainWindow) {
+  const GameCase& c = GetParam();
+  testing::Ui ui;
+  write_file(ui.root() + "/" + c.executable, "MZ");
+  start(ui);
+  ui.alt(c.access_key);
+
+  ASSERT_FALSE(ui.ended()) << ui.error();
+  forms::Form& main = ui.form("RAVLO");
+  EXPECT_TRUE(main.visible());
+  EXPECT_EQ(ui.registry().active_form(), &main);
+  EXPECT_FALSE(ui.form("GETVER").visible());
+  EXPECT_EQ(main["check"].caption(), c.name);
+  EXPECT_EQ(main["Command1"].caption(), c.run_caption);
+  EXPECT_EQ(ui.form("ADDFILE")["File1"].pattern(), "*.WAD");
+  EXPECT_EQ(ui.commands(),
+            (std::vector<std::string>{std::string("dir ") + c.executable + " /b > 184rvls.tmp",
+                                      "del 184rvls.tmp"}));
+  EXPECT_EQ(names_in(ui.root()), std::vector<std::string>{c.executable});
+  EXPECT_EQ(ui.backend().beeps(), 0);
+
+  const forms::Control& missions = ui.form("MAP2")["map2list"];
+  if (c.game == Game::kDoom2) {
+    ASSERT_EQ(missions.list_count(), 32);
+    EXPECT_EQ(missions.item(0), "Mission 01: Entryway");
+    EXPECT_EQ(missions.item(10), "Mission 11: 'O' Of Destruction");
+    EXPECT_EQ(missions.item(31), "Mission 32: Grosse");
+    for (int row = 0; row < 32; ++row) {
+      // The two digits the run button passes.
+      EXPECT_EQ(std::stoi(missions.item(row).substr(8, 2)), row + 1) << missions.item(row);
+    }
+    EXPECT_EQ(missions.list_index(), -1);
+  } else {
+    EXPECT_EQ(missions.list_count(), 0);
+  }
+}
+
+TEST_P(GameChoice, WithoutTheExecutableSaysSoAndEnds) {
+  const GameCase& c = GetParam();
+  testing::Ui ui;
+  // The other game's executable is no help.
+  write_file(ui.root() + (c.game == Game::kDoom ? "/DOOM2.EXE" : "/DOOM.EXE"), "MZ");
+  start(ui);
+  ui.alt(c.access_key);
+
+  ASSERT_TRUE(ui.registry().modal()) << ui.screen_text();
+  EXPECT_EQ(ui.backend().beeps(), 1);
+  EXPECT_TRUE(ui.shows(std::string("! ") + c.executable + " not found in current directory !"))
+      << ui.screen_text();
+  EXPECT_TRUE(ui.shows(c.title));
+  EXPECT_FALSE(ui.form("RAVLO").visible());
+  EXPECT_FALSE(ui.form("GETVER").visible());
+  // The mission list is filled before the check.
+  EXPECT_EQ(ui.form("MAP2")["map2list"].list_count(), c.game == Game::kDoom2 ? 32 : 0);
+
+  ui.key(screen::Key::kEnter);
+  ASSERT_TRUE(ui.ended());
+  EXPECT_EQ(ui.status(), 0);
+  EXPECT_EQ(ui.error(), "");
+  ASSERT_FALSE(ui.commands().empty());
+  EXPECT_EQ(ui.commands().back(), "CLS");
+  EXPECT_GE(ui.backend().clears(), 1);
+  EXPECT_EQ(names_in(ui.root()).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, GameChoice, ::testing::ValuesIn(kGames), [](const auto& info) {
+  return std::string(info.param.executable[4] == '2' ? "Doom2" : "Doom");
+});
+
+// A name the listing must not take: it stays exactly as it was, and the check still works
+// through a free name.
+struct TakenCase {
+  const char* name;
+  void (*make)(const std::string& root);
+  const char* listing;
+};
+
+const TakenCase kTaken[] = {
+    {"File", [](const std::string& root) { write_file(root + "/184rvls.tmp", "mine\r\n\x1a"); },
+     "184rvls1.tmp"},
+    {"FileInOtherCase",
+     [](const std::string& root) { write_file(root + "/184RVLS.TMP", "mine\r\n\x1a"); },
+     "184rvls1.tmp"},
+    {"Directory",
+     [](const std::string& root) {
+       fs::create_directory(root + "/184rvls.tmp");
+       write_file(root + "/184rvls.tmp/inside", "mine");
+     },
+     "184rvls1.tmp"},
+    {"DanglingSymlink",
+     [](const std::string& root) { fs::create_symlink(root + "/nowhere", root + "/184rvls.tmp"); },
+     "184rvls1.tmp"},
+    {"TwoNames",
+     [](const std::string& root) {
+       write_file(root + "/184rvls.tmp", "mine");
+       write_file(root + "/184rvls1.tmp", "mine too");
+     },
+     "184rvls2.tmp"},
+};
+
+// Every name below a directory with the bytes of each regular file, in name order.
+std::vector<std::pair<std::string, std::string>> snapshot(const std::string& root) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const bool regular = fs::is_regular_file(fs::symlink_status(entry.path()));
+    entries.emplace_back(entry.path().string(),
+                         regular ? read_file(entry.path().string()) : "<not a regular file>");
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+class TakenListingName : public ::testing::TestWithParam<TakenCase> {};
+
+TEST_P(TakenListingName, IsNeverTouched) {
+  testing::Ui ui;
+  write_file(ui.root() + "/DOOM.EXE", "MZ");
+  GetParam().make(ui.root());
+  const auto before = snapshot(ui.root());
+  start(ui);
+  ui.alt('d');
+
+  EXPECT_TRUE(ui.form("RAVLO").visible()) << ui.screen_text();
+  const std::string listing = GetParam().listing;
+  EXPECT_EQ(ui.commands(),
+            (std::vector<std::string>{"dir DOOM.EXE /b > " + listing, "del " + listing}));
+  EXPECT_EQ(snapshot(ui.root()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TakenListingName, ::testing::ValuesIn(kTaken),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A stand-in command interpreter (COMSPEC) whose listing is not what a bare listing gives.
+std::string stand_in_interpreter(const testing::TempDir& bin, const std::string& listing_script) {
+  const std::string path = bin.file("command.sh", "#!/bin/sh\n" + listing_script + "exit 0\n");
+  fs::permissions(path, fs::perms::owner_all);
+  return path;
+}
+
+TEST(BrokenListing, IsReportedAndEndsTheProgramAsForAMissingExecutable) {
+  struct {
+    const char* what;
+    const char* script;  // run for every command; $ROOT is the game directory
+    const char* message;
+  } const cases[] = {
+      {"never written", ":\n", "could not be written"},
+      {"shorter than the name",
+       "case \"$2\" in dir*) printf 'DOOM' > \"$ROOT/184rvls.tmp\";; esac\n",
+       "shorter than the name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir bin;
+    testing::TempDir root;
+    write_file(root.path() + "/DOOM.EXE", "MZ");
+    testing::UiOptions options;
+    options.record_commands = false;
+    options.drives = {{'C', root.path(), ""}};
+    options.environment = {
+        {"COMSPEC", stand_in_interpreter(bin, "ROOT='" + root.path() + "'\n" + c.script)}};
+    testing::Ui ui(options);
+    start(ui);
+    ui.alt('d');
+
+    ASSERT_TRUE(ui.registry().modal()) << ui.screen_text();
+    EXPECT_EQ(ui.backend().beeps(), 1);
+    EXPECT_TRUE(ui.shows(c.message)) << ui.screen_text();
+    EXPECT_TRUE(ui.shows("No DOOM!")) << ui.screen_text();
+    EXPECT_FALSE(ui.form("RAVLO").visible());
+    ui.key(screen::Key::kEnter);
+    ASSERT_TRUE(ui.ended());
+    EXPECT_EQ(ui.status(), 0);
+    EXPECT_EQ(ui.error(), "");
+    EXPECT_EQ(names_in(root.path()), std::vector<std::string>{"DOOM.EXE"});
+  }
+}
+
+}  // namespace
+}  // namespace ravlo::launcher_test

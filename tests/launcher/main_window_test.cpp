@@ -1,0 +1,212 @@
+// Start-up and the main window's buttons, driven through the real forms.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "launcher/program.h"
+#include "platform/forms/form.h"
+#include "tests/launcher/launcher_session.h"
+#include "tests/support/ui.h"
+
+namespace ravlo::launcher_test {
+namespace {
+
+TEST(StartUp, PreparesTheDialogsAndTheDesktopAndAsksForTheGameFirst) {
+  testing::Ui ui;
+  start(ui);
+
+  forms::Form& main = ui.form("RAVLO");
+  forms::Form& about = ui.form("GETVER");
+  EXPECT_FALSE(main.visible());
+  EXPECT_FALSE(ui.shows("Starting for:")) << ui.screen_text();
+  ASSERT_TRUE(about.visible());
+  EXPECT_EQ(ui.registry().active_form(), &about);
+  ASSERT_NE(about.focused(), nullptr);
+  EXPECT_EQ(about.focused()->name(), "DOOMBUT");
+
+  forms::Form& addfile = ui.form("ADDFILE");
+  for (int slot = 3; slot <= 15; ++slot) {
+    EXPECT_EQ(addfile["Label" + std::to_string(slot)].caption(), "None") << slot;
+  }
+  EXPECT_FALSE(addfile.visible());
+
+  const forms::Control& skills = ui.form("SKILL")["lstLevel"];
+  ASSERT_EQ(skills.list_count(), 5);
+  const char* names[] = {"I'M TOO YOUNG TO DIE", "HEY, NOT TOO ROUGH", "HURT ME PLENTY",
+                         "ULTRA-VIOLENCE", "NITEMARE"};
+  for (int row = 0; row < 5; ++row) EXPECT_EQ(skills.item(row), names[row]);
+  EXPECT_EQ(skills.list_index(), -1);
+  EXPECT_EQ(skills.selected_text(), "");
+
+  // The desktop: red light shade on black; the About window's title bright white on red.
+  const screen::Cell desktop = ui.cell(0, 0);
+  EXPECT_EQ(desktop.glyph, U'\u2591');
+  EXPECT_EQ(desktop.fg, 4);
+  EXPECT_EQ(desktop.bg, 0);
+  const auto [title_x, title_y] = ui.find("About");
+  ASSERT_EQ(title_y, 1) << ui.screen_text();
+  EXPECT_EQ(ui.cell(title_x, title_y).fg, 15);
+  EXPECT_EQ(ui.cell(title_x, title_y).bg, 4);
+  EXPECT_TRUE(ui.shows("Ravlo v2.5.a Startup Module"));
+  EXPECT_TRUE(ui.shows("Select Game:"));
+}
+
+TEST(StartUp, InformationLinesFitTheirLabels) {
+  testing::Ui ui;
+  start(ui);
+  forms::Form& about = ui.form("GETVER");
+  for (const char* name : {"Label5", "Label6", "Label7", "Label8", "Label9", "Label10", "Label11",
+                           "Label12", "Label13"}) {
+    const std::string caption = about[name].caption();
+    EXPECT_FALSE(caption.empty()) << name;
+    EXPECT_LE(caption.size(), 38u) << name << ": " << caption;
+    EXPECT_TRUE(ui.shows(caption)) << name << ": " << caption << "\n" << ui.screen_text();
+  }
+}
+
+TEST(MainWindow, ShowsTheChosenGame) {
+  testing::Ui ui;
+  start_for(ui, Game::kDoom);
+  EXPECT_TRUE(ui.shows("Starting for:"));
+  EXPECT_TRUE(ui.shows("Run DOOM"));
+  EXPECT_EQ(ui.registry().active_form(), &ui.form("RAVLO"));
+  EXPECT_FALSE(ui.form("GETVER").visible());
+  // Each centred line of the band in its own colours.
+  for (const auto& [text, fg] :
+       {std::pair{"Ravlo v2.5.a Startup Module", 15}, std::pair{"Starting for:", 14}}) {
+    const auto [x, y] = ui.find(text);
+    ASSERT_GE(x, 0) << text;
+    EXPECT_EQ(ui.cell(x, y).fg, fg) << text;
+    EXPECT_EQ(ui.cell(x, y).bg, 4) << text;
+  }
+}
+
+// The Exit button asks first; only OK ends the program.
+struct ExitCase {
+  const char* name;
+  void (*answer)(testing::Ui&);
+  bool ends;
+};
+
+class ExitButton : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(ExitButton, EndsOnlyOnOk) {
+  testing::Ui ui;
+  start_for(ui, Game::kDoom);
+  ui.form("OPTION")["Fast"].set_value(1);
+  ui.form("OPTION").hide();
+  const std::string command_before = program::game_command_line(ui.registry());
+
+  ui.alt('x');  // "E&xit"
+  ASSERT_TRUE(ui.registry().modal());
+  EXPECT_TRUE(ui.shows("! EXIT Ravlo?")) << ui.screen_text();
+  EXPECT_TRUE(ui.shows("Termination"));
+  GetParam().answer(ui);
+
+  EXPECT_EQ(ui.ended(), GetParam().ends) << ui.screen_text();
+  if (GetParam().ends) {
+    EXPECT_EQ(ui.status(), 0);
+    EXPECT_EQ(ui.error(), "");
+    return;
+  }
+  EXPECT_FALSE(ui.registry().modal());
+  EXPECT_EQ(ui.registry().active_form(), &ui.form("RAVLO"));
+  EXPECT_FALSE(ui.shows("! EXIT Ravlo?"));
+  EXPECT_EQ(program::game_command_line(ui.registry()), command_before);
+  EXPECT_EQ(ui.form("OPTION")["Fast"].value(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ExitButton,
+    ::testing::Values(
+        ExitCase{"Ok", [](testing::Ui& ui) { ui.key(screen::Key::kEnter); }, true},
+        ExitCase{"CancelClicked", [](testing::Ui& ui) { ASSERT_TRUE(ui.click_text("Cancel")); },
+                 false},
+        ExitCase{"Escape", [](testing::Ui& ui) { ui.key(screen::Key::kEscape); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MainWindow, MapButtonOpensTheGamesMapDialog) {
+  for (const auto& [game, shown, not_shown] :
+       {std::tuple{Game::kDoom, "MAP", "MAP2"}, std::tuple{Game::kDoom2, "MAP2", "MAP"}}) {
+    testing::Ui ui;
+    start_for(ui, game);
+    ui.alt('m');  // "&Map"
+    EXPECT_TRUE(ui.form(shown).visible()) << shown;
+    EXPECT_EQ(ui.registry().active_form(), &ui.form(shown));
+    EXPECT_FALSE(ui.registry().loaded(not_shown) && ui.form(not_shown).visible()) << not_shown;
+    EXPECT_TRUE(ui.form("RAVLO").visible());
+  }
+}
+
+TEST(MainWindow, OptionsAndSkillButtonsOpenTheirDialogsOverTheMainWindow) {
+  testing::Ui ui;
+  start_for(ui, Game::kDoom);
+  ui.alt('o');  // "&Options"
+  EXPECT_EQ(ui.registry().active_form(), &ui.form("OPTION"));
+  ui.alt('f');  // "&Finished"
+  EXPECT_FALSE(ui.form("OPTION").visible());
+  ui.alt('k');  // "S&kill"
+  EXPECT_EQ(ui.registry().active_form(), &ui.form("SKILL"));
+  EXPECT_TRUE(ui.form("RAVLO").visible());
+}
+
+TEST(MainWindow, AddPwadTwiceRecordsTheSamePathAndKeepsTheSlots) {
+  testing::Ui ui;
+  start_for(ui, Game::kDoom);
+  forms::Form& addfile = ui.form("ADDFILE");
+
+  ui.alt('a');  // "&Add PWAD"
+  ASSERT_TRUE(addfile.visible());
+  const std::string path = addfile["Dir1"].path();
+  EXPECT_EQ(addfile["Label2"].caption(), path);
+  EXPECT_EQ(addfile["File1"].pattern(), "*.WAD");
+  ui.alt('f');  // "&Finished"
+  ASSERT_FALSE(addfile.visible());
+
+  addfile["Label3"].set_caption("E1.WAD");
+  addfile["Label2"].set_caption("C:\\SOMEWHERE\\ELSE");
+  ui.alt('a');
+  ASSERT_TRUE(addfile.visible());
+  EXPECT_EQ(addfile["Dir1"].path(), path);
+  EXPECT_EQ(addfile["Label2"].caption(), path);
+  EXPECT_EQ(addfile["Label3"].caption(), "E1.WAD");
+  EXPECT_EQ(addfile["Label4"].caption(), "None");
+}
+
+// Through the real interpreter: SETUP.EXE is a script in the game directory that notes it ran.
+TEST(MainWindow, RunSetupHandsTheScreenOverAndComesBackUnchanged) {
+  testing::TempDir root;
+  const std::string setup =
+      root.file("SETUP.EXE", "#!/bin/sh\necho \"$#\" > '" + root.path() + "/setup-ran'\n");
+  std::filesystem::permissions(setup, std::filesystem::perms::owner_all);
+  testing::UiOptions options;
+  options.record_commands = false;
+  options.drives = {{'C', root.path(), ""}};
+  testing::Ui ui(options);
+  start_for(ui, Game::kDoom2);
+  ui.form("OPTION")["Fast"].set_value(1);
+  ui.form("OPTION").hide();
+  ui.form("SKILL")["lstLevel"].set_list_index(2);
+  ui.alt('m');  // the mission dialog, left open over the main window
+  ui.key(screen::Key::kDown);
+  ASSERT_EQ(ui.form("MAP2")["map2list"].list_index(), 0);
+  const std::string command_before = program::game_command_line(ui.registry());
+
+  click_control(ui, ui.form("RAVLO")["runsetup"]);
+
+  ASSERT_FALSE(ui.ended()) << ui.error();
+  EXPECT_EQ(read_file(root.path() + "/setup-ran"), "0\n");  // run with no arguments
+  EXPECT_EQ(ui.backend().suspends(), 1);
+  EXPECT_FALSE(ui.backend().suspended());
+  EXPECT_FALSE(ui.registry().screen_hidden());
+  EXPECT_TRUE(ui.form("RAVLO").visible());
+  EXPECT_TRUE(ui.form("MAP2").visible());
+  EXPECT_EQ(ui.form("MAP2")["map2list"].list_index(), 0);
+  EXPECT_EQ(program::game_command_line(ui.registry()), command_before);
+  EXPECT_EQ(ui.registry().desktop().fill, 176);
+  EXPECT_TRUE(ui.shows("Starting for:"));
+  EXPECT_TRUE(ui.shows("Doom II Missions")) << ui.screen_text();
+}
+
+}  // namespace
+}  // namespace ravlo::launcher_test
