@@ -1,0 +1,134 @@
+// Listings, directory changes and drives that are not ready, on real temporary directories.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dos/filesystem.h"
+#include "tests/dos/temp_tree.h"
+
+namespace ravlo::dos {
+namespace {
+
+using Names = std::vector<std::string>;
+
+class Listing : public ::testing::Test {
+ protected:
+  Listing() {
+    tree_.file("game/DOOM.EXE");
+    tree_.file("game/doom2.wad");
+    tree_.file("game/Alpha.WAD");
+    tree_.file("game/beta.wad");
+    tree_.file("game/readme");
+    tree_.file("game/.hidden.wad");
+    tree_.file("game/back\\slash.wad");
+    tree_.dir("game/maps.wad");  // a directory never shows among the files
+    tree_.dir("game/Zeta");
+    tree_.dir("game/alpha");
+    tree_.dir("game/.git");
+    std::filesystem::create_symlink(tree_.path("game/beta.wad"), tree_.path("game/link.wad"));
+    std::filesystem::create_symlink(tree_.path("game/missing"), tree_.path("game/broken.wad"));
+    std::filesystem::create_symlink(tree_.path("game/Zeta"), tree_.path("game/zlink"));
+  }
+
+  FileSystem files() const {
+    return FileSystem({{'C', tree_.root(), ""},
+                       {'D', tree_.path("no-such-disk"), "FLOPPY"},
+                       {'E', tree_.file("a-file-not-a-directory"), ""}},
+                      tree_.path("game"));
+  }
+
+  testing::TempTree tree_;
+};
+
+TEST_F(Listing, FilesMatchThePatternSortedWithoutRegardToCase) {
+  const FileSystem fs = files();
+  EXPECT_EQ(fs.files("C:\\game", "*.wad"),
+            (Names{"Alpha.WAD", "beta.wad", "doom2.wad", "link.wad"}));
+  EXPECT_EQ(fs.files(".", "*.*"),
+            (Names{"Alpha.WAD", "beta.wad", "DOOM.EXE", "doom2.wad", "link.wad", "readme"}));
+  EXPECT_EQ(fs.files("C:\\game\\", "doom.exe"), (Names{"DOOM.EXE"}));
+  EXPECT_EQ(fs.files("C:", "*.LMP"), Names{});
+}
+
+TEST_F(Listing, SubdirectoriesLeaveOutHiddenOnesAndFollowLinks) {
+  const FileSystem fs = files();
+  EXPECT_EQ(fs.subdirectories("C:\\game"), (Names{"alpha", "maps.wad", "Zeta", "zlink"}));
+  EXPECT_EQ(fs.subdirectories("C:\\"), (Names{"game"}));
+  EXPECT_EQ(fs.subdirectories("C:\\game\\Zeta"), Names{});
+}
+
+TEST_F(Listing, ManyFilesInOneDirectory) {
+  for (int n = 0; n < 2000; ++n)
+    tree_.file("many/F" + std::to_string(n) + (n % 2 ? ".WAD" : ".txt"));
+  const Names wads = files().files("C:\\many", "*.wad");
+  ASSERT_EQ(wads.size(), 1000u);
+  EXPECT_TRUE(std::is_sorted(wads.begin(), wads.end()));
+  EXPECT_EQ(wads.front(), "F1.WAD");
+}
+
+TEST_F(Listing, DrivesThatCannotBeReadAreNotReady) {
+  FileSystem fs = files();
+  for (char letter : {'D', 'E', 'Q'}) {
+    const std::string drive{letter, ':'};
+    EXPECT_THROW(fs.check_ready(letter), DriveNotReady) << drive;
+    try {
+      fs.subdirectories(drive + "\\");
+      ADD_FAILURE() << drive << " was listed";
+    } catch (const DriveNotReady& error) {
+      EXPECT_EQ(error.letter(), letter);
+    } catch (const PathNotFound&) {
+      EXPECT_EQ(letter, 'Q');  // a letter outside the table names no drive at all
+    }
+  }
+  EXPECT_THROW(fs.files("D:\\", "*.*"), DriveNotReady);
+  EXPECT_THROW(fs.change_directory("D:\\"), DriveNotReady);
+  EXPECT_THROW(fs.change_directory("D: [FLOPPY]"), DriveNotReady);
+  EXPECT_EQ(fs.current_directory(), "C:\\game");  // a failed change changes nothing
+  EXPECT_NO_THROW(fs.check_ready('C'));
+}
+
+TEST_F(Listing, UnreadableDirectory) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every directory";
+  const std::string locked = tree_.dir("locked");
+  tree_.dir("locked/inner");
+  ::chmod(locked.c_str(), 0);
+  const FileSystem fs({{'C', tree_.root(), ""}, {'D', locked, ""}}, tree_.root());
+  EXPECT_THROW(fs.check_ready('D'), DriveNotReady);
+  EXPECT_THROW(fs.subdirectories("C:\\locked"), PathNotFound);
+  ::chmod(locked.c_str(), 0755);
+}
+
+TEST_F(Listing, MissingDirectoryOnAReadyDrive) {
+  FileSystem fs = files();
+  EXPECT_THROW(fs.subdirectories("C:\\nowhere"), PathNotFound);
+  EXPECT_THROW(fs.files("C:\\game\\DOOM.EXE", "*.*"), PathNotFound);
+  EXPECT_THROW(fs.change_directory("C:\\nowhere"), PathNotFound);
+  EXPECT_THROW(fs.change_directory("C:\\game\\DOOM.EXE"), PathNotFound);
+  EXPECT_EQ(fs.current_directory(), "C:\\game");
+}
+
+TEST_F(Listing, EachDriveKeepsItsOwnCurrentDirectory) {
+  const std::string volume = tree_.dir("volume");
+  tree_.dir("volume/demos");
+  FileSystem fs({{'C', tree_.root(), ""}, {'D', volume, "VOL"}}, tree_.path("game/alpha"));
+  EXPECT_EQ(fs.current_directory(), "C:\\game\\alpha");
+
+  fs.change_directory("D:demos");
+  EXPECT_EQ(fs.current_drive(), 'D');
+  EXPECT_EQ(fs.current_directory(), "D:\\demos");
+  EXPECT_EQ(fs.host_current_directory(), tree_.path("volume/demos"));
+  EXPECT_EQ(fs.current_directory('C'), "C:\\game\\alpha");
+
+  fs.change_directory("C:");
+  EXPECT_EQ(fs.current_directory(), "C:\\game\\alpha");
+  fs.change_directory("..\\..");
+  EXPECT_EQ(fs.current_directory(), "C:\\");
+  EXPECT_EQ(fs.host_current_directory(), tree_.root());
+  EXPECT_EQ(fs.absolute("D:"), "D:\\demos");
+}
+
+}  // namespace
+}  // namespace ravlo::dos
