@@ -1,6 +1,7 @@
 // The options dialog: the eleven switches, and the check boxes that open value dialogs.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,33 @@ TEST(OptionDialog, ChooserBoxesPrepareTheirChooserOnEveryClick) {
     ui.alt(c.access_key);  // ticked again: the chooser comes to the front
     EXPECT_EQ(ui.registry().active_form(), &chooser);
   }
+}
+
+// Check, clear, check: the configuration chooser comes up twice and keeps the file chosen
+// the first time, which then reaches the command line.
+TEST(OptionDialog, ConfigFileChosenStaysChosenWhenTheBoxIsTickedAgain) {
+  testing::Ui ui;
+  std::ofstream(ui.root() + "/MY.CFG") << "";
+  start_for(ui, Game::kDoom);
+  ui.alt('o');
+  ui.alt('c');
+  forms::Form& config = ui.form("CONFIG");
+  ASSERT_TRUE(config.visible());
+  ASSERT_TRUE(ui.click_text("MY.CFG"));
+  ASSERT_EQ(config["Configfile"].file_name(), "MY.CFG");
+
+  activate_options(ui);
+  ui.alt('c');
+  ui.alt('c');
+  EXPECT_EQ(ui.registry().active_form(), &config);
+  EXPECT_EQ(config["Configfile"].pattern(), "*.CFG");
+  EXPECT_EQ(config["Configfile"].file_name(), "MY.CFG");
+
+  ui.alt('f');  // the chooser's finish button brings the options dialog back
+  ASSERT_EQ(ui.registry().active_form(), &ui.form("OPTION"));
+  EXPECT_TRUE(ui.shows("[X] Choose A Config File"));
+  ui.alt('f');
+  EXPECT_EQ(run_game(ui), "DOOM -DEVPARM -CONFIG C:\\MY.CFG ");
 }
 
 }  // namespace
