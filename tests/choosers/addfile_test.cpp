@@ -199,6 +199,8 @@ TEST(AddfileDialog, NameThatCannotBePassedIsRefusedAndOneNeedingQuotesIsKept) {
   EXPECT_EQ(slots(addfile), expected_slots({}));
   add(ui, addfile, "MY LEVEL.WAD");
   EXPECT_EQ(slots(addfile), expected_slots({"MY LEVEL.WAD"}));
+  ui.alt('f');
+  EXPECT_EQ(run_game(ui), "DOOM -FILE \"MY LEVEL.WAD\" -DEVPARM ");
 }
 
 // Through the built-in interpreter a WAD named with a blank and a ";" reaches the game as one

@@ -205,6 +205,8 @@ TEST(ConfigDialog, NameThatCannotBePassedIsRefused) {
   EXPECT_FALSE(ui.registry().modal());
   EXPECT_FALSE(config.visible());
   EXPECT_EQ(ui.form("OPTION")["configop"].value(), 1);
+  ui.alt('f');
+  EXPECT_EQ(run_game(ui), "DOOM -DEVPARM -CONFIG \"C:\\GAME\\MY GAME.CFG\" ");
 }
 
 // PLAYDEMO offers the demos of the current directory only, and passes the bare name.
@@ -301,6 +303,15 @@ TEST(RecordDialog, FinishingDoesNotShowOptionsAgain) {
   ui.click(finish.left + finish.width - 2, finish.top + 1);  // beside RECORD, not under it
   ASSERT_FALSE(option.visible());
   ASSERT_TRUE(ui.form("RECORD").visible());
+  // Only the text box and the button take the focus.
+  for (int i = 0; i < 4; ++i) {
+    ui.key(Key::kTab);
+    const forms::Control* focused = ui.form("RECORD").focused();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused->name() == "recordtext" || focused->name() == "recordfinish")
+        << focused->name();
+  }
+  ASSERT_EQ(ui.form("RECORD").focused()->name(), "recordtext");
   for (int i = 0; i < 5; ++i) ui.key(Key::kBackspace);
   ui.type("run2");
   ui.alt('f');
