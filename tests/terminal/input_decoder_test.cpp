@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen/cells.h"
+#include "tests/terminal/event_text.h"
 
 namespace ravlo::terminal {
 namespace {
@@ -13,35 +13,10 @@ namespace {
 using screen::InputEvent;
 using screen::Key;
 using screen::MouseAction;
-using Type = InputEvent::Type;
-
-// An event as one readable line, so that a table row and a failure say the same thing.
-std::string describe(const InputEvent& e) {
-  std::string out;
-  if (e.alt) out += "Alt+";
-  if (e.ctrl) out += "Ctrl+";
-  if (e.type == Type::kMouse) {
-    static const char* const kActions[] = {"press", "release", "move", "wheel-up", "wheel-down"};
-    out += std::string("mouse ") + kActions[static_cast<int>(e.action)] + " b" +
-           std::to_string(e.button) + " " + std::to_string(e.x) + "," + std::to_string(e.y);
-    return out;
-  }
-  if (e.type == Type::kResize) return out + "resize";
-  if (e.type == Type::kHangUp) return out + "hang-up";
-  static const char* const kKeys[] = {"none",      "char",   "Enter",  "Escape", "Tab",  "BackTab",
-                                      "Backspace", "Delete", "Insert", "Up",     "Down", "Left",
-                                      "Right",     "Home",   "End",    "PgUp",   "PgDn"};
-  if (e.key == Key::kChar) {
-    std::string utf8;
-    screen::append_utf8(utf8, e.ch);
-    return out + "'" + utf8 + "'";
-  }
-  return out + kKeys[static_cast<int>(e.key)];
-}
 
 std::vector<std::string> drain(InputDecoder& decoder) {
   std::vector<std::string> events;
-  while (auto e = decoder.next()) events.push_back(describe(*e));
+  while (auto e = decoder.next()) events.push_back(event_text(*e));
   return events;
 }
 

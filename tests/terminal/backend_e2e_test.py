@@ -1,0 +1,154 @@
+"""The terminal back end in a real terminal (tmux), through the bare probe program.
+
+Run: python3 backend_e2e_test.py path/to/ravlo_backend_probe (exits 77 without tmux).
+"""
+
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import tmuxlib  # noqa: E402
+
+PROBE = None
+
+
+def last_event(session, number, text):
+    """Waits until the probe reports its event `number` as `text`."""
+    return session.wait_for(f"#{number} last: {text}")
+
+
+class BackendTest(unittest.TestCase):
+    def start(self, **kwargs):
+        session = tmuxlib.Session([PROBE], **kwargs)
+        self.addCleanup(session.close)
+        session.wait_for("#0 last: none")
+        return session
+
+    def test_screen_glyphs_and_colours(self):
+        s = self.start()
+        lines = s.lines()
+        self.assertEqual(lines[0], "Ravlo terminal probe")
+        self.assertEqual(lines[2], "  ╔═══════════════ Probe ═══════════════╗")
+        self.assertEqual(lines[4], "  ║ ░█                                  ║")
+        self.assertEqual(lines[24], " " * 69 + "bottom-end")  # the last cell is drawn too
+        coloured = s.capture(colours=True).split("\n")
+        # DOS yellow on blue is bright yellow (ANSI 11) on blue (ANSI 4); red stays red.
+        self.assertTrue(coloured[0].startswith("\x1b[93m\x1b[44mRavlo"), repr(coloured[0]))
+        self.assertIn("\x1b[31m█", coloured[4])
+        self.assertEqual(s.cursor()[2], False)
+
+    def test_keys_in_every_form_the_terminal_sends(self):
+        s = self.start()
+        cases = [
+            (b"\x1b[1~", "Home"), (b"\x1bOH", "Home"), (b"\x1b[H", "Home"),
+            (b"\x1b[4~", "End"), (b"\x1bOF", "End"), (b"\x1b[F", "End"),
+            (b"\x1b[Z", "BackTab"), (b"\x1b[1;5C", "Ctrl+Right"), (b"\x1bx", "Alt+'x'"),
+            (b"\x1b[3~", "Delete"), (b"\xc3\xa9", "'é'"), (b"\x7f", "Backspace"),
+        ]
+        for number, (data, text) in enumerate(cases, start=1):
+            s.send_bytes(data)
+            last_event(s, number, text)
+        # tmux's own key names, as a user's keyboard produces them.
+        number = len(cases)
+        for key, text in [("Tab", "Tab"), ("Enter", "Enter"), ("Up", "Up"), ("NPage", "PgDn"),
+                          ("M-f", "Alt+'f'"), ("Escape", "Escape")]:
+            number += 1
+            s.send_keys(key)
+            last_event(s, number, text)
+
+    def test_mouse_reports_and_double_click(self):
+        s = self.start()
+        s.click(5, 3)
+        last_event(s, 2, "mouse release b0 5,3")
+        s.click(5, 3)
+        s.wait_for("#4 last: mouse release")
+        s.send_bytes(tmuxlib.sgr_mouse(5, 3))
+        last_event(s, 5, "mouse press b0 5,3")  # a third press is no double click
+        s.send_bytes(tmuxlib.sgr_mouse(7, 9, button=2) + b"\x1b[<64;1;1M")
+        last_event(s, 7, "mouse wheel-up b0 0,0")
+
+    def test_caret_shows_only_when_asked(self):
+        s = self.start()
+        self.assertFalse(s.cursor()[2])
+        s.send_text("k")
+        s.wait_until(lambda: s.cursor() == (10, 12, True), what="the caret at 10, 12")
+        s.send_text("k")
+        s.wait_until(lambda: not s.cursor()[2], what="the caret to go")
+
+    def test_too_small_terminal_shows_a_notice_and_takes_no_input(self):
+        # 80 x 24, the size many terminals open with: tmux ignores the resize request.
+        s = tmuxlib.Session([PROBE], height=24)
+        self.addCleanup(s.close)
+        s.wait_for("Ravlo needs an 80 x 25 terminal; this one is 80 x 24.")
+        s.send_text("zq")  # neither reaches the program
+        s.resize(80, 25)
+        screen = s.wait_for("#1 last: resize")
+        self.assertIn("╔═══", screen)
+        s.resize(70, 20)
+        s.wait_for("Ravlo needs an 80 x 25 terminal; this one is 70 x 20.")
+        s.resize(100, 30)
+        s.wait_for("#2 last: resize")
+        self.assertFalse(s.exited())
+        s.send_text("q")
+        self.assertEqual(s.wait_exit(), 0)
+
+    def test_hand_over_lends_the_terminal_in_its_own_modes(self):
+        with tempfile.TemporaryDirectory() as work:
+            child_stty = os.path.join(work, "child-stty")
+            s = self.start(env={"PROBE_CHILD": f"stty -g > {child_stty}; echo child-output"})
+            s.send_text("h")
+            s.wait_for("last: child 0")
+            with open(child_stty) as f:
+                self.assertEqual(f.read().strip(), s.stty_before())
+            # The screen is ours again, whole, and input works.
+            self.assertIn("╔═══", s.capture())
+            s.send_bytes(b"\x1b[A")
+            last_event(s, 2, "Up")
+            s.send_text("q")
+            self.assertEqual(s.wait_exit(), 0)
+            self.assertEqual(s.stty_after(), s.stty_before())
+
+    def test_terminal_is_restored_on_every_way_out(self):
+        cases = [
+            ("q", None, 0),
+            ("e", None, 1),          # an error out of the loop
+            ("a", None, 128 + 6),    # abort
+            (None, "TERM", 128 + 15),
+            (None, "INT", 128 + 2),
+            (None, "HUP", 128 + 1),
+            (None, "QUIT", 128 + 3),
+        ]
+        for key, sig, status in cases:
+            with self.subTest(key=key, sig=sig):
+                s = self.start()
+                if key:
+                    s.send_text(key)
+                else:
+                    s.kill(sig)
+                self.assertEqual(s.wait_exit(), status)
+                self.assertEqual(s.stty_after(), s.stty_before())
+                # Mouse reporting is off again: tmux no longer sees the mode.
+                mode = s.tmux("display-message", "-p", "-t", s.target, "#{mouse_any_flag}")
+                self.assertEqual(mode.strip(), "0")
+                s.close()
+
+    def test_interrupt_while_a_child_has_the_terminal_is_the_childs(self):
+        s = self.start(env={"PROBE_CHILD": "sleep 1"})
+        s.send_text("h")
+        s.wait_until(lambda: s.tmux("display-message", "-p", "-t", s.target,
+                                    "#{mouse_any_flag}").strip() == "0", what="hand-over")
+        s.kill("INT")
+        s.wait_for("last: child 0")
+        self.assertFalse(s.exited())
+        s.send_text("q")
+        self.assertEqual(s.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    tmuxlib.require_tmux()
+    if len(sys.argv) < 2:
+        sys.exit("usage: backend_e2e_test.py PROBE")
+    PROBE = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
