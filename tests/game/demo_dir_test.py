@@ -1,0 +1,266 @@
+"""The demo game directory that scripts/make-demo-dir makes.
+
+Its sample files must be what the game accepts (PWADs, demos with a vanilla header),
+its game scripts must hand Ravlo's arguments to the game unchanged where a display
+exists, and elsewhere show them and wait for Enter on the terminal instead of starting
+an invisible game. Remaking it replaces only a directory the script made itself.
+
+Run: python3 demo_dir_test.py
+"""
+
+import os
+import pty
+import select
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCRIPTS = os.path.join(HERE, "..", "..", "scripts")
+sys.path.insert(0, SCRIPTS)
+import wad  # noqa: E402
+
+MAKE_DEMO_DIR = os.path.join(SCRIPTS, "make-demo-dir")
+REAL_ENGINE = "/usr/games/chocolate-doom"
+REAL_IWAD = "/usr/share/games/doom/freedoom1.wad"
+VANILLA_VERSION = 109
+
+# Stands in for the game and the setup program: records its arguments, NUL-separated.
+STAND_IN = """#!/bin/sh
+[ -n "${ARGS_OUT:-}" ] && printf '%s\\0' "$@" > "$ARGS_OUT"
+exit 0
+"""
+
+
+def make_demo_dir(target, **env):
+    return subprocess.run(["sh", MAKE_DEMO_DIR, target], env={**os.environ, **env},
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+
+def headless_env(**extra):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env.update(extra)
+    return env
+
+
+def files_matching(root, suffix):
+    found = []
+    for directory, _, names in os.walk(root):
+        found += [os.path.join(directory, n) for n in names if n.lower().endswith(suffix)]
+    return sorted(found)
+
+
+def demo_header(path):
+    with open(path, "rb") as f:
+        blob = f.read()
+    keys = ("version", "skill", "episode", "map", "deathmatch", "respawn", "fast", "nomonsters")
+    return dict(zip(keys, blob)), blob
+
+
+class SampleFiles(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="ravlo-demo-")
+        cls.demo = os.path.join(cls.tmp, "demo")
+        result = make_demo_dir(cls.demo)
+        assert result.returncode == 0, result.stderr
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp)
+
+    def test_game_scripts_are_executable(self):
+        for name in ("DOOM.EXE", "DOOM2.EXE", "SETUP.EXE"):
+            mode = os.stat(os.path.join(self.demo, name)).st_mode
+            self.assertTrue(mode & stat.S_IXUSR and mode & stat.S_IXOTH, name)
+
+    def test_wads_are_pwads_in_both_directories(self):
+        wads = files_matching(self.demo, ".wad")
+        self.assertTrue(any(os.path.dirname(w) == self.demo for w in wads))
+        self.assertTrue(any(os.path.dirname(w) != self.demo for w in wads))
+        for path in wads:
+            with open(path, "rb") as f:
+                kind, lumps = wad.read_wad(f.read())
+            self.assertEqual(kind, "PWAD", path)
+            self.assertTrue(lumps, path)
+
+    def test_demos_carry_a_vanilla_header_and_end_mark(self):
+        demos = files_matching(self.demo, ".lmp")
+        self.assertGreaterEqual(len(demos), 2)
+        for path in demos:
+            header, blob = demo_header(path)
+            self.assertEqual(header["version"], VANILLA_VERSION, path)
+            self.assertLessEqual(header["skill"], 4, path)
+            self.assertIn(header["episode"], (1, 2, 3, 4), path)
+            self.assertEqual(blob[-1], 0x80, path)
+
+    @unittest.skipUnless(os.access(REAL_ENGINE, os.X_OK) and os.path.exists(REAL_IWAD),
+                         "Chocolate Doom and freedoom1.wad are needed to record demos")
+    def test_game_recorded_the_demos_with_their_settings(self):
+        header, _ = demo_header(os.path.join(self.demo, "rush.lmp"))  # -warp 1 3 -skill 4 -fast
+        self.assertEqual((header["skill"], header["episode"], header["map"]), (3, 1, 3))
+        self.assertNotEqual(header["fast"], 0)
+        header, _ = demo_header(os.path.join(self.demo, "WADS", "E2M5.lmp"))
+        self.assertEqual((header["skill"], header["episode"], header["map"]), (2, 2, 5))
+        self.assertEqual(header["fast"], 0)
+
+    def test_configuration_files_hold_settings(self):
+        configs = files_matching(self.demo, ".cfg")
+        self.assertGreaterEqual(len(configs), 2)
+        for path in configs:
+            with open(path) as f:
+                lines = [line.split() for line in f if line.strip()]
+            self.assertTrue(lines and all(len(words) == 2 for words in lines), path)
+
+
+class Remaking(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="ravlo-demo-")
+        self.addCleanup(shutil.rmtree, self.tmp)
+
+    def test_remaking_starts_fresh(self):
+        demo = os.path.join(self.tmp, "demo")
+        self.assertEqual(make_demo_dir(demo).returncode, 0)
+        open(os.path.join(demo, "LEFTOVER.WAD"), "w").close()
+        os.remove(os.path.join(demo, "extra.wad"))
+        self.assertEqual(make_demo_dir(demo).returncode, 0)
+        names = os.listdir(demo)
+        self.assertNotIn("LEFTOVER.WAD", names)
+        self.assertIn("extra.wad", names)
+        self.assertEqual([n for n in os.listdir(self.tmp)], ["demo"])  # no work files left
+
+    def test_a_directory_it_did_not_make_is_left_alone(self):
+        mine = os.path.join(self.tmp, "games")
+        os.mkdir(mine)
+        with open(os.path.join(mine, "SAVE0.DSG"), "w") as f:
+            f.write("precious")
+        result = make_demo_dir(mine)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("not touching it", result.stderr)
+        self.assertEqual(os.listdir(mine), ["SAVE0.DSG"])
+
+
+class GameScripts(unittest.TestCase):
+    """The scripts made with stand-ins for the game and its setup program."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="ravlo-demo-")
+        cls.engine = os.path.join(cls.tmp, "engine")
+        cls.setup = os.path.join(cls.tmp, "setup")
+        for path in (cls.engine, cls.setup):
+            with open(path, "w") as f:
+                f.write(STAND_IN)
+            os.chmod(path, 0o755)
+        cls.iwads = os.path.join(cls.tmp, "iwads")
+        cls.demo = os.path.join(cls.tmp, "demo")
+        result = make_demo_dir(cls.demo, RAVLO_DEMO_ENGINE=cls.engine,
+                               RAVLO_DEMO_SETUP=cls.setup, RAVLO_DEMO_IWADS=cls.iwads)
+        assert result.returncode == 0, result.stderr
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp)
+
+    def run_script(self, name, args, env):
+        out = os.path.join(self.tmp, "args")
+        if os.path.exists(out):
+            os.remove(out)
+        result = subprocess.run([os.path.join(self.demo, name), *args], env={**env, "ARGS_OUT": out},
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True,
+                                start_new_session=True, timeout=20)
+        received = None
+        if os.path.exists(out):
+            with open(out, "rb") as f:
+                received = f.read().decode().split("\0")[:-1]
+        return result.stdout, received
+
+    ARGS = ["-FILE", r"C:\tmp\my wads\A.WAD", "-WARP", "2", "5", "-TURBO", "", "150"]
+
+    def test_with_a_display_the_program_gets_every_argument_unchanged(self):
+        cases = [
+            ("DOOM.EXE", {"DISPLAY": ":0"}, [self.engine, "-iwad", self.iwads + "/freedoom1.wad"]),
+            ("DOOM2.EXE", {"WAYLAND_DISPLAY": "wayland-0"},
+             [self.engine, "-iwad", self.iwads + "/freedoom2.wad"]),
+            ("SETUP.EXE", {"DISPLAY": ":1"}, [self.setup, "-game", "doom"]),
+        ]
+        for name, display, first in cases:
+            with self.subTest(name):
+                stdout, received = self.run_script(name, self.ARGS, headless_env(**display))
+                self.assertEqual(received, first[1:] + self.ARGS)
+                self.assertNotIn("was started with", stdout)
+
+    def test_without_a_display_it_shows_the_arguments_and_starts_nothing(self):
+        for name in ("DOOM.EXE", "DOOM2.EXE", "SETUP.EXE"):
+            with self.subTest(name):
+                stdout, received = self.run_script(name, self.ARGS, headless_env())
+                self.assertIsNone(received)
+                self.assertIn(f'{name} was started with: "-FILE" "C:\\tmp\\my wads\\A.WAD" '
+                              '"-WARP" "2" "5" "-TURBO" "" "150"\n', stdout)
+                self.assertTrue(stdout.endswith("Press Enter to go back.\n"), stdout)
+        stdout, _ = self.run_script("SETUP.EXE", [], headless_env())
+        self.assertIn("SETUP.EXE was started with no arguments.", stdout)
+
+    def test_without_the_program_it_says_it_is_not_installed(self):
+        demo = os.path.join(self.tmp, "no-engine")
+        missing = os.path.join(self.tmp, "missing")
+        self.assertEqual(make_demo_dir(demo, RAVLO_DEMO_ENGINE=missing).returncode, 0)
+        result = subprocess.run([os.path.join(demo, "DOOM.EXE"), "-DEVPARM"],
+                                env=headless_env(DISPLAY=":0"), stdout=subprocess.PIPE,
+                                text=True, start_new_session=True, timeout=20)
+        self.assertIn('DOOM.EXE was started with: "-DEVPARM"', result.stdout)
+        self.assertIn(f"{missing} is not installed", result.stdout)
+
+    def test_it_waits_for_enter_on_the_terminal(self):
+        pid, terminal = pty.fork()
+        if pid == 0:
+            env = headless_env()
+            os.execve(os.path.join(self.demo, "DOOM.EXE"), ["DOOM.EXE", "-DEVPARM"], env)
+        try:
+            shown = b""
+            deadline = time.monotonic() + 20
+            while b"Press Enter to go back." not in shown and time.monotonic() < deadline:
+                if select.select([terminal], [], [], 0.1)[0]:
+                    shown += os.read(terminal, 1024)
+            self.assertIn(b"Press Enter to go back.", shown)
+            time.sleep(0.2)
+            self.assertEqual(os.waitpid(pid, os.WNOHANG), (0, 0), "it did not wait")
+            os.write(terminal, b"\r")
+            deadline = time.monotonic() + 20
+            while os.waitpid(pid, os.WNOHANG) == (0, 0):
+                self.assertLess(time.monotonic(), deadline, "Enter did not end it")
+                time.sleep(0.05)
+            pid = 0
+        finally:
+            if pid:
+                os.kill(pid, 9)
+                os.waitpid(pid, 0)
+            os.close(terminal)
+
+
+class WadWriter(unittest.TestCase):
+    def test_round_trip_and_rejected_names(self):
+        lumps = [("RAVLOTXT", b"hello"), ("EMPTY", b""), ("A-[1]_\\", b"\x00\xff")]
+        self.assertEqual(wad.read_wad(wad.pwad_bytes(lumps)), ("PWAD", lumps))
+        for bad in ("", "TOOLONGNAME", "lower", "SP ACE"):
+            with self.subTest(bad):
+                with self.assertRaises(ValueError):
+                    wad.pwad_bytes([(bad, b"")])
+
+    def test_damaged_wads_are_refused(self):
+        good = wad.pwad_bytes([("RAVLOTXT", b"hello")])
+        for name, blob in [("short", good[:8]), ("magic", b"XWAD" + good[4:]),
+                           ("directory cut off", good[:-1]),
+                           ("lump outside", good[:-16] + good[-16:-12] + b"\xff\x00\x00\x00"
+                            + good[-8:])]:
+            with self.subTest(name):
+                with self.assertRaises(ValueError):
+                    wad.read_wad(blob)
+
+
+if __name__ == "__main__":
+    unittest.main()
