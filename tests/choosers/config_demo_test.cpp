@@ -263,6 +263,7 @@ TEST(RecordDialog, FinishedTextDecidesTheOption) {
       {5, "", 0, "DOOM -DEVPARM "},  // emptied
       {5, "demo1.lmp", 1, "DOOM -DEVPARM -RECORD DEMO1 "},
       {3, "lmp", 1, "DOOM -DEVPARM -RECORD * "},  // the pattern in lower case
+      {5, ".lmp", 1, "DOOM -DEVPARM -RECORD  "},  // an empty name is still passed
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.erase) + " erased, typed " + c.type);
