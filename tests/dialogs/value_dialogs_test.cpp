@@ -188,5 +188,32 @@ TEST(ValueDialogs, NetAndLoadgameFinishButtonsLeaveOptionsHidden) {
   }
 }
 
+// The pointer takes the turbo dialog's own glyph over the dialog, and the scroll bars' glyph
+// over each of the three scroll bars.
+TEST(ValueDialogs, MousePointerShowsTheGlyphsOfDialogAndScrollBar) {
+  struct Case {
+    char access_key;
+    const char* dialog;
+    const char* bar;
+  };
+  for (const Case& c : {Case{'b', "TURBO", "turboscroll"}, Case{'n', "NETPLAY", "netplayscroll"},
+                        Case{'o', "LDGAME", "ldgamescroll"}}) {
+    SCOPED_TRACE(c.dialog);
+    testing::Ui ui;
+    start_for(ui, Game::kDoom);
+    forms::Form& form = open_value_dialog(ui, c.access_key, c.dialog);
+    const ScrollCells cells = scroll_cells(form[c.bar]);
+    ui.send(screen::InputEvent::mouse(screen::MouseAction::kMove, cells.first_arrow_x,
+                                      cells.first_arrow_y));
+    EXPECT_EQ(ui.cell(cells.first_arrow_x, cells.first_arrow_y).glyph,
+              screen::cp437_to_unicode(0x0F));
+    if (std::string(c.dialog) == "TURBO") {
+      const forms::Rect client = form.client_rect();
+      ui.send(screen::InputEvent::mouse(screen::MouseAction::kMove, client.left, client.top));
+      EXPECT_EQ(ui.cell(client.left, client.top).glyph, screen::cp437_to_unicode(0x1D));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ravlo::dialogs_test
