@@ -100,8 +100,11 @@ std::string list_executable(forms::Registry& registry, std::string_view executab
                             std::string& problem) {
   dos::FileSystem& files = registry.files();
   const std::optional<std::string> host_directory = files.to_host(files.current_directory());
-  const std::optional<std::string> name =
-      host_directory ? free_listing_name(*host_directory) : std::nullopt;
+  if (!host_directory) {
+    problem = "! The current directory " + files.current_directory() + " cannot be listed !";
+    return "";
+  }
+  const std::optional<std::string> name = free_listing_name(*host_directory);
   if (!name) {
     problem = "! No name is free for the listing of " + std::string(executable) +
               " in the current directory !";

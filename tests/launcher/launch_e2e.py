@@ -102,10 +102,28 @@ def missing_executable(program):
             expect_clean_end(s, game_dir, ["DOOM.EXE"])
 
 
+def interpreter_that_cannot_start(program):
+    with tempfile.TemporaryDirectory() as game_dir:
+        open(os.path.join(game_dir, "DOOM.EXE"), "w").close()
+        missing = os.path.join(game_dir, "no-such-interpreter")
+        with tmuxlib.Session([program], cwd=game_dir, env={"COMSPEC": missing}) as s:
+            s.wait_for("Select Game:")
+            s.send_keys("M-d")  # the listing needs the interpreter
+            status = s.wait_exit()
+            check(status == 1, f"exit status {status}", s)
+            check(s.stty_after() == s.stty_before(), "the terminal modes were not restored")
+            # The message is printed after the terminal is given back, so it stays readable
+            # (in the pane's history, once the shell's lines have scrolled it up).
+            text = s.tmux("capture-pane", "-p", "-S", "-100", "-t", s.target)
+            check("ravlo: " in text and "no-such-interpreter" in text,
+                  f"no message naming the interpreter in:\n{text}")
+
+
 def main():
     tmuxlib.require_tmux()
     program = os.path.abspath(sys.argv[1])
-    for case in (built_in_interpreter, through_comspec, missing_executable):
+    for case in (built_in_interpreter, through_comspec, missing_executable,
+                 interpreter_that_cannot_start):
         case(program)
         print(f"ok: {case.__name__}")
 

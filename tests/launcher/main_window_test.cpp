@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "launcher/program.h"
 #include "platform/forms/form.h"
@@ -79,6 +82,35 @@ TEST(MainWindow, ShowsTheChosenGame) {
     EXPECT_EQ(ui.cell(x, y).fg, fg) << text;
     EXPECT_EQ(ui.cell(x, y).bg, 4) << text;
   }
+}
+
+TEST(MainWindow, TabGoesThroughTheControlsInTheirOrder) {
+  testing::Ui ui;
+  start_for(ui, Game::kDoom);
+  forms::Form& main = ui.form("RAVLO");
+  std::vector<std::string> order;
+  for (int i = 0; i < 9; ++i) {
+    ASSERT_NE(main.focused(), nullptr);
+    order.push_back(main.focused()->name());
+    ui.key(screen::Key::kTab);
+  }
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"Command1", "Command2", "Picture1", "Command3", "Command4",
+                                      "runsetup", "Selectskill", "addwad", "Command1"}));
+}
+
+TEST(MainWindow, StandsWhereItsLayoutSaysInRedOnWhite) {
+  testing::Ui ui;
+  start_for(ui, Game::kDoom);
+  const forms::Rect r = ui.form("RAVLO").rect();
+  EXPECT_EQ((std::vector<int>{r.top, r.left, r.height, r.width}),
+            (std::vector<int>{2, 14, 19, 55}));
+  const screen::Cell frame = ui.cell(14, 10);  // the left frame line
+  EXPECT_EQ(frame.fg, 4);
+  EXPECT_EQ(frame.bg, 7);
+  EXPECT_EQ(ui.cell(13, 10).glyph, U'\u2591');  // the desktop just outside
+  const auto [x, y] = ui.find("Ravlo v2.5.a Startup Module");
+  EXPECT_EQ(y, 4) << ui.screen_text();  // row 2 + frame + picture frame
 }
 
 // The Exit button asks first; only OK ends the program.
@@ -206,6 +238,29 @@ TEST(MainWindow, RunSetupHandsTheScreenOverAndComesBackUnchanged) {
   EXPECT_EQ(ui.registry().desktop().fill, 176);
   EXPECT_TRUE(ui.shows("Starting for:"));
   EXPECT_TRUE(ui.shows("Doom II Missions")) << ui.screen_text();
+}
+
+// An interpreter that can no longer be started is an error no handler traps: the program
+// ends with its message instead of leaving the screen handed over.
+TEST(MainWindow, RunSetupWithoutAnInterpreterEndsWithTheError) {
+  testing::TempDir root;
+  testing::TempDir bin;
+  const std::string interpreter = bin.file(
+      "command.sh", "#!/bin/sh\ncase \"$2\" in dir*) printf 'DOOM.EXE\\r\\n' > '" + root.path() +
+                        "/184rvls.tmp';; del*) rm -f '" + root.path() + "/184rvls.tmp';; esac\n");
+  std::filesystem::permissions(interpreter, std::filesystem::perms::owner_all);
+  testing::UiOptions options;
+  options.record_commands = false;
+  options.drives = {{'C', root.path(), ""}};
+  options.environment = {{"COMSPEC", interpreter}};
+  testing::Ui ui(options);
+  start_for(ui, Game::kDoom);
+  std::filesystem::remove(interpreter);
+
+  ui.alt('s');  // "Run &Setup"
+  ASSERT_TRUE(ui.ended());
+  EXPECT_EQ(ui.status(), 1);
+  EXPECT_NE(ui.error().find(interpreter), std::string::npos) << ui.error();
 }
 
 }  // namespace
