@@ -83,10 +83,16 @@ class IgnoreTerminalSignals {
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGINT, &ignore, &old_interrupt_);
     ::sigaction(SIGQUIT, &ignore, &old_quit_);
+    // A SIGCHLD handler elsewhere must not reap the child before we wait for it.
+    sigset_t child_ended;
+    sigemptyset(&child_ended);
+    sigaddset(&child_ended, SIGCHLD);
+    ::pthread_sigmask(SIG_BLOCK, &child_ended, &old_mask_);
   }
   ~IgnoreTerminalSignals() {
     ::sigaction(SIGINT, &old_interrupt_, nullptr);
     ::sigaction(SIGQUIT, &old_quit_, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
   }
   IgnoreTerminalSignals(const IgnoreTerminalSignals&) = delete;
   IgnoreTerminalSignals& operator=(const IgnoreTerminalSignals&) = delete;
@@ -94,6 +100,7 @@ class IgnoreTerminalSignals {
  private:
   struct sigaction old_interrupt_ {};
   struct sigaction old_quit_ {};
+  sigset_t old_mask_{};
 };
 
 // Hands the terminal to whatever runs in this scope and takes it back afterwards, also when
