@@ -77,6 +77,11 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string number_text(int number) {
+  const long long wide = number;
+  return (wide < 0 ? "-" : " ") + std::to_string(wide < 0 ? -wide : wide);
+}
+
 std::vector<std::string> wrap_text(std::string_view text, int width) {
   std::vector<std::string> lines;
   const std::u32string all = decode_utf8(text);
