@@ -37,6 +37,8 @@ TEST_P(GameChoice, WithTheExecutableShowsTheMainWindow) {
   const GameCase& c = GetParam();
   testing::Ui ui;
   write_file(ui.root() + "/" + c.executable, "MZ");
+  write_file(ui.root() + "/E1.WAD", "PWAD");
+  write_file(ui.root() + "/README.TXT", "");
   start(ui);
   ui.alt(c.access_key);
 
@@ -47,11 +49,13 @@ TEST_P(GameChoice, WithTheExecutableShowsTheMainWindow) {
   EXPECT_FALSE(ui.form("GETVER").visible());
   EXPECT_EQ(main["check"].caption(), c.name);
   EXPECT_EQ(main["Command1"].caption(), c.run_caption);
-  EXPECT_EQ(ui.form("ADDFILE")["File1"].pattern(), "*.WAD");
+  const forms::Control& wads = ui.form("ADDFILE")["File1"];
+  EXPECT_EQ(wads.pattern(), "*.WAD");
+  EXPECT_EQ(wads.rows().items, std::vector<std::string>{"E1.WAD"});
   EXPECT_EQ(ui.commands(),
             (std::vector<std::string>{std::string("dir ") + c.executable + " /b > 184rvls.tmp",
                                       "del 184rvls.tmp"}));
-  EXPECT_EQ(names_in(ui.root()), std::vector<std::string>{c.executable});
+  EXPECT_EQ(names_in(ui.root()), (std::vector<std::string>{c.executable, "E1.WAD", "README.TXT"}));
   EXPECT_EQ(ui.backend().beeps(), 0);
 
   const forms::Control& missions = ui.form("MAP2")["map2list"];

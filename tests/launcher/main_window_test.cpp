@@ -51,7 +51,10 @@ TEST(StartUp, PreparesTheDialogsAndTheDesktopAndAsksForTheGameFirst) {
   EXPECT_EQ(ui.cell(title_x, title_y).fg, 15);
   EXPECT_EQ(ui.cell(title_x, title_y).bg, 4);
   EXPECT_TRUE(ui.shows("Ravlo v2.5.a Startup Module"));
-  EXPECT_TRUE(ui.shows("Select Game:"));
+  const auto [select_x, select_y] = ui.find("Select Game:");
+  ASSERT_GE(select_x, 0);
+  EXPECT_EQ(ui.cell(select_x, select_y).fg, 4);
+  EXPECT_EQ(ui.cell(select_x, select_y).bg, 0);
 }
 
 TEST(StartUp, InformationLinesFitTheirLabels) {
