@@ -3,9 +3,15 @@
 Run: python3 backend_e2e_test.py path/to/ravlo_backend_probe (exits 77 without tmux).
 """
 
+import fcntl
 import os
+import select
+import struct
+import subprocess
 import sys
 import tempfile
+import termios
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
@@ -38,6 +44,12 @@ class BackendTest(unittest.TestCase):
         self.assertTrue(coloured[0].startswith("\x1b[93m\x1b[44mRavlo"), repr(coloured[0]))
         self.assertIn("\x1b[31m█", coloured[4])
         self.assertEqual(s.cursor()[2], False)
+
+    def test_without_a_utf8_locale_lines_use_the_terminals_line_drawing(self):
+        s = self.start(env={"LANG": "C"})
+        line = s.capture(colours=True).split("\n")[2]
+        # Shift Out / Shift In switch the line-drawing set on and off around the corners.
+        self.assertIn("\x0elqqqqqqqqqqqqqqq\x0f Probe \x0eqqqqqqqqqqqqqqqk", line)
 
     def test_keys_in_every_form_the_terminal_sends(self):
         s = self.start()
@@ -144,6 +156,54 @@ class BackendTest(unittest.TestCase):
         self.assertFalse(s.exited())
         s.send_text("q")
         self.assertEqual(s.wait_exit(), 0)
+
+
+class OutputTest(unittest.TestCase):
+    """Counts the bytes the probe writes to a pseudo-terminal of 80 x 25."""
+
+    def setUp(self):
+        master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
+               "TERM": "xterm-256color", "PROBE_CHILD": "true"}
+        self.probe = subprocess.Popen([PROBE], stdin=slave, stdout=slave, stderr=slave, env=env,
+                                      start_new_session=True)
+        os.close(slave)
+        self.master = master
+        self.addCleanup(self.stop)
+
+    def stop(self):
+        if self.probe.poll() is None:
+            self.probe.kill()
+            self.probe.wait()
+        os.close(self.master)
+
+    def output_until_quiet(self, quiet=0.3, limit=10.0):
+        """Everything written until nothing more comes for `quiet` seconds."""
+        data = b""
+        deadline = time.monotonic() + limit
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([self.master], [], [], quiet)
+            if not ready:
+                break
+            data += os.read(self.master, 65536)
+        return data
+
+    def test_only_changed_cells_are_sent_and_a_hand_over_redraws_all(self):
+        first = self.output_until_quiet()
+        self.assertIn("Probe".encode(), first)
+        self.assertGreater(len(first), 500)
+        os.write(self.master, b"x")
+        change = self.output_until_quiet()
+        self.assertIn(b"1", change)
+        self.assertLess(len(change), 120, change)  # "#0 last: none" -> "#1 last: 'x'"
+        os.write(self.master, b"h")
+        redraw = self.output_until_quiet()
+        self.assertIn("Probe".encode(), redraw)
+        self.assertIn("╔═".encode(), redraw)
+        self.assertGreater(len(redraw), 500)
+        os.write(self.master, b"q")
+        self.assertEqual(self.probe.wait(timeout=10), 0)
 
 
 if __name__ == "__main__":
