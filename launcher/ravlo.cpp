@@ -35,7 +35,9 @@ std::string slot_name(int slot) { return "Label" + std::to_string(slot); }
 // the digits.
 std::string number_text(int number) {
   const long long wide = number;
-  return (wide < 0 ? "-" : " ") + std::to_string(wide < 0 ? -wide : wide);
+  std::string text(1, wide < 0 ? '-' : ' ');
+  text += std::to_string(wide < 0 ? -wide : wide);
+  return text;
 }
 
 // a-z and the accented Latin-1 letters (U+00E0..U+00FE except U+00F7, as UTF-8) to upper
