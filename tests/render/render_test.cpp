@@ -155,6 +155,38 @@ TEST(RenderForms, CaptionAndControlsAreCutToTheForm) {
   EXPECT_EQ(cells_at(ui, 60, 16, 11), "║01234567║░");
 }
 
+// Forms may stand partly off the screen: what is on it is drawn, nothing is written past it.
+void fill_edge(Form& self) {
+  for (int i = 0; i < 30; ++i) self["list"].add_item("Row " + std::to_string(i));
+  self.other("CORNER").show();
+}
+TEST(RenderForms, FormsPartlyOffTheScreenAreClipped) {
+  static const forms::FormDefinition edge{
+      {"EDGE", "Edge", 20, 70, 10, 20},
+      {{1, "list", Kind::kListBox, "", 0, 0, 8, 18, 0},
+       {2, "name", Kind::kTextBox, "typed text", 1, 4, 3, 30, 1}},
+      {{"", Event::kLoad, fill_edge}}};
+  static const forms::FormDefinition corner{
+      {"CORNER", "Corner", -2, -5, 8, 20},
+      {{1, "note", Kind::kLabel, "0123456789", 1, 0, 1, 18, 0}},
+      {}};
+  Ui ui;
+  ui.define(edge);
+  ui.define(corner);
+  ui.start("EDGE");
+  EXPECT_EQ(cells_at(ui, 70, 20, 10), "╔══════ Ed");
+  EXPECT_EQ(cells_at(ui, 70, 21, 10), "║╔════════");
+  EXPECT_EQ(cells_at(ui, 70, 22, 10), "║║Row┌────");
+  EXPECT_EQ(cells_at(ui, 70, 23, 10), "║║Row│type");
+  EXPECT_EQ(cells_at(ui, 70, 24, 10), "║║Row└────");
+  // CORNER's frame starts above and left of the screen; its right side is column 14.
+  EXPECT_EQ(cells_at(ui, 0, 0, 16), "456789        │░");
+  EXPECT_EQ(cells_at(ui, 0, 5, 16), "──────────────┘░");
+  ui.send(InputEvent::mouse(MouseAction::kMove, 79, 24));
+  ui.send(InputEvent::mouse(MouseAction::kMove, 0, 0));
+  EXPECT_EQ(colours_at(ui, 0, 0), (Colours{7, 0}));
+}
+
 // One form with most controls, black on white. Screen positions are the form's plus one.
 void nothing(Form&) {}
 const forms::FormDefinition& controls_form() {
