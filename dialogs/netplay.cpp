@@ -1,10 +1,10 @@
 // The network-player dialog: a scroll bar chooses the number of players, 1 to 4, and a label
 // shows the number while it moves.
-#include <cstdlib>
 #include <string>
 
 #include "launcher/program.h"
 #include "platform/forms/form.h"
+#include "platform/forms/text.h"
 
 namespace ravlo::program {
 namespace {
@@ -16,13 +16,9 @@ using forms::Kind;
 constexpr int kNetplayscroll = 3;
 constexpr int kNetplaylabel = 4;
 
-// A number as the system writes it: a sign character (blank or "-"), then the digits.
-std::string number_text(int number) {
-  return (number < 0 ? "-" : " ") + std::to_string(std::abs(number));
-}
-
 void netplayscroll_change(Form& self) {
-  self[kNetplaylabel].set_caption("Network Players: " + number_text(self[kNetplayscroll].value()));
+  const int players = self[kNetplayscroll].value();
+  self[kNetplaylabel].set_caption("Network Players: " + forms::number_text(players));
 }
 
 void netplayfinish_click(Form& self) { self.hide(); }

@@ -1,10 +1,10 @@
 // The turbo dialog: a scroll bar chooses the turbo scale, 1 to 255 per cent, and a label
 // shows the number while it moves.
-#include <cstdlib>
 #include <string>
 
 #include "launcher/program.h"
 #include "platform/forms/form.h"
+#include "platform/forms/text.h"
 
 namespace ravlo::program {
 namespace {
@@ -16,13 +16,9 @@ using forms::Kind;
 constexpr int kTurboscroll = 4;
 constexpr int kTurbolabel = 5;
 
-// A number as the system writes it: a sign character (blank or "-"), then the digits.
-std::string number_text(int number) {
-  return (number < 0 ? "-" : " ") + std::to_string(std::abs(number));
-}
-
 void turboscroll_change(Form& self) {
-  self[kTurbolabel].set_caption("Turbo Scale: " + number_text(self[kTurboscroll].value()) + "%");
+  const int scale = self[kTurboscroll].value();
+  self[kTurbolabel].set_caption("Turbo Scale: " + forms::number_text(scale) + "%");
 }
 
 void doneturbo_click(Form& self) {
