@@ -2,13 +2,13 @@
 // slots, filled from the first one down, holding the files passed after -FILE.
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string_view>
 
 #include "choosers/file_choice.h"
 #include "launcher/program.h"
 #include "platform/dos/filesystem.h"
 #include "platform/forms/form.h"
+#include "platform/forms/text.h"
 
 namespace ravlo::program {
 namespace {
@@ -27,19 +27,13 @@ constexpr int kFirstSlot = 8;  // Label3
 constexpr int kLastSlot = 20;  // Label15
 constexpr std::string_view kEmptySlot = "None";
 
-bool same_name(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) ==
-           std::toupper(static_cast<unsigned char>(y));
-  });
-}
-
 // The games' own main WAD files are loaded anyway and are never added. Host names keep
 // their case, so they are recognised in any case.
 bool is_main_wad(std::string_view name) {
   constexpr std::array<std::string_view, 3> kMainWads = {"DOOM.WAD", "DOOM1.WAD", "DOOM2.WAD"};
-  return std::any_of(kMainWads.begin(), kMainWads.end(),
-                     [name](std::string_view wad) { return same_name(name, wad); });
+  return std::any_of(kMainWads.begin(), kMainWads.end(), [name](std::string_view wad) {
+    return forms::equal_ignoring_case(name, wad);
+  });
 }
 
 // A file of the current directory goes in by its bare name, any other with its directory.
