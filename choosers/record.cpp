@@ -24,9 +24,7 @@ void recordfinish_click(Form& self) {
   const std::string text = self[kRecordtext].selected_text();
   const bool names_a_demo = text != "*.LMP" && !text.empty();
   if (names_a_demo && !choosers::passable(self, text.substr(0, text.find('.')))) return;
-  Form& option = self.other("OPTION");
-  if (text == "*.LMP") option["rRecord"].set_value(0);
-  if (text.empty()) option["rRecord"].set_value(0);
+  if (!names_a_demo) self.other("OPTION")["rRecord"].set_value(0);
   self.hide();
 }
 
