@@ -272,16 +272,24 @@ TEST_F(Commands, RedirectionAndPipesOfPrograms) {
   expect_terminal_returned();
 }
 
-TEST_F(Commands, TheLauncherKeepsItsSignalsWhileAChildRuns) {
-  recorder("game/REC.EXE", "rec.log");
+TEST_F(Commands, CtrlCWhileAChildRunsIsTheChildsAlone) {
+  // The child interrupts its parent as a Ctrl+C on the terminal would: the launcher waits on,
+  // and afterwards its own handling of the signals is back.
+  tree_.file("game/INTERRUPT.EXE",
+             "#!/bin/sh\nkill -INT $PPID\nkill -QUIT $PPID\ngrep '^SigIgn:' /proc/$$/status > '" +
+                 tree_.path("ignored.log") + "'\n",
+             0755);
   struct sigaction before {};
   ::sigaction(SIGINT, nullptr, &before);
-  ::testing::internal::CaptureStdout();
-  run("REC");
-  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(run("INTERRUPT"), "");
   struct sigaction after {};
   ::sigaction(SIGINT, nullptr, &after);
   EXPECT_EQ(before.sa_handler, after.sa_handler);
+  // The child itself starts with both signals at their defaults.
+  const std::string ignored = tree_.read("ignored.log");
+  ASSERT_TRUE(ignored.starts_with("SigIgn:")) << ignored;
+  const unsigned long mask = std::stoul(ignored.substr(7), nullptr, 16);
+  EXPECT_EQ(mask & ((1ul << (SIGINT - 1)) | (1ul << (SIGQUIT - 1))), 0ul);
 }
 
 TEST_F(Commands, ComspecGetsSlashCAndTheCommandAsTwoArguments) {
