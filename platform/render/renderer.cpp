@@ -80,12 +80,15 @@ void caption(const View& v, int x, int y, Colours colours, int max_cells) {
 int caption_cells(const Control& control) { return cell_count(control.shown_caption()); }
 
 void draw_button(View& v) {
-  const Colours colours = v.control.pressed() ? v.colours.reversed() : v.colours;
+  // A button too low for its box shows the focus by reversed colours instead of double lines.
+  const bool boxed = v.box.height >= 3;
+  const bool inverted = v.control.pressed() != (!boxed && v.focused);
+  const Colours colours = inverted ? v.colours.reversed() : v.colours;
   v.paint.fill(v.box, U' ', colours);
   int text_left = v.box.left;
   int text_width = v.box.width;
   int row = v.box.top;
-  if (v.box.height >= 3) {
+  if (boxed) {
     v.paint.frame(v.box, frame_line(v), colours);
     text_left += 1;
     text_width -= 2;

@@ -214,6 +214,7 @@ const forms::FormDefinition& controls_form() {
           {10, "bar", Kind::kHScrollBar, "", 16, 20, 1, 12, 9, {.value = 10, .max = 10}},
           {11, "vbar", Kind::kVScrollBar, "", 0, 40, 6, 1, 10, {.value = 2, .max = 4}},
           {12, "dim", Kind::kCheckBox, "&Dim", 6, 1, 1, 12, 11, {.enabled = false}},
+          {13, "tiny", Kind::kCommandButton, "Tiny", 17, 1, 1, 8, 12},
       },
       {{"ok", Event::kClick, nothing}}};
   return definition;
@@ -284,6 +285,12 @@ TEST_F(Controls, FocusedButtonIsDoubleFramedAndHeldButtonInverted) {
   EXPECT_EQ(cells_at(ui, 2, 1, 10), "╔════════╗");
   ui.send(InputEvent::mouse(MouseAction::kRelease, 4, 2));
   EXPECT_EQ(colours_at(ui, 2, 1), kFormColours);
+
+  // A one-row button has no box: its focus shows as reversed colours.
+  EXPECT_EQ(cells_at(ui, 2, 18, 8), "  Tiny  ");
+  expect_span_colours(ui, 2, 18, 8, kFormColours);
+  ui.click(2, 18);
+  expect_span_colours(ui, 3, 18, 7, (Colours{7, 0}));
 }
 
 TEST_F(Controls, PictureBoxClipsItsChildren) {
