@@ -298,10 +298,22 @@ void NcursesBackend::State::check_size(bool request_resize) {
 
 void NcursesBackend::State::show_too_small_notice() {
   const std::string notice = "Ravlo needs an 80 x 25 terminal; this one is " +
-                             std::to_string(size.columns) + " x " + std::to_string(size.rows) + ".";
+                             std::to_string(size.columns) + " x " + std::to_string(size.rows) +
+                             ". Ctrl+C ends.";
   attrset(A_NORMAL);
   erase();
-  mvaddnstr(0, 0, notice.c_str(), size.columns);
+  // One line where it fits; on a narrow terminal wrapped at blanks, so all of it is read.
+  std::string_view rest = notice;
+  for (int row = 0; !rest.empty() && row < size.rows; ++row) {
+    std::size_t length = rest.size();
+    if (length > static_cast<std::size_t>(size.columns)) {
+      const std::size_t blank = rest.rfind(' ', static_cast<std::size_t>(size.columns));
+      length = blank == std::string_view::npos || blank == 0 ? size.columns : blank;
+    }
+    mvaddnstr(row, 0, rest.data(), static_cast<int>(length));
+    rest.remove_prefix(length);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  }
   curs_set(0);
   cursor_state = 0;
   refresh();
@@ -386,8 +398,14 @@ InputEvent NcursesBackend::read_input() {
   hang_up.type = InputEvent::Type::kHangUp;
   for (;;) {
     while (auto event = s.decoder.next()) {
-      // While the terminal is too small nothing on the screen can be seen or aimed at.
-      if (s.too_small) continue;
+      // While the terminal is too small nothing on the screen can be seen or aimed at;
+      // only Ctrl+C, which the notice offers, does anything: it interrupts the program.
+      if (s.too_small) {
+        if (event->type == InputEvent::Type::kKey && event->ctrl && event->ch == U'c') {
+          std::raise(SIGINT);
+        }
+        continue;
+      }
       // A pointer sweep sends a report per cell; only the latest position matters.
       const InputEvent* following = s.decoder.peek();
       if (event->type == InputEvent::Type::kMouse && event->action == screen::MouseAction::kMove &&

@@ -106,6 +106,14 @@ class BackendTest(unittest.TestCase):
         s.send_text("q")
         self.assertEqual(s.wait_exit(), 0)
 
+    def test_ctrl_c_ends_the_program_from_the_too_small_notice(self):
+        s = tmuxlib.Session([PROBE], width=56, height=20)
+        self.addCleanup(s.close)
+        s.wait_for("Ravlo needs an 80 x 25 terminal; this one is 56 x 20.\nCtrl+C ends.")
+        s.send_keys("C-c")
+        self.assertEqual(s.wait_exit(), 128 + 2)
+        self.assertEqual(s.stty_after(), s.stty_before())
+
     def test_hand_over_lends_the_terminal_in_its_own_modes(self):
         with tempfile.TemporaryDirectory() as work:
             child_stty = os.path.join(work, "child-stty")
