@@ -37,15 +37,6 @@ bool equal_folded(std::string_view a, std::string_view b) {
   return true;
 }
 
-void sort_names(std::vector<std::string>& names) {
-  // Folding each name once keeps a listing of many thousands of names quick to sort.
-  std::vector<std::pair<std::string, std::string>> keyed;
-  keyed.reserve(names.size());
-  for (std::string& name : names) keyed.emplace_back(fold_case(name), std::move(name));
-  std::sort(keyed.begin(), keyed.end());
-  for (std::size_t i = 0; i < keyed.size(); ++i) names[i] = std::move(keyed[i].second);
-}
-
 std::string normal_host_path(std::string_view path) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
@@ -121,6 +112,40 @@ std::vector<std::string> volume_mount_points(std::string_view mountinfo) {
   return points;
 }
 
+std::vector<Entry> list_directory(const std::string& host_directory, const std::string& dos_path,
+                                  std::string_view pattern, bool directories, bool files) {
+  DIR* directory = ::opendir(host_directory.c_str());
+  if (!directory) throw PathNotFound("Path not found - " + dos_path);
+  std::vector<Entry> entries;
+  // One pass over the directory, with a stat only where the entry itself does not say what
+  // the name is (links, and file systems that leave the type open).
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string_view name = entry->d_name;
+    if (name.empty() || name.front() == '.' || name.find('\\') != std::string_view::npos) continue;
+    if (!wildcard_match(pattern, name)) continue;
+    unsigned char type = entry->d_type;
+    if (type == DT_LNK || type == DT_UNKNOWN) {
+      struct stat status {};
+      if (::fstatat(::dirfd(directory), entry->d_name, &status, 0) != 0) continue;
+      type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
+    }
+    if ((directories && type == DT_DIR) || (files && type == DT_REG))
+      entries.push_back({std::string(name), type == DT_DIR});
+  }
+  ::closedir(directory);
+  // Folding each name once keeps a listing of many thousands of names quick to sort.
+  std::vector<std::pair<std::string, std::size_t>> keys;
+  keys.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) keys.emplace_back(fold_case(entries[i].name), i);
+  std::sort(keys.begin(), keys.end(), [&entries](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : entries[a.second].name < entries[b.second].name;
+  });
+  std::vector<Entry> sorted;
+  sorted.reserve(entries.size());
+  for (const auto& key : keys) sorted.push_back(std::move(entries[key.second]));
+  return sorted;
+}
+
 }  // namespace detail
 
 namespace {
@@ -142,35 +167,6 @@ bool is_volume_suffix(std::string_view rest) {
   if (start == 0) return false;
   rest.remove_prefix(start);
   return rest.front() == '[' && rest.back() == ']';
-}
-
-enum class EntryKind { kDirectory, kFile };
-
-// Names of one kind in a host directory: a single pass over the directory, with a stat only
-// where the directory entry itself does not say what the name is (links, some file systems).
-std::vector<std::string> read_entries(const std::string& host_directory, EntryKind wanted,
-                                      std::string_view pattern, const std::string& dos_path) {
-  DIR* directory = ::opendir(host_directory.c_str());
-  if (!directory) throw PathNotFound("Path not found - " + dos_path);
-  std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(directory)) {
-    const std::string_view name = entry->d_name;
-    if (name.empty() || name.front() == '.' || name.find('\\') != std::string_view::npos) continue;
-    if (wanted == EntryKind::kFile && !wildcard_match(pattern, name)) continue;
-    unsigned char type = entry->d_type;
-    if (type == DT_LNK || type == DT_UNKNOWN) {
-      struct stat status {};
-      if (::fstatat(::dirfd(directory), entry->d_name, &status, 0) != 0) continue;
-      type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
-    }
-    if ((wanted == EntryKind::kDirectory && type == DT_DIR) ||
-        (wanted == EntryKind::kFile && type == DT_REG)) {
-      names.emplace_back(name);
-    }
-  }
-  ::closedir(directory);
-  detail::sort_names(names);
-  return names;
 }
 
 // Glob matching of '*' and '?' without regard to ASCII case. Linear in practice: on a
@@ -373,7 +369,11 @@ std::vector<std::string> FileSystem::subdirectories(std::string_view dos_path) c
   const std::optional<std::string> absolute_path = absolute(dos_path);
   if (!absolute_path) throw PathNotFound("Invalid drive specification - " + std::string(dos_path));
   check_ready(absolute_path->front());
-  return read_entries(*to_host(*absolute_path), EntryKind::kDirectory, {}, *absolute_path);
+  std::vector<std::string> names;
+  for (detail::Entry& entry :
+       detail::list_directory(*to_host(*absolute_path), *absolute_path, "*", true, false))
+    names.push_back(std::move(entry.name));
+  return names;
 }
 
 std::vector<std::string> FileSystem::files(std::string_view dos_path,
@@ -381,7 +381,11 @@ std::vector<std::string> FileSystem::files(std::string_view dos_path,
   const std::optional<std::string> absolute_path = absolute(dos_path);
   if (!absolute_path) throw PathNotFound("Invalid drive specification - " + std::string(dos_path));
   check_ready(absolute_path->front());
-  return read_entries(*to_host(*absolute_path), EntryKind::kFile, pattern, *absolute_path);
+  std::vector<std::string> names;
+  for (detail::Entry& entry :
+       detail::list_directory(*to_host(*absolute_path), *absolute_path, pattern, false, true))
+    names.push_back(std::move(entry.name));
+  return names;
 }
 
 void FileSystem::check_ready(char letter) const {

@@ -17,10 +17,18 @@ std::string normal_host_path(std::string_view path);
 // sorted and without repeats. Mount points holding a backslash are left out.
 std::vector<std::string> volume_mount_points(std::string_view mountinfo);
 
+struct Entry {
+  std::string name;
+  bool directory = false;
+};
+// The subdirectories and/or regular files of a host directory whose names match `pattern`,
+// sorted without regard to case; no hidden names, no names holding a backslash. Raises
+// PathNotFound (naming `dos_path`) when the directory cannot be read.
+std::vector<Entry> list_directory(const std::string& host_directory, const std::string& dos_path,
+                                  std::string_view pattern, bool directories, bool files);
+
 // Lower-case ASCII comparison key; other bytes are kept.
 std::string fold_case(std::string_view text);
 bool equal_folded(std::string_view a, std::string_view b);
-// Sorts names without regard to case; names equal but for case keep a fixed order.
-void sort_names(std::vector<std::string>& names);
 
 }  // namespace ravlo::dos::detail

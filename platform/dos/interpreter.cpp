@@ -475,26 +475,17 @@ class Builtin {
     if (!error.empty()) write_all(STDERR_FILENO, error + "\n");
   }
 
-  using Entries = std::vector<std::pair<std::string, bool>>;
+  using Entries = std::vector<detail::Entry>;
 
   Entries matching_entries(const Selection& selection) const {
-    std::vector<std::string> names = files_.files(selection.directory, selection.pattern);
-    Entries entries;
-    for (const std::string& directory : files_.subdirectories(selection.directory)) {
-      if (wildcard_match(selection.pattern, directory)) names.push_back(directory + "\\");
-    }
-    detail::sort_names(names);
-    for (std::string& name : names) {
-      const bool directory = name.ends_with('\\');
-      if (directory) name.pop_back();
-      entries.emplace_back(std::move(name), directory);
-    }
-    return entries;
+    files_.check_ready(selection.directory.front());
+    return detail::list_directory(*files_.to_host(selection.directory), selection.directory,
+                                  selection.pattern, true, true);
   }
 
   static std::string bare_listing(const Entries& entries) {
     std::string listing;
-    for (const auto& [name, directory] : entries) listing += name + "\n";
+    for (const detail::Entry& entry : entries) listing += entry.name + "\n";
     return listing;
   }
 
