@@ -17,6 +17,7 @@ The pane stays on screen after the program ends, so its last screen can still be
     with tmuxlib.Session(["./ravlo_showcase"], cwd=workdir, env={"COMSPEC": ""}) as s:
         s.wait_for("Showcase")                 # polls the pane until the text appears
         s.send_keys("Tab")                     # tmux key names: Tab, Enter, Escape, Up, BTab, M-x
+                                               # (pauses after Escape, so it is not Alt+key)
         s.send_text("hello")                   # literal text
         s.click(12, 5)                         # SGR mouse press + release at 0-based cell 12, 5
         s.send_bytes(b"\x1b[<0;13;6M")         # any raw bytes, delivered unchanged
@@ -44,6 +45,8 @@ from typing import Iterable, Mapping, Sequence
 
 SKIP = 77  # the exit code that CTest's SKIP_RETURN_CODE maps to "skipped"
 POLL_SECONDS = 0.02
+# Longer than a program waits after an Escape for the rest of an Alt+key (about 40 ms).
+ESCAPE_PAUSE = 0.15
 
 
 def have_tmux() -> bool:
@@ -169,17 +172,33 @@ class Session:
     # -- input --------------------------------------------------------------------------
 
     def send_keys(self, *keys: str) -> None:
-        """tmux key names, e.g. "Tab", "BTab", "Enter", "Escape", "Up", "Home", "M-x", "C-c"."""
-        self.tmux("send-keys", "-t", self.target, *keys)
+        """tmux key names, e.g. "Tab", "BTab", "Enter", "Escape", "Up", "Home", "M-x", "C-c".
+
+        A terminal sends Alt+x as Escape followed by x, so a program takes an Escape that is
+        followed at once by another key for Alt+key. After each Escape this waits a little,
+        so that it arrives as the Escape key on its own.
+        """
+        batch: list[str] = []
+        for key in keys:
+            batch.append(key)
+            if key in ("Escape", "Esc", "C-["):
+                self.tmux("send-keys", "-t", self.target, *batch)
+                batch = []
+                time.sleep(ESCAPE_PAUSE)
+        if batch:
+            self.tmux("send-keys", "-t", self.target, *batch)
 
     def send_text(self, text: str) -> None:
         """Literal text, as typed."""
         self.tmux("send-keys", "-t", self.target, "-l", text)
 
     def send_bytes(self, data: bytes) -> None:
-        """Raw bytes, written to the program's terminal unchanged (send-keys -H)."""
+        """Raw bytes, written to the program's terminal unchanged (send-keys -H). Like
+        send_keys, it waits a little after a final Escape byte."""
         if data:
             self.tmux("send-keys", "-t", self.target, "-H", *(f"{b:02x}" for b in data))
+            if data.endswith(b"\x1b"):
+                time.sleep(ESCAPE_PAUSE)
 
     def click(self, x: int, y: int, button: int = 0) -> None:
         """A mouse press and release at 0-based cell x, y, as an SGR-reporting terminal sends."""

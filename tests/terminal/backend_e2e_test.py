@@ -69,16 +69,23 @@ class BackendTest(unittest.TestCase):
             number += 1
             s.send_keys(key)
             last_event(s, number, text)
+        # Escape and then a key, typed one after the other, are two keys (not Alt+key).
+        s.send_keys("Escape", "z")
+        last_event(s, number + 2, "'z'")
 
     def test_mouse_reports_and_double_click(self):
         s = self.start()
         s.click(5, 3)
         last_event(s, 2, "mouse release b0 5,3")
-        s.click(5, 3)
-        s.wait_for("#4 last: mouse release")
-        s.send_bytes(tmuxlib.sgr_mouse(5, 3))
-        last_event(s, 5, "mouse press b0 5,3")  # a third press is no double click
-        s.send_bytes(tmuxlib.sgr_mouse(7, 9, button=2) + b"\x1b[<64;1;1M")
+        # Press, release, press on another cell in one burst: the second press there is a
+        # double click.
+        s.send_bytes(tmuxlib.sgr_mouse(6, 3) + tmuxlib.sgr_mouse(6, 3, release=True)
+                     + tmuxlib.sgr_mouse(6, 3))
+        last_event(s, 5, "mouse press b0 6,3 double")
+        s.send_bytes(tmuxlib.sgr_mouse(7, 9, button=2))
+        last_event(s, 6, "mouse press b2 7,9")
+        self.assertEqual(s.lines()[8].rstrip(), "#6 last: mouse press b2 7,9")
+        s.send_bytes(b"\x1b[<64;1;1M")
         last_event(s, 7, "mouse wheel-up b0 0,0")
 
     def test_caret_shows_only_when_asked(self):
