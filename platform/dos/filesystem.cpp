@@ -176,10 +176,9 @@ bool glob_match(std::string_view pattern, std::string_view name) {
   std::size_t n = 0;
   std::size_t star = std::string_view::npos;
   std::size_t star_name = 0;
-  auto same = [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) ==
-           std::tolower(static_cast<unsigned char>(b));
-  };
+  // ASCII only, whatever the locale: the same folding as the sort order of the lists.
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  auto same = [&fold](char a, char b) { return fold(a) == fold(b); };
   while (n < name.size()) {
     if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
