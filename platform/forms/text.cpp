@@ -79,7 +79,9 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 std::string number_text(int number) {
   const long long wide = number;
-  return (wide < 0 ? "-" : " ") + std::to_string(wide < 0 ? -wide : wide);
+  std::string text(1, wide < 0 ? '-' : ' ');
+  text += std::to_string(wide < 0 ? -wide : wide);
+  return text;
 }
 
 std::vector<std::string> wrap_text(std::string_view text, int width) {
