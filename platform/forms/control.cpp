@@ -412,6 +412,14 @@ void Control::open_dir_row(int row) {
   } else {
     target = join_path(path_, rows_.items[static_cast<std::size_t>(row)]);
   }
+  // A directory that cannot be read (no permission, removed, its drive gone) is not opened:
+  // the list stays where it was and the user hears a beep, rather than losing the program.
+  try {
+    (void)form_.registry().files().subdirectories(target);
+  } catch (const std::runtime_error&) {
+    form_.registry().beep();
+    return;
+  }
   set_path(target);
 }
 
