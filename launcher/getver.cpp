@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
+#include "launcher/listing.h"
 #include "launcher/program.h"
 #include "platform/dos/filesystem.h"
 #include "platform/dos/interpreter.h"
@@ -25,13 +27,15 @@ using forms::Form;
 using forms::Kind;
 
 struct Game {
-  std::string_view name;        // the caption of RAVLO's label `check`
-  std::string_view executable;  // what the listing must begin with
-  std::string_view title;       // of the message when it is missing
+  std::string_view name;         // the caption of RAVLO's label `check`
+  std::string_view executable;   // what the listing must begin with
+  std::string_view title;        // of the message when it is missing
+  std::string_view run_caption;  // of RAVLO's run button; empty: its design caption
+  bool missions;                 // fills the DOOM II mission list
 };
 
-constexpr Game kDoom = {"DOOM", "DOOM.EXE", "No DOOM!"};
-constexpr Game kDoom2 = {"DOOM II", "DOOM2.EXE", "No DOOM II!"};
+constexpr Game kDoom = {"DOOM", "DOOM.EXE", "No DOOM!", "", false};
+constexpr Game kDoom2 = {"DOOM II", "DOOM2.EXE", "No DOOM II!", "Run &Doom II", true};
 
 constexpr std::array<std::string_view, 32> kMissions = {
     "Mission 01: Entryway",
@@ -94,38 +98,43 @@ std::optional<std::string> free_listing_name(const fs::path& directory) {
   return std::nullopt;
 }
 
-// What the bare listing of the executable begins with, as many characters as its name has;
-// empty when the listing is empty. Sets `problem` when the check itself could not be made.
-std::string list_executable(forms::Registry& registry, std::string_view executable,
-                            std::string& problem) {
+struct Listing {
+  std::string text;     // as many characters as the executable's name; empty for no line
+  std::string problem;  // why the check itself could not be made; empty when it was
+};
+
+// The bare listing of the executable, written into a temporary file and read back.
+Listing list_executable(forms::Registry& registry, std::string_view executable) {
+  Listing result;
+  std::string& problem = result.problem;
+  std::string& text = result.text;
   dos::FileSystem& files = registry.files();
   const std::optional<std::string> host_directory = files.to_host(files.current_directory());
   if (!host_directory) {
     problem = "! The current directory " + files.current_directory() + " cannot be listed !";
-    return "";
+    return result;
   }
   const std::optional<std::string> name = free_listing_name(*host_directory);
   if (!name) {
     problem = "! No name is free for the listing of " + std::string(executable) +
               " in the current directory !";
-    return "";
+    return result;
   }
   const fs::path listing = fs::path(*host_directory) / *name;
   registry.interpreter().run("dir " + std::string(executable) + " /b > " + *name);
 
-  std::string text;
   {
     std::ifstream in(listing, std::ios::binary);
     if (!in) {
       problem = "! The listing of " + std::string(executable) + " could not be written into " +
                 *name + " in the current directory !";
-    } else if (in.peek() != std::ifstream::traits_type::eof()) {
-      text.resize(executable.size());
-      in.read(text.data(), static_cast<std::streamsize>(text.size()));
-      if (static_cast<std::size_t>(in.gcount()) < text.size()) {
+    } else {
+      ListingText read = read_listing(in, executable.size());
+      if (read.too_short) {
         problem = "! The listing of " + std::string(executable) + " in " + *name +
                   " is shorter than the name itself !";
       }
+      text = std::move(read.text);
     }
   }
   std::error_code error;
@@ -135,7 +144,7 @@ std::string list_executable(forms::Registry& registry, std::string_view executab
     // and it must not outlive the check even when the interpreter did not delete it.
     fs::remove(listing, error);
   }
-  return text;
+  return result;
 }
 
 // Says what is wrong over the bare desktop, clears the screen and ends.
@@ -152,17 +161,16 @@ void choose_game(Form& self, const Game& game) {
   self.hide();
   Form& main = self.other(kMainForm);
   main["check"].set_caption(std::string(game.name));
-  if (&game == &kDoom2) {
-    main["Command1"].set_caption("Run &Doom II");
+  if (!game.run_caption.empty()) main["Command1"].set_caption(std::string(game.run_caption));
+  if (game.missions) {
     forms::Control& missions = self.other("MAP2")["map2list"];
     for (std::size_t row = 0; row < kMissions.size(); ++row) {
       missions.add_item(std::string(kMissions[row]), static_cast<int>(row));
     }
   }
-  std::string problem;
-  const std::string text = list_executable(registry, game.executable, problem);
-  if (!problem.empty()) give_up(registry, problem, game.title);
-  if (text != game.executable) {
+  const Listing listing = list_executable(registry, game.executable);
+  if (!listing.problem.empty()) give_up(registry, listing.problem, game.title);
+  if (listing.text != game.executable) {
     give_up(registry, "! " + std::string(game.executable) + " not found in current directory !",
             game.title);
   }
@@ -174,6 +182,17 @@ void doombut_click(Form& self) { choose_game(self, kDoom); }
 void doomiibut_click(Form& self) { choose_game(self, kDoom2); }
 
 }  // namespace
+
+ListingText read_listing(std::istream& listing, std::size_t count) {
+  ListingText read;
+  if (listing.peek() == std::istream::traits_type::eof()) return read;
+  read.text.resize(count);
+  listing.read(read.text.data(), static_cast<std::streamsize>(count));
+  const auto got = static_cast<std::size_t>(listing.gcount());
+  read.too_short = got < count;
+  read.text.resize(got);
+  return read;
+}
 
 const forms::FormDefinition& getver_form() {
   static const forms::FormDefinition definition{
