@@ -205,6 +205,13 @@ NcursesBackend::NcursesBackend() : state_(std::make_unique<State>()) {
     throw std::runtime_error(std::string("unknown terminal type: ") + (term ? term : "(none)"));
   }
   set_term(s.terminal);
+  const char* cursor_address = tigetstr(const_cast<char*>("cup"));
+  if (cursor_address == nullptr || cursor_address == reinterpret_cast<const char*>(-1)) {
+    const char* term = std::getenv("TERM");
+    s.shut_down();
+    throw std::runtime_error(std::string("the terminal type ") + (term ? term : "(none)") +
+                             " cannot place the cursor; Ravlo needs one that can");
+  }
   raw();
   noecho();
   nonl();

@@ -161,6 +161,16 @@ class BackendTest(unittest.TestCase):
                 self.assertEqual(mode.strip(), "0")
                 s.close()
 
+    def test_unusable_terminals_are_refused_with_a_message(self):
+        for term, message in [("no-such-terminal", "unknown terminal type: no-such-terminal"),
+                              ("dumb", "the terminal type dumb cannot place the cursor")]:
+            with self.subTest(term=term):
+                with tmuxlib.Session(["sh", "-c", f'"$0" 2>&1; sleep 5', PROBE], term=term) as s:
+                    s.wait_for(message)
+                    s.kill("TERM")
+                    s.wait_exit()
+                    self.assertEqual(s.stty_after(), s.stty_before())
+
     def test_interrupt_while_a_child_has_the_terminal_is_the_childs(self):
         s = self.start(env={"PROBE_CHILD": "sleep 1"})
         s.send_text("h")
