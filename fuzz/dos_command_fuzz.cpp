@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(words.size() == 2 && words[1] == input);
   }
 
-  const FileSystem files({{'C', "/", ""}, {'D', "/media/ann/USB", "USB"}, {'E', "/mnt/x", ""}},
-                         "/home/ann/doom");
+  static const FileSystem files(
+      {{'C', "/", ""}, {'D', "/media/ann/USB", "USB"}, {'E', "/mnt/x", ""}}, "/home/ann/doom");
   if (const std::optional<std::string> absolute = files.absolute(input)) {
     check(absolute->size() >= 3 && (*absolute)[1] == ':' && (*absolute)[2] == '\\');
     const std::optional<std::string> host = files.to_host(input);
