@@ -45,6 +45,13 @@ class BackendTest(unittest.TestCase):
         self.assertIn("\x1b[31m█", coloured[4])
         self.assertEqual(s.cursor()[2], False)
 
+    def test_eight_colour_terminal_shows_bright_colours_bold(self):
+        s = self.start(term="xterm")
+        coloured = s.capture(colours=True).split("\n")
+        # Yellow is bright brown: bold on ANSI 3; bright white is bold on ANSI 7.
+        self.assertTrue(coloured[0].startswith("\x1b[1m\x1b[33m\x1b[44mRavlo"), repr(coloured[0]))
+        self.assertTrue(coloured[8].startswith("\x1b[1m\x1b[37m\x1b[44m#0"), repr(coloured[8]))
+
     def test_without_a_utf8_locale_lines_use_the_terminals_line_drawing(self):
         s = self.start(env={"LANG": "C"})
         line = s.capture(colours=True).split("\n")[2]
