@@ -157,6 +157,10 @@ class GameScripts(unittest.TestCase):
                 f.write(STAND_IN)
             os.chmod(path, 0o755)
         cls.iwads = os.path.join(cls.tmp, "iwads")
+        os.mkdir(cls.iwads)
+        for name in ("freedoom1.wad", "freedoom2.wad"):
+            with open(os.path.join(cls.iwads, name), "wb") as f:
+                f.write(wad.pwad_bytes([("RAVLOTXT", b"stands in for the game data")]))
         cls.demo = os.path.join(cls.tmp, "demo")
         result = make_demo_dir(cls.demo, RAVLO_DEMO_ENGINE=cls.engine,
                                RAVLO_DEMO_SETUP=cls.setup, RAVLO_DEMO_IWADS=cls.iwads)
@@ -167,10 +171,13 @@ class GameScripts(unittest.TestCase):
         shutil.rmtree(cls.tmp)
 
     def run_script(self, name, args, env):
+        return self.run_script_in(self.demo, name, args, env)
+
+    def run_script_in(self, demo, name, args, env):
         out = os.path.join(self.tmp, "args")
         if os.path.exists(out):
             os.remove(out)
-        result = subprocess.run([os.path.join(self.demo, name), *args], env={**env, "ARGS_OUT": out},
+        result = subprocess.run([os.path.join(demo, name), *args], env={**env, "ARGS_OUT": out},
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True,
                                 start_new_session=True, timeout=20)
         received = None
@@ -205,15 +212,21 @@ class GameScripts(unittest.TestCase):
         stdout, _ = self.run_script("SETUP.EXE", [], headless_env())
         self.assertIn("SETUP.EXE was started with no arguments.", stdout)
 
-    def test_without_the_program_it_says_it_is_not_installed(self):
-        demo = os.path.join(self.tmp, "no-engine")
+    def test_without_the_program_or_its_data_it_says_what_is_missing(self):
         missing = os.path.join(self.tmp, "missing")
-        self.assertEqual(make_demo_dir(demo, RAVLO_DEMO_ENGINE=missing).returncode, 0)
-        result = subprocess.run([os.path.join(demo, "DOOM.EXE"), "-DEVPARM"],
-                                env=headless_env(DISPLAY=":0"), stdout=subprocess.PIPE,
-                                text=True, start_new_session=True, timeout=20)
-        self.assertIn('DOOM.EXE was started with: "-DEVPARM"', result.stdout)
-        self.assertIn(f"{missing} is not installed", result.stdout)
+        cases = [("no-engine", {"RAVLO_DEMO_ENGINE": missing, "RAVLO_DEMO_IWADS": self.iwads},
+                  missing),
+                 ("no-iwads", {"RAVLO_DEMO_ENGINE": self.engine, "RAVLO_DEMO_IWADS": missing},
+                  missing + "/freedoom1.wad")]
+        for name, settings, what in cases:
+            with self.subTest(name):
+                demo = os.path.join(self.tmp, name)
+                self.assertEqual(make_demo_dir(demo, **settings).returncode, 0)
+                stdout, received = self.run_script_in(demo, "DOOM.EXE", ["-DEVPARM"],
+                                                      headless_env(DISPLAY=":0"))
+                self.assertIsNone(received)
+                self.assertIn('DOOM.EXE was started with: "-DEVPARM"', stdout)
+                self.assertIn(f"({what} is not installed, so the game is not started.)", stdout)
 
     def test_it_waits_for_enter_on_the_terminal(self):
         pid, terminal = pty.fork()
