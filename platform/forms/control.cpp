@@ -710,7 +710,7 @@ void Control::handle_mouse(const InputEvent& event, bool captured) {
       if (event.action == MouseAction::kPress) {
         const Rect at = screen_rect();
         const int length = static_cast<int>(decode_utf8(text_).size());
-        caret_ = std::clamp(scroll_ + event.x - at.left - 1, 0, length);
+        caret_ = std::clamp(scroll_ + event.x - at.left - (framed() ? 1 : 0), 0, length);
         keep_caret_visible();
       }
       return;
