@@ -108,6 +108,27 @@ class SampleFiles(unittest.TestCase):
         self.assertEqual((header["skill"], header["episode"], header["map"]), (2, 2, 5))
         self.assertEqual(header["fast"], 0)
 
+    @unittest.skipUnless(os.access(REAL_ENGINE, os.X_OK) and os.path.exists(REAL_IWAD),
+                         "Chocolate Doom and freedoom1.wad are needed to run the game")
+    def test_with_a_display_doom_exe_starts_the_game_with_freedoom1(self):
+        # SDL's dummy drivers stand in for the display; the game's own switches end it at
+        # once, after it has loaded its data.
+        work = tempfile.mkdtemp(prefix="ravlo-game-")
+        self.addCleanup(shutil.rmtree, work)
+        with open(os.path.join(work, "extra.cfg"), "w") as f:
+            f.write("startup_delay 0\nshow_endoom 0\n")
+        env = headless_env(DISPLAY=":0", SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
+                           HOME=work)
+        result = subprocess.run(
+            [os.path.join(self.demo, "DOOM.EXE"), "-record", os.path.join(work, "proof"),
+             "-maxdemo", "0", "-nosfx", "-nomusic", "-config", os.path.join(work, "game.cfg"),
+             "-extraconfig", os.path.join(work, "extra.cfg")],
+            cwd=self.demo, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT, text=True, errors="replace", timeout=60)
+        self.assertIn(f" adding {REAL_IWAD}\n", result.stdout)
+        self.assertNotIn("was started with", result.stdout)
+        self.assertTrue(os.path.exists(os.path.join(work, "proof.lmp")), result.stdout)
+
     def test_configuration_files_hold_settings(self):
         configs = files_matching(self.demo, ".cfg")
         self.assertGreaterEqual(len(configs), 2)
