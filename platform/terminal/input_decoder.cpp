@@ -136,17 +136,13 @@ void InputDecoder::ground(unsigned char byte, bool alt) {
     // The lead byte fixes the length and the smallest code point that length may carry,
     // so that over-long forms are refused.
     if (byte >= 0xC2 && byte <= 0xDF) {
-      continuation_left_ = 1, code_point_ = byte & 0x1F, smallest_code_point_ = 0x80;
+      start_utf8(1, byte & 0x1F, 0x80, alt);
     } else if (byte >= 0xE0 && byte <= 0xEF) {
-      continuation_left_ = 2, code_point_ = byte & 0x0F, smallest_code_point_ = 0x800;
+      start_utf8(2, byte & 0x0F, 0x800, alt);
     } else if (byte >= 0xF0 && byte <= 0xF4) {
-      continuation_left_ = 3, code_point_ = byte & 0x07, smallest_code_point_ = 0x10000;
-    } else {
-      return;  // not a lead byte
+      start_utf8(3, byte & 0x07, 0x10000, alt);
     }
-    utf8_alt_ = alt;
-    state_ = State::kUtf8;
-    return;
+    return;  // anything else is no lead byte
   }
   if (byte == '\r' || byte == '\n') {
     event = InputEvent::key_press(Key::kEnter);
@@ -282,6 +278,15 @@ void InputDecoder::finish_ss3(unsigned char final_byte) {
   } else if (auto k = letter_key(final_byte)) {
     key(*k, modifiers, sequence_alt_);
   }
+}
+
+void InputDecoder::start_utf8(int continuation_bytes, char32_t lead_bits, char32_t smallest,
+                              bool alt) {
+  continuation_left_ = continuation_bytes;
+  code_point_ = lead_bits;
+  smallest_code_point_ = smallest;
+  utf8_alt_ = alt;
+  state_ = State::kUtf8;
 }
 
 void InputDecoder::utf8(unsigned char byte) {

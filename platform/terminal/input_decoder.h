@@ -55,6 +55,7 @@ class InputDecoder {
   void finish_csi(unsigned char final_byte);
   void ss3(unsigned char byte);
   void finish_ss3(unsigned char final_byte);
+  void start_utf8(int continuation_bytes, char32_t lead_bits, char32_t smallest, bool alt);
   void utf8(unsigned char byte);
   void x10_mouse(unsigned char byte);
   void mouse(int code, int x, int y, bool release, bool alt);
