@@ -2,13 +2,27 @@
 
 namespace ravlo::dos {
 
+namespace {
+
+// U+0080 to U+009F written in UTF-8: the C1 control characters, which terminals may take
+// as the start of an escape sequence.
+bool is_utf8_c1_control(std::string_view text, std::size_t at) {
+  return static_cast<unsigned char>(text[at]) == 0xC2 && at + 1 < text.size() &&
+         static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+         static_cast<unsigned char>(text[at + 1]) <= 0x9F;
+}
+
+}  // namespace
+
 std::optional<std::string> command_word(std::string_view name) {
   bool needs_quotes = false;
-  for (char c : name) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
     const unsigned char byte = static_cast<unsigned char>(c);
     // A tab is a separator that quotes can hold; every other control character could end or
     // garble the line, and a double quote would end the quoting itself.
-    if (c == '"' || byte == 0x7F || (byte < 0x20 && c != '\t')) return std::nullopt;
+    if (c == '"' || byte == 0x7F || (byte < 0x20 && c != '\t') || is_utf8_c1_control(name, i))
+      return std::nullopt;
     if (c == ' ' || c == '\t' || c == '<' || c == '>' || c == '|') needs_quotes = true;
   }
   if (!needs_quotes) return std::string(name);

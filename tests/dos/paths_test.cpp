@@ -156,6 +156,10 @@ TEST(Quoting, NamesOnTheCommandLine) {
       {std::string("a\0b", 3), std::nullopt},
       {"a\x1b[2Jb", std::nullopt},
       {"a\x7f", std::nullopt},
+      {"csi\xc2\x9b"
+       "2J.wad",
+       std::nullopt},                            // U+009B, a C1 control, in UTF-8
+      {"nbsp\xc2\xa0.wad", "nbsp\xc2\xa0.wad"},  // U+00A0 is a character like any other
   };
   for (const auto& [name, word] : cases) EXPECT_EQ(command_word(name), word) << name;
 
