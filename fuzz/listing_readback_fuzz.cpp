@@ -1,0 +1,62 @@
+// Arbitrary bytes as the executable check's listing file, read back both from memory and from
+// a real file opened as the check opens it: the two must agree, and what comes back is the
+// listing's first characters, never more, never changed, with a short listing reported.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "launcher/listing.h"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// One file per fuzzing process, rewritten for every input.
+const std::string& scratch_file() {
+  static const std::string path = [] {
+    const char* base = std::getenv("TMPDIR");
+    return std::string(base && *base ? base : "/tmp") + "/ravlo-listing-fuzz-" +
+           std::to_string(getpid()) + ".tmp";
+  }();
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using ravlo::program::ListingText;
+  using ravlo::program::read_listing;
+  if (size < 1) return 0;
+  // The first byte is how many characters to read (the check asks for 8 or 9); the rest is
+  // the listing.
+  const std::size_t count = data[0] % 16;
+  const std::string_view listing(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  std::istringstream in_memory{std::string(listing)};
+  const ListingText read = read_listing(in_memory, count);
+  if (listing.empty()) {
+    check(read.text.empty() && !read.too_short);
+  } else if (listing.size() >= count) {
+    check(read.text == listing.substr(0, count) && !read.too_short);
+  } else {
+    check(read.text == listing && read.too_short);
+  }
+
+  {
+    std::ofstream(scratch_file(), std::ios::binary | std::ios::trunc)
+        .write(listing.data(), static_cast<std::streamsize>(listing.size()));
+  }
+  std::ifstream from_file(scratch_file(), std::ios::binary);
+  check(static_cast<bool>(from_file));
+  const ListingText again = read_listing(from_file, count);
+  check(again.text == read.text && again.too_short == read.too_short);
+  return 0;
+}
