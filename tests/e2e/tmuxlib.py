@@ -80,7 +80,8 @@ class Session:
     ) -> None:
         """`command` is the program and its arguments (not a shell line).
 
-        The program's environment is PATH, LANG=C.UTF-8 and TERM, then `env` on top;
+        The program's environment is PATH, LANG=C.UTF-8, TERM and any sanitizer options
+        (ASAN_OPTIONS and the like), then `env` on top;
         with `inherit_env` it starts from this process's environment instead. HOME is
         the session's temporary directory unless `env` names one, so nothing depends
         on the machine's own home directory.
@@ -97,6 +98,10 @@ class Session:
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "LANG": "C.UTF-8",
         }
+        # Sanitizer settings of the test run reach a sanitizer build of the program too.
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                base.setdefault(name, os.environ[name])
         base.pop("TMUX", None)
         base["HOME"] = self.dir
         base["TERM"] = term
