@@ -10,6 +10,7 @@
 
 #include "launcher/program.h"
 #include "platform/forms/control.h"
+#include "platform/forms/form.h"
 #include "tests/support/ui.h"
 
 namespace ravlo::dialogs_test {
@@ -32,6 +33,20 @@ inline std::string run_game(testing::Ui& ui) {
   EXPECT_TRUE(ui.ended()) << ui.screen_text();
   if (ui.commands().empty()) return "<nothing was run>";
   return ui.commands().back();
+}
+
+// True when the command line the run button would build now holds `part`.
+inline bool command_line_has(testing::Ui& ui, std::string_view part) {
+  return program::game_command_line(ui.registry()).find(part) != std::string::npos;
+}
+
+// Opens the options dialog and ticks the box with `access_key`, which shows `dialog`.
+inline forms::Form& open_from_options(testing::Ui& ui, char access_key, const char* dialog) {
+  ui.alt('o');
+  ui.alt(access_key);
+  forms::Form& form = ui.form(dialog);
+  EXPECT_TRUE(form.visible()) << ui.screen_text();
+  return form;
 }
 
 // Presses Tab until `control` has the focus, as a user tabbing to it would.

@@ -10,10 +10,6 @@ namespace {
 
 using screen::Key;
 
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 TEST(MapDialog, FirstOpeningShowsKneeDeepSelectedOverAnEmptyList) {
   testing::Ui ui;
   start_for(ui, Game::kDoom);
@@ -67,7 +63,7 @@ TEST(MapDialog, EveryEntryWarpsToItsEpisodeAndMap) {
       ASSERT_TRUE(ui.click_text(maplist.item(map - 1)));
       EXPECT_EQ(maplist.selected_text(), maplist.item(map - 1));
       const std::string warp = "-WARP " + std::to_string(episode) + " " + std::to_string(map) + " ";
-      EXPECT_TRUE(has(program::game_command_line(ui.registry()), warp)) << warp;
+      EXPECT_TRUE(command_line_has(ui, warp)) << warp;
     }
   }
 }
@@ -151,7 +147,7 @@ TEST(SkillDialog, EachSkillNameGivesItsSkillNumber) {
   for (int row = 5; row >= 1; --row) {
     ASSERT_TRUE(ui.click_text(names[row - 1])) << names[row - 1];
     const std::string skill = "-SKILL " + std::to_string(row) + " ";
-    EXPECT_TRUE(has(program::game_command_line(ui.registry()), skill)) << skill;
+    EXPECT_TRUE(command_line_has(ui, skill)) << skill;
   }
 }
 

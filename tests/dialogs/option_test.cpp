@@ -92,10 +92,7 @@ TEST(OptionDialog, ValueDialogOpensOnlyWhenItsBoxBecomesTicked) {
     SCOPED_TRACE(c.dialog);
     testing::Ui ui;
     start_for(ui, Game::kDoom);
-    ui.alt('o');
-    ui.alt(c.access_key);
-    forms::Form& dialog = ui.form(c.dialog);
-    EXPECT_TRUE(dialog.visible());
+    forms::Form& dialog = open_from_options(ui, c.access_key, c.dialog);
     EXPECT_EQ(ui.registry().active_form(), &dialog);
 
     ui.alt('f');  // the dialog's own finish button
@@ -184,10 +181,7 @@ TEST(OptionDialog, ChooserBoxesPrepareTheirChooserOnEveryClick) {
     SCOPED_TRACE(c.chooser);
     testing::Ui ui;
     start_for(ui, Game::kDoom);
-    ui.alt('o');
-    ui.alt(c.access_key);
-    forms::Form& chooser = ui.form(c.chooser);
-    EXPECT_TRUE(chooser.visible());
+    forms::Form& chooser = open_from_options(ui, c.access_key, c.chooser);
     EXPECT_EQ(ui.registry().active_form(), &chooser);
     EXPECT_EQ(chooser[c.file_list].pattern(), c.pattern);
     if (c.dir_list) {

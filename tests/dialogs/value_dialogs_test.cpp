@@ -12,23 +12,10 @@ namespace {
 
 using screen::Key;
 
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-// Opens the options dialog and ticks a value box, which shows its dialog.
-forms::Form& open_value_dialog(testing::Ui& ui, char access_key, const char* dialog) {
-  ui.alt('o');
-  ui.alt(access_key);
-  forms::Form& form = ui.form(dialog);
-  EXPECT_TRUE(form.visible()) << ui.screen_text();
-  return form;
-}
-
 TEST(TurboDialog, FinishedUntouchedPassesTurboOne) {
   testing::Ui ui;
   start_for(ui, Game::kDoom);
-  forms::Form& turbo = open_value_dialog(ui, 'b', "TURBO");
+  forms::Form& turbo = open_from_options(ui, 'b', "TURBO");
   EXPECT_TRUE(ui.shows("Turbo Scale: 1%"));
   EXPECT_TRUE(ui.shows("1%"));
   EXPECT_TRUE(ui.shows("255%"));
@@ -41,7 +28,7 @@ TEST(TurboDialog, FinishedUntouchedPassesTurboOne) {
 TEST(TurboDialog, LabelFollowsTheScrollBarToBothEnds) {
   testing::Ui ui;
   start_for(ui, Game::kDoom);
-  forms::Form& turbo = open_value_dialog(ui, 'b', "TURBO");
+  forms::Form& turbo = open_from_options(ui, 'b', "TURBO");
   forms::Control& bar = turbo["turboscroll"];
 
   tab_to(ui, bar);
@@ -63,19 +50,19 @@ TEST(TurboDialog, LabelFollowsTheScrollBarToBothEnds) {
   ui.drag(at_min.thumb_x, at_min.thumb_y, at_min.last_arrow_x, at_min.thumb_y);
   EXPECT_EQ(bar.value(), 255);
   EXPECT_TRUE(ui.shows("Turbo Scale:  255%"));
-  EXPECT_TRUE(has(program::game_command_line(ui.registry()), "-TURBO  255 "));
+  EXPECT_TRUE(command_line_has(ui, "-TURBO  255 "));
 }
 
 // Clearing the box keeps the turbo value; ticking it again shows the dialog as it was left.
 TEST(TurboDialog, ValueSurvivesClearingAndTickingAgain) {
   testing::Ui ui;
   start_for(ui, Game::kDoom);
-  open_value_dialog(ui, 'b', "TURBO");
+  open_from_options(ui, 'b', "TURBO");
   tab_to(ui, ui.form("TURBO")["turboscroll"]);
   ui.keys({Key::kEnd, Key::kLeft});
   ui.alt('f');
   ui.alt('b');
-  EXPECT_FALSE(has(program::game_command_line(ui.registry()), "-TURBO"));
+  EXPECT_FALSE(command_line_has(ui, "-TURBO"));
   ui.alt('b');
   EXPECT_TRUE(ui.form("TURBO").visible());
   EXPECT_TRUE(ui.shows("Turbo Scale:  254%"));
@@ -87,7 +74,7 @@ TEST(TurboDialog, ValueSurvivesClearingAndTickingAgain) {
 TEST(NetplayDialog, ScrollBarIsHeldWithinOneToFour) {
   testing::Ui ui;
   start_for(ui, Game::kDoom);
-  forms::Form& netplay = open_value_dialog(ui, 'n', "NETPLAY");
+  forms::Form& netplay = open_from_options(ui, 'n', "NETPLAY");
   forms::Control& bar = netplay["netplayscroll"];
   EXPECT_TRUE(ui.shows("Network Players: 1"));
   EXPECT_TRUE(ui.shows("-"));
@@ -119,7 +106,7 @@ TEST(NetplayDialog, ScrollBarIsHeldWithinOneToFour) {
 TEST(LoadgameDialog, HighlightFollowsTheThumbFromSlotOne) {
   testing::Ui ui;
   start_for(ui, Game::kDoom);
-  forms::Form& ldgame = open_value_dialog(ui, 'o', "LDGAME");
+  forms::Form& ldgame = open_from_options(ui, 'o', "LDGAME");
   forms::Control& bar = ldgame["ldgamescroll"];
 
   auto expect_highlight = [&](int value) {
@@ -135,7 +122,7 @@ TEST(LoadgameDialog, HighlightFollowsTheThumbFromSlotOne) {
     EXPECT_EQ(scroll_cells(bar).thumb_y,
               ldgame["ldgame" + std::to_string(value)].screen_rect().top);
     const std::string loadgame = "-LOADGAME " + std::to_string(value) + " ";
-    EXPECT_TRUE(has(program::game_command_line(ui.registry()), loadgame)) << loadgame;
+    EXPECT_TRUE(command_line_has(ui, loadgame)) << loadgame;
   };
 
   EXPECT_TRUE(ui.shows("Save game slot #1"));
@@ -160,7 +147,7 @@ TEST(LoadgameDialog, HighlightFollowsTheThumbFromSlotOne) {
 TEST(LoadgameDialog, OneStepDownLoadsSlotOne) {
   testing::Ui ui;
   start_for(ui, Game::kDoom);
-  forms::Form& ldgame = open_value_dialog(ui, 'o', "LDGAME");
+  forms::Form& ldgame = open_from_options(ui, 'o', "LDGAME");
   const ScrollCells cells = scroll_cells(ldgame["ldgamescroll"]);
   ui.click(cells.last_arrow_x, cells.last_arrow_y);
   ui.alt('f');
@@ -175,7 +162,7 @@ TEST(ValueDialogs, NetAndLoadgameFinishButtonsLeaveOptionsHidden) {
     SCOPED_TRACE(dialog);
     testing::Ui ui;
     start_for(ui, Game::kDoom);
-    forms::Form& form = open_value_dialog(ui, access_key, dialog);
+    forms::Form& form = open_from_options(ui, access_key, dialog);
     forms::Form& option = ui.form("OPTION");
     const forms::Rect finish = option["Finishoption"].screen_rect();
     ui.click(finish.left + 1, finish.top + 1);
@@ -201,7 +188,7 @@ TEST(ValueDialogs, MousePointerShowsTheGlyphsOfDialogAndScrollBar) {
     SCOPED_TRACE(c.dialog);
     testing::Ui ui;
     start_for(ui, Game::kDoom);
-    forms::Form& form = open_value_dialog(ui, c.access_key, c.dialog);
+    forms::Form& form = open_from_options(ui, c.access_key, c.dialog);
     const ScrollCells cells = scroll_cells(form[c.bar]);
     ui.send(screen::InputEvent::mouse(screen::MouseAction::kMove, cells.first_arrow_x,
                                       cells.first_arrow_y));
