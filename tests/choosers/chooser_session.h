@@ -54,6 +54,14 @@ inline std::string run_game(testing::Ui& ui) {
   return ui.commands().back();
 }
 
+// Opens the options dialog and ticks the box with `access_key`; returns the chooser `name`
+// that the box shows.
+inline forms::Form& open_from_options(testing::Ui& ui, char access_key, const char* name) {
+  ui.alt('o');
+  ui.alt(access_key);
+  return ui.form(name);
+}
+
 // Screen cell of a list's row `index`, which must be shown.
 inline std::pair<int, int> row_cell(const forms::Control& list, int index) {
   const forms::Rect r = list.screen_rect();

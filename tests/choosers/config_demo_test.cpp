@@ -15,9 +15,7 @@ namespace {
 
 // Opens the options dialog and ticks "&Choose A Config File", which opens CONFIG.
 forms::Form& open_config(testing::Ui& ui) {
-  ui.alt('o');
-  ui.alt('c');
-  forms::Form& config = ui.form("CONFIG");
+  forms::Form& config = open_from_options(ui, 'c', "CONFIG");
   EXPECT_TRUE(config.visible() && config.active()) << ui.screen_text();
   return config;
 }
@@ -89,12 +87,11 @@ TEST(FileDialogs, FinishingWithoutAFileClearsTheOptionAndShowsOptionsAgain) {
     drives.c.file("GAME/GAME.CFG");
     testing::Ui ui(drives.options());
     start_doom(ui, drives);
-    ui.alt('o');
-    ui.alt(c.access_key);
-    ASSERT_TRUE(ui.form(c.form).active());
+    forms::Form& chooser = open_from_options(ui, c.access_key, c.form);
+    ASSERT_TRUE(chooser.active());
     ASSERT_EQ(ui.form("OPTION")[c.check_box].value(), 1);
     ui.alt('f');
-    EXPECT_FALSE(ui.form(c.form).visible());
+    EXPECT_FALSE(chooser.visible());
     EXPECT_TRUE(ui.form("OPTION").active());
     EXPECT_EQ(ui.form("OPTION")[c.check_box].value(), 0);
     EXPECT_TRUE(ui.shows(std::string("[ ] ") + c.caption)) << ui.screen_text();
@@ -219,9 +216,7 @@ TEST(PlaydemoDialog, OffersOnlyDemosOfTheCurrentDirectoryAndPassesTheBareName) {
   drives.d.file("OTHER.LMP");
   testing::Ui ui(drives.options());
   start_doom(ui, drives);
-  ui.alt('o');
-  ui.alt('p');
-  forms::Form& playdemo = ui.form("PLAYDEMO");
+  forms::Form& playdemo = open_from_options(ui, 'p', "PLAYDEMO");
   ASSERT_TRUE(playdemo.active());
   EXPECT_EQ(playdemo["playdemofile"].rows().items,
             (std::vector<std::string>{"DEMO1.LMP", "DEMO2.LMP"}));
@@ -272,9 +267,7 @@ TEST(RecordDialog, FinishedTextDecidesTheOption) {
     drives.c.file("GAME/SAVE.TXT");
     testing::Ui ui(drives.options());
     start_doom(ui, drives);
-    ui.alt('o');
-    ui.alt('r');
-    forms::Form& record = ui.form("RECORD");
+    forms::Form& record = open_from_options(ui, 'r', "RECORD");
     ASSERT_TRUE(record.active());
     // The disabled lists show the demos already there.
     EXPECT_EQ(record["recordfile"].rows().items, std::vector<std::string>{"DEMO1.LMP"});
@@ -297,26 +290,25 @@ TEST(RecordDialog, FinishingDoesNotShowOptionsAgain) {
   Drives drives;
   testing::Ui ui(drives.options());
   start_doom(ui, drives);
-  ui.alt('o');
-  ui.alt('r');
+  forms::Form& record = open_from_options(ui, 'r', "RECORD");
   forms::Form& option = ui.form("OPTION");
   const forms::Rect finish = option["Finishoption"].screen_rect();
   ui.click(finish.left + finish.width - 2, finish.top + 1);  // beside RECORD, not under it
   ASSERT_FALSE(option.visible());
-  ASSERT_TRUE(ui.form("RECORD").visible());
+  ASSERT_TRUE(record.visible());
   // Only the text box and the button take the focus.
   for (int i = 0; i < 4; ++i) {
     ui.key(Key::kTab);
-    const forms::Control* focused = ui.form("RECORD").focused();
+    const forms::Control* focused = record.focused();
     ASSERT_NE(focused, nullptr);
     EXPECT_TRUE(focused->name() == "recordtext" || focused->name() == "recordfinish")
         << focused->name();
   }
-  ASSERT_EQ(ui.form("RECORD").focused()->name(), "recordtext");
+  ASSERT_EQ(record.focused()->name(), "recordtext");
   for (int i = 0; i < 5; ++i) ui.key(Key::kBackspace);
   ui.type("run2");
   ui.alt('f');
-  EXPECT_FALSE(ui.form("RECORD").visible());
+  EXPECT_FALSE(record.visible());
   EXPECT_FALSE(option.visible());
   EXPECT_TRUE(ui.form("RAVLO").active());
   EXPECT_EQ(run_game(ui), "DOOM -DEVPARM -RECORD RUN2 ");
@@ -326,9 +318,7 @@ TEST(RecordDialog, NameThatCannotBePassedIsRefused) {
   Drives drives;
   testing::Ui ui(drives.options());
   start_doom(ui, drives);
-  ui.alt('o');
-  ui.alt('r');
-  forms::Form& record = ui.form("RECORD");
+  forms::Form& record = open_from_options(ui, 'r', "RECORD");
   for (int i = 0; i < 5; ++i) ui.key(Key::kBackspace);
   ui.type("my\"demo");
   ui.alt('f');
