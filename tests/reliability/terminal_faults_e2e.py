@@ -1,0 +1,190 @@
+"""The built program in a real terminal (tmux) under the faults a terminal brings: shrunk to
+40 x 10 and grown back while a dialog and a message box are open, hung up by a signal and by
+the terminal going away, standard input that is not a terminal, Ctrl+C while the game runs,
+and file names that hold escape sequences. Each keeps the program usable or ends it with
+the terminal's modes restored and nothing left in the game directory.
+
+Run: python3 terminal_faults_e2e.py path/to/ravlo (exits 77 when tmux is missing).
+"""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import ravlo_e2e  # noqa: E402
+import tmuxlib  # noqa: E402
+
+UNPASSABLE = "This name cannot be passed to the game."
+
+
+def check(condition, message, session=None):
+    if not condition:
+        screen = "\n" + session.capture() if session else ""
+        raise AssertionError(message + screen)
+
+
+def expect_only(game_dir, names):
+    """The game directory holds exactly `names` and the stand-in's own two files."""
+    left = sorted(n for n in os.listdir(game_dir)
+                  if n not in (ravlo_e2e.INTERPRETER_NAME, ravlo_e2e.RECORD_NAME))
+    check(left == sorted(names), f"the game directory holds {left}")
+
+
+def expect_restored(s):
+    check(s.stty_after() == s.stty_before(), "the terminal's modes were not restored", s)
+
+
+def open_addfile_with_unpassable_name(s):
+    """The WAD dialog open and, over it, the message that refuses a name."""
+    ravlo_e2e.choose_doom(s)
+    s.send_keys("M-a")  # "&Add PWAD"
+    s.wait_for("External WAD")
+    ravlo_e2e.click_on(s, 'say"hi.wad')
+    s.send_keys("M-c")  # "&C->"
+    s.wait_for(UNPASSABLE)
+
+
+def shrink_and_grow(program):
+    files = ["DOOM.EXE", 'say"hi.wad']
+    with ravlo_e2e.game_directory(*files) as game_dir:
+        with ravlo_e2e.start(program, game_dir) as s:
+            open_addfile_with_unpassable_name(s)
+            s.resize(40, 10)
+            s.wait_for("80 x 25")
+            s.send_keys("Enter")  # nothing but an end is taken while it is too small
+            s.send_bytes(tmuxlib.sgr_mouse(5, 5) + tmuxlib.sgr_mouse(5, 5, release=True))
+            time.sleep(0.2)
+            s.resize(80, 25)
+            screen = s.wait_for(UNPASSABLE)
+            check("External WAD" in screen and " Exit " in screen,
+                  "the forms were not redrawn", s)
+            s.send_keys("Enter")  # OK: the message goes, the dialog stays
+            s.wait_gone(UNPASSABLE)
+            s.send_keys("M-f")  # "&Finished"
+            s.wait_gone("External WAD")
+            s.send_keys("M-x")  # "E&xit"
+            s.wait_for("! EXIT Ravlo?")
+            s.send_keys("Enter")
+            check(s.wait_exit() == 0, "the program did not end with status 0", s)
+            expect_restored(s)
+        expect_only(game_dir, files)
+
+
+def hang_up_by_signal(program):
+    files = ["DOOM.EXE", 'say"hi.wad']
+    with ravlo_e2e.game_directory(*files) as game_dir:
+        with ravlo_e2e.start(program, game_dir) as s:
+            open_addfile_with_unpassable_name(s)
+            s.kill("HUP")
+            status = s.wait_exit()
+            # Ended by the hang-up itself, after putting the terminal back.
+            check(status == 128 + 1, f"exit status {status}", s)
+            expect_restored(s)
+        expect_only(game_dir, files)
+
+
+def process_gone(pid, timeout=10.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            os.kill(pid, 0)
+        except ProcessLookupError:
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def terminal_goes_away(program):
+    files = ["DOOM.EXE", 'say"hi.wad']
+    with ravlo_e2e.game_directory(*files) as game_dir:
+        s = ravlo_e2e.start(program, game_dir)
+        try:
+            open_addfile_with_unpassable_name(s)
+            pid = s.pid()
+        finally:
+            s.close()  # the tmux server and the pane's terminal go away
+        ended = process_gone(pid)
+        if not ended:
+            os.kill(pid, 9)
+        check(ended, "the program kept running after its terminal went away")
+        expect_only(game_dir, files)
+
+
+def input_not_a_terminal(program):
+    files = ["DOOM.EXE"]
+    with ravlo_e2e.game_directory(*files) as game_dir:
+        interpreter = os.path.join(game_dir, ravlo_e2e.INTERPRETER_NAME)
+        ravlo_e2e.write_script(interpreter, "#!/bin/sh\nexit 0\n")
+        command = ["sh", "-c", 'exec "$1" < /dev/null', "sh", program]
+        with tmuxlib.Session(command, cwd=game_dir, env={"COMSPEC": interpreter}) as s:
+            status = s.wait_exit()
+            check(status == 1, f"exit status {status}", s)
+            expect_restored(s)
+            text = s.tmux("capture-pane", "-p", "-S", "-100", "-t", s.target)
+            check("ravlo: " in text and "terminal" in text, f"no message in:\n{text}")
+        expect_only(game_dir, files)
+
+
+# A game that outlives Ctrl+C for a moment and then leaves a mark: the launcher must wait
+# for it rather than end under it.
+SLOW_GAME = """#!/bin/sh
+trap 'echo interrupted > "{mark}"; sleep 0.5; echo done >> "{mark}"; exit 130' INT
+echo started > "{mark}"
+while :; do sleep 0.1; done
+"""
+
+
+def ctrl_c_while_the_game_runs(program):
+    with ravlo_e2e.game_directory() as game_dir:
+        mark = os.path.join(game_dir, "..", os.path.basename(game_dir) + ".mark")
+        ravlo_e2e.write_script(os.path.join(game_dir, "DOOM.EXE"), SLOW_GAME.format(mark=mark))
+        try:
+            with tmuxlib.Session([program], cwd=game_dir) as s:  # the built-in interpreter
+                ravlo_e2e.choose_doom(s)
+                s.send_keys("M-d")  # "Run &DOOM"
+                s.wait_until(lambda: os.path.exists(mark), what="the game to start")
+                s.send_keys("C-c")
+                status = s.wait_exit()
+                check(status == 0, f"exit status {status}", s)
+                expect_restored(s)
+                with open(mark) as f:
+                    check(f.read() == "interrupted\ndone\n",
+                          "the launcher ended before the game did")
+            expect_only(game_dir, ["DOOM.EXE"])
+        finally:
+            if os.path.exists(mark):
+                os.remove(mark)
+
+
+def escape_sequences_in_names(program):
+    files = ["DOOM.EXE", "c\x1b[2J\x1b[H.wad", "t\x1b]2;pwned\x07.wad", "r\x1b[41m.wad"]
+    with ravlo_e2e.game_directory(*files) as game_dir:
+        with ravlo_e2e.start(program, game_dir) as s:
+            title = s.tmux("display-message", "-p", "-t", s.target, "#{pane_title}")
+            ravlo_e2e.choose_doom(s)
+            s.send_keys("M-a")  # "&Add PWAD"
+            screen = s.wait_for("External WAD")
+            for shown in ("c?[2J?[H.wad", "t?]2;pwned?.wad", "r?[41m.wad"):
+                check(shown in screen, f"{shown!r} is not shown", s)
+            check(" Exit " in screen, "something cleared the screen", s)
+            check(s.tmux("display-message", "-p", "-t", s.target, "#{pane_title}") == title,
+                  "a file name changed the terminal's title", s)
+            s.send_keys("M-f", "M-x")
+            s.wait_for("! EXIT Ravlo?")
+            s.send_keys("Enter")
+            check(s.wait_exit() == 0, "the program did not end with status 0", s)
+            expect_restored(s)
+        expect_only(game_dir, files)
+
+
+def main():
+    program = ravlo_e2e.program_under_test()
+    for case in (shrink_and_grow, hang_up_by_signal, terminal_goes_away, input_not_a_terminal,
+                 ctrl_c_while_the_game_runs, escape_sequences_in_names):
+        case(program)
+        print(f"ok: {case.__name__}")
+
+
+if __name__ == "__main__":
+    main()
