@@ -1,11 +1,15 @@
 // A seeded random stream of keys, clicks and drags through the real forms, with the
-// program's invariants checked after every event. A failure names its seed; rerun one with
+// program's invariants checked after every event; now and then a directory vanishes or
+// comes back, the terminal is resized or the input ends. A failure names its seed; rerun one with
 // RAVLO_SOAK_SEED=<seed>, and a longer session with RAVLO_SOAK_EVENTS=<count>.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "launcher/program.h"
@@ -42,6 +46,15 @@ struct GameTree {
     for (const char* name : {"WADS/one.wad", "WADS/TWO.WAD", "WADS/Deep/three.wad", "WADS/keys.cfg",
                              "CONFIGS/alt.cfg"}) {
       c.file(name, "x");
+    }
+  }
+  // A directory that the dialogs may be showing when it disappears, and that comes back.
+  void toggle_vanishing_directory() const {
+    const std::string deep = c.path() + "/WADS/Deep";
+    if (std::filesystem::exists(deep)) {
+      std::filesystem::remove_all(deep);
+    } else {
+      c.file("WADS/Deep/three.wad", "x");
     }
   }
   ravlo::testing::UiOptions options() const {
@@ -235,6 +248,24 @@ void run_session(unsigned seed, long events) {
         ui->registry().loaded("RAVLO") ? program::game_command_line(ui->registry()) : "";
     ASSERT_EQ(predicted, ui->registry().loaded("RAVLO") ? expected_command(ui->registry()) : "");
     const std::size_t commands_before = ui->commands().size();
+    // Now and then the world changes under the program: the tree, the terminal's size, or
+    // the input ends altogether (the program must end cleanly and is started again).
+    if (random() % 300 == 0) tree.toggle_vanishing_directory();
+    if (random() % 100 == 0) {
+      InputEvent resize;
+      resize.type = InputEvent::Type::kResize;
+      ui->send(resize);
+    }
+    if (random() % 20000 == 0) {
+      ui->backend().close();
+      for (int wait = 0; wait < 1000 && !ui->ended(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_TRUE(ui->ended()) << "the program did not end when its input did";
+      ASSERT_EQ(ui->status(), 0) << ui->error();
+      ++restarts;
+      begin();
+      continue;
+    }
     InputEvent input = random_event(random, *ui);
     ui->send(input);
     if (input.type == InputEvent::Type::kMouse && input.action == MouseAction::kPress) {
