@@ -10,6 +10,7 @@
 #include "platform/dos/interpreter.h"
 #include "platform/dos/quoting.h"
 #include "platform/forms/form.h"
+#include "platform/forms/text.h"
 
 namespace ravlo::program {
 namespace {
@@ -17,6 +18,7 @@ namespace {
 using forms::Event;
 using forms::Form;
 using forms::Kind;
+using forms::number_text;
 
 constexpr int kCheck = 11;
 
@@ -30,15 +32,6 @@ constexpr int kFirstSlot = 3;  // ADDFILE's Label3 ... Label15
 constexpr int kLastSlot = 15;
 
 std::string slot_name(int slot) { return "Label" + std::to_string(slot); }
-
-// A whole number as the game expects it: a sign character (a blank for zero and up), then
-// the digits.
-std::string number_text(int number) {
-  const long long wide = number;
-  std::string text(1, wide < 0 ? '-' : ' ');
-  text += std::to_string(wide < 0 ? -wide : wide);
-  return text;
-}
 
 // a-z and the accented Latin-1 letters (U+00E0..U+00FE except U+00F7, as UTF-8) to upper
 // case; every other byte is kept.
