@@ -12,11 +12,13 @@
 #include "launcher/program.h"
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
+#include "tests/support/program_session.h"
 #include "tests/support/ui.h"
 
 namespace ravlo::choosers_test {
 
 using screen::Key;
+using testing::run_game;
 
 // The drives of one test. A:'s directory does not exist until a test puts the disk in.
 struct Drives {
@@ -39,19 +41,7 @@ struct Drives {
 // Puts DOOM.EXE in the game directory, starts the program and chooses DOOM in the About
 // window, so that the main window is up.
 inline void start_doom(testing::Ui& ui, const Drives& drives) {
-  drives.c.file("GAME/DOOM.EXE", "MZ");
-  program::define_forms(ui.registry());
-  ui.start(program::kMainForm);
-  ui.alt('d');  // "&DOOM"
-  ASSERT_TRUE(ui.form("RAVLO").visible()) << ui.screen_text();
-}
-
-// Presses the run button and returns the command line the program then ran.
-inline std::string run_game(testing::Ui& ui) {
-  ui.alt('d');  // "Run &DOOM"
-  EXPECT_TRUE(ui.ended()) << ui.screen_text();
-  if (ui.commands().empty()) return "<nothing was run>";
-  return ui.commands().back();
+  testing::start_in(ui, testing::Game::kDoom, drives.game());
 }
 
 // Opens the options dialog and ticks the box with `access_key`; returns the chooser `name`

@@ -4,36 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "launcher/program.h"
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
+#include "tests/support/program_session.h"
 #include "tests/support/ui.h"
 
 namespace ravlo::dialogs_test {
 
-enum class Game { kDoom, kDoom2 };
-
-// Starts the program with the game's executable in the current directory and presses the
-// game's button in the About window, so that the main window is up.
-inline void start_for(testing::Ui& ui, Game game) {
-  std::ofstream(ui.root() + (game == Game::kDoom ? "/DOOM.EXE" : "/DOOM2.EXE")) << "MZ";
-  program::define_forms(ui.registry());
-  ui.start(program::kMainForm);
-  ui.alt(game == Game::kDoom ? 'd' : 'm');  // "&DOOM" / "DOO&M II"
-  ASSERT_TRUE(ui.form("RAVLO").visible()) << ui.screen_text();
-}
-
-// Presses the run button and returns the command line the program then ran.
-inline std::string run_game(testing::Ui& ui) {
-  ui.alt('d');  // "Run &DOOM" / "Run &Doom II"
-  EXPECT_TRUE(ui.ended()) << ui.screen_text();
-  if (ui.commands().empty()) return "<nothing was run>";
-  return ui.commands().back();
-}
+using testing::Game;
+using testing::run_game;
+using testing::start_for;
 
 // True when the command line the run button would build now holds `part`.
 inline bool command_line_has(testing::Ui& ui, std::string_view part) {

@@ -39,7 +39,7 @@ TEST_P(GameChoice, WithTheExecutableShowsTheMainWindow) {
   write_file(ui.root() + "/" + c.executable, "MZ");
   write_file(ui.root() + "/E1.WAD", "PWAD");
   write_file(ui.root() + "/README.TXT", "");
-  start(ui);
+  start_program(ui);
   ui.alt(c.access_key);
 
   ASSERT_FALSE(ui.ended()) << ui.error();
@@ -79,7 +79,7 @@ TEST_P(GameChoice, WithoutTheExecutableSaysSoAndEnds) {
   testing::Ui ui;
   // The other game's executable is no help.
   write_file(ui.root() + (c.game == Game::kDoom ? "/DOOM2.EXE" : "/DOOM.EXE"), "MZ");
-  start(ui);
+  start_program(ui);
   ui.alt(c.access_key);
 
   ASSERT_TRUE(ui.registry().modal()) << ui.screen_text();
@@ -156,7 +156,7 @@ TEST_P(TakenListingName, IsNeverTouched) {
   write_file(ui.root() + "/DOOM.EXE", "MZ");
   GetParam().make(ui.root());
   const auto before = snapshot(ui.root());
-  start(ui);
+  start_program(ui);
   ui.alt('d');
 
   EXPECT_TRUE(ui.form("RAVLO").visible()) << ui.screen_text();
@@ -198,7 +198,7 @@ TEST(BrokenListing, IsReportedAndEndsTheProgramAsForAMissingExecutable) {
     options.environment = {
         {"COMSPEC", stand_in_interpreter(bin, "ROOT='" + root.path() + "'\n" + c.script)}};
     testing::Ui ui(options);
-    start(ui);
+    start_program(ui);
     ui.alt('d');
 
     ASSERT_TRUE(ui.registry().modal()) << ui.screen_text();

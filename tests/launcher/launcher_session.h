@@ -1,7 +1,6 @@
-// The program started in a temporary game directory, for the launcher's tests.
+// The launcher's tests: the program started in a temporary game directory (the shared
+// program session), and the files and clicks they look at or make.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,14 +10,15 @@
 #include <string_view>
 #include <vector>
 
-#include "launcher/program.h"
+#include "platform/forms/control.h"
+#include "tests/support/program_session.h"
 #include "tests/support/ui.h"
 
 namespace ravlo::launcher_test {
 
-enum class Game { kDoom, kDoom2 };
-
-inline const char* executable(Game game) { return game == Game::kDoom ? "DOOM.EXE" : "DOOM2.EXE"; }
+using testing::Game;
+using testing::start_for;
+using testing::start_program;
 
 inline void write_file(const std::string& path, std::string_view content) {
   std::ofstream(path, std::ios::binary) << content;
@@ -37,21 +37,6 @@ inline std::vector<std::string> names_in(const std::string& directory) {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// Starts the program: the About window is up.
-inline void start(testing::Ui& ui) {
-  program::define_forms(ui.registry());
-  ui.start(program::kMainForm);
-}
-
-// Starts the program with the game's executable present and chooses the game, so that the
-// main window is up.
-inline void start_for(testing::Ui& ui, Game game) {
-  write_file(ui.root() + "/" + executable(game), "MZ");
-  start(ui);
-  ui.alt(game == Game::kDoom ? 'd' : 'm');  // "&DOOM" / "DOO&M II"
-  ASSERT_TRUE(ui.form("RAVLO").visible()) << ui.screen_text();
 }
 
 // Clicks the middle cell of a control.

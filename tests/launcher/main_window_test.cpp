@@ -16,7 +16,7 @@ namespace {
 
 TEST(StartUp, PreparesTheDialogsAndTheDesktopAndAsksForTheGameFirst) {
   testing::Ui ui;
-  start(ui);
+  start_program(ui);
 
   forms::Form& main = ui.form("RAVLO");
   forms::Form& about = ui.form("GETVER");
@@ -59,7 +59,7 @@ TEST(StartUp, PreparesTheDialogsAndTheDesktopAndAsksForTheGameFirst) {
 
 TEST(StartUp, InformationLinesFitTheirLabels) {
   testing::Ui ui;
-  start(ui);
+  start_program(ui);
   forms::Form& about = ui.form("GETVER");
   for (const char* name : {"Label5", "Label6", "Label7", "Label8", "Label9", "Label10", "Label11",
                            "Label12", "Label13"}) {
