@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -19,7 +20,7 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
-// One file per fuzzing process, rewritten for every input.
+// One file name per fuzzing process; the file exists only while an input is being read.
 const std::string& scratch_file() {
   static const std::string path = [] {
     const char* base = std::getenv("TMPDIR");
@@ -56,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::ifstream from_file(scratch_file(), std::ios::binary);
   check(static_cast<bool>(from_file));
+  std::remove(scratch_file().c_str());  // the open stream still reads it
   const ListingText again = read_listing(from_file, count);
   check(again.text == read.text && again.too_short == read.too_short);
   return 0;
