@@ -78,8 +78,12 @@ def dos_path(host_path):
     return "C:" + host_path.replace("/", "\\")
 
 
-def start(program, game_dir):
-    """ravlo started in tmux in `game_dir`, with COMSPEC naming the recording stand-in."""
+def start(program, game_dir, stand_in=True):
+    """ravlo started in tmux in `game_dir`, with COMSPEC naming the recording stand-in; with
+    stand_in=False, COMSPEC is left as it is, so that the built-in interpreter runs the
+    commands, and nothing is added to the directory."""
+    if not stand_in:
+        return tmuxlib.Session([program], cwd=game_dir)
     interpreter = os.path.join(game_dir, INTERPRETER_NAME)
     record = os.path.join(game_dir, RECORD_NAME)
     write_script(interpreter, RECORDING_INTERPRETER.format(record=record))
@@ -104,15 +108,20 @@ def choose_doom(session):
     session.wait_for("Starting for:")
 
 
+def expect_end(session, expected_status=0):
+    """The program must end with `expected_status` and the terminal's modes as they were."""
+    status = session.wait_exit()
+    if status != expected_status:
+        raise AssertionError(f"exit status {status}\n{session.capture()}")
+    if session.stty_after() != session.stty_before():
+        raise AssertionError("the terminal's modes were not restored")
+
+
 def run_doom(session):
     """Presses Run DOOM; the program must end with status 0 and the terminal's modes as
     they were."""
     session.send_keys("M-d")  # "Run &DOOM"
-    status = session.wait_exit()
-    if status != 0:
-        raise AssertionError(f"exit status {status}\n{session.capture()}")
-    if session.stty_after() != session.stty_before():
-        raise AssertionError("the terminal's modes were not restored")
+    expect_end(session)
 
 
 def recorded_commands(game_dir):
