@@ -135,17 +135,26 @@ class Control {
 
  private:
   void raise(Event event);
-  void move_list(ListRows& rows, int index, bool select);
   void reread();
+  // Each kind's behaviour, in the unit of its kind: choices.cpp (buttons, check boxes,
+  // option buttons), lists.cpp (list box, file and directory lists, drive list),
+  // text_box.cpp and scroll_bar.cpp.
+  bool choice_key(const screen::InputEvent& event);
+  void choice_mouse(const screen::InputEvent& event, bool captured);
+  void move_list(ListRows& rows, int index, bool select);
   bool list_key(ListRows& rows, const screen::InputEvent& event, bool select);
-  void step_scroll(int delta);
-  void scroll_mouse(const screen::InputEvent& event, bool captured);
+  bool list_box_key(const screen::InputEvent& event);
   void list_mouse(const screen::InputEvent& event);
   void open_dir_row(int row);
-  bool text_key(const screen::InputEvent& event);
+  void open_drop_down();
   bool drive_key(const screen::InputEvent& event);
   void drive_mouse(const screen::InputEvent& event);
+  bool text_key(const screen::InputEvent& event);
+  void text_mouse(const screen::InputEvent& event);
   void keep_caret_visible();
+  bool scroll_key(const screen::InputEvent& event);
+  void scroll_mouse(const screen::InputEvent& event, bool captured);
+  void step_scroll(int delta);
   int scroll_track_length() const;
   int value_at_track(int offset) const;
 

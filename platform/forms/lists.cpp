@@ -1,0 +1,336 @@
+// The list-like controls: list box, file list, directory list and the drive list with its
+// drop-down.
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "platform/dos/filesystem.h"
+#include "platform/forms/control.h"
+#include "platform/forms/form.h"
+#include "platform/forms/registry.h"
+#include "platform/forms/text.h"
+
+namespace ravlo::forms {
+
+using screen::InputEvent;
+using screen::Key;
+using screen::MouseAction;
+
+namespace {
+
+int clamp_top(const ListRows& rows, int visible) {
+  const int count = static_cast<int>(rows.items.size());
+  return std::clamp(rows.top, 0, std::max(0, count - visible));
+}
+
+// "C:\home\ann" -> {"C:\", "home", "ann"}.
+std::vector<std::string> path_chain(const std::string& path) {
+  std::vector<std::string> chain;
+  if (path.size() < 3) return {path};
+  chain.push_back(path.substr(0, 3));
+  std::size_t start = 3;
+  while (start < path.size()) {
+    std::size_t end = path.find('\\', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) chain.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return chain;
+}
+
+std::string join_path(const std::string& directory, const std::string& name) {
+  return directory.ends_with('\\') ? directory + name : directory + "\\" + name;
+}
+
+}  // namespace
+
+void Control::add_item(std::string text, int position) {
+  auto& items = rows_.items;
+  const int count = list_count();
+  if (position < 0 || position > count) position = count;
+  items.insert(items.begin() + position, std::move(text));
+  if (rows_.index >= position) ++rows_.index;
+}
+
+void Control::remove_item(int position) {
+  if (position < 0 || position >= list_count()) throw std::out_of_range("Invalid list position");
+  rows_.items.erase(rows_.items.begin() + position);
+  if (rows_.index == position) {
+    rows_.index = -1;
+  } else if (rows_.index > position) {
+    --rows_.index;
+  }
+  rows_.top = clamp_top(rows_, visible_rows());
+}
+
+void Control::set_list_index(int index) {
+  if (index < -1 || index >= list_count()) throw std::out_of_range("Invalid list index");
+  if (index < 0) {
+    rows_.index = -1;
+    return;
+  }
+  move_list(rows_, index, true);
+}
+
+int Control::visible_rows() const {
+  if (kind_ == Kind::kDriveList) return std::max(1, static_cast<int>(drop_.items.size()));
+  return std::max(1, rect_.height - 2);
+}
+
+std::string Control::drive() const { return form_.registry().files().drive_text(drive_letter_); }
+
+void Control::set_drive(std::string_view drive_text) {
+  const dos::FileSystem& files = form_.registry().files();
+  if (drive_text.empty() || !std::isalpha(static_cast<unsigned char>(drive_text.front())) ||
+      files.drive(drive_text.front()) == nullptr) {
+    throw dos::PathNotFound("Invalid drive: " + std::string(drive_text));
+  }
+  const char letter =
+      static_cast<char>(std::toupper(static_cast<unsigned char>(drive_text.front())));
+  if (letter == drive_letter_) return;
+  drive_letter_ = letter;
+  raise(Event::kChange);
+}
+
+void Control::set_path(std::string_view dos_path) {
+  const dos::FileSystem& files = form_.registry().files();
+  const std::optional<std::string> absolute = files.absolute(dos_path);
+  if (!absolute) throw dos::PathNotFound("Path not found: " + std::string(dos_path));
+  if (kind_ == Kind::kDirList) {
+    const std::vector<std::string> subdirectories = files.subdirectories(*absolute);
+    const bool changed = *absolute != path_;
+    path_ = *absolute;
+    drive_letter_ = path_.front();
+    const std::vector<std::string> chain = path_chain(path_);
+    rows_.items = chain;
+    rows_.items.insert(rows_.items.end(), subdirectories.begin(), subdirectories.end());
+    open_depth_ = static_cast<int>(chain.size());
+    rows_.top = 0;
+    move_list(rows_, open_depth_ - 1, false);
+    if (changed) raise(Event::kChange);
+  } else if (kind_ == Kind::kFileList) {
+    rows_.items = files.files(*absolute, pattern_);
+    path_ = *absolute;
+    rows_.index = -1;
+    rows_.top = 0;
+  } else {
+    path_ = *absolute;
+  }
+}
+
+void Control::set_pattern(std::string_view pattern) {
+  if (pattern == pattern_) return;
+  const std::string selected = file_name();
+  pattern_ = pattern;
+  if (kind_ != Kind::kFileList) return;
+  rows_.items = form_.registry().files().files(path_, pattern_);
+  rows_.index = -1;
+  rows_.top = 0;
+  const auto kept = std::find(rows_.items.begin(), rows_.items.end(), selected);
+  if (!selected.empty() && kept != rows_.items.end())
+    move_list(rows_, static_cast<int>(kept - rows_.items.begin()), true);
+}
+
+std::string Control::file_name() const {
+  if (kind_ != Kind::kFileList) return {};
+  return selected_text();
+}
+
+void Control::reread() {
+  if (kind_ == Kind::kDriveList) return;
+  const std::string path = path_;
+  path_.clear();
+  set_path(path);
+}
+
+void Control::move_list(ListRows& rows, int index, bool select) {
+  (void)select;
+  const int count = static_cast<int>(rows.items.size());
+  if (count == 0) {
+    rows.index = -1;
+    return;
+  }
+  rows.index = std::clamp(index, 0, count - 1);
+  const int visible = &rows == &drop_ ? count : visible_rows();
+  if (rows.index < rows.top) rows.top = rows.index;
+  if (rows.index >= rows.top + visible) rows.top = rows.index - visible + 1;
+  rows.top = clamp_top(rows, visible);
+}
+
+bool Control::list_key(ListRows& rows, const InputEvent& event, bool select) {
+  const int count = static_cast<int>(rows.items.size());
+  const int page = std::max(1, visible_rows() - 1);
+  const int index = rows.index;
+  switch (event.key) {
+    case Key::kUp:
+      move_list(rows, index < 0 ? 0 : index - 1, select);
+      return true;
+    case Key::kDown:
+      move_list(rows, index < 0 ? 0 : index + 1, select);
+      return true;
+    case Key::kPageUp:
+      move_list(rows, index < 0 ? 0 : index - page, select);
+      return true;
+    case Key::kPageDown:
+      move_list(rows, index < 0 ? page : index + page, select);
+      return true;
+    case Key::kHome:
+      move_list(rows, 0, select);
+      return true;
+    case Key::kEnd:
+      move_list(rows, count - 1, select);
+      return true;
+    case Key::kChar: {
+      if (event.alt || event.ctrl || event.ch <= U' ' || count == 0) return false;
+      // Typing a letter goes to the next row that starts with it.
+      const char32_t wanted = fold_case(event.ch);
+      for (int step = 1; step <= count; ++step) {
+        const int row = (std::max(index, -1) + step) % count;
+        const std::u32string text = decode_utf8(rows.items[static_cast<std::size_t>(row)]);
+        if (!text.empty() && fold_case(text.front()) == wanted) {
+          move_list(rows, row, select);
+          return true;
+        }
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void Control::open_dir_row(int row) {
+  if (row < 0 || row >= list_count()) return;
+  std::string target;
+  if (row < open_depth_) {
+    const std::vector<std::string> chain = path_chain(path_);
+    target = chain.front();
+    for (int i = 1; i <= row; ++i) target = join_path(target, chain[static_cast<std::size_t>(i)]);
+  } else {
+    target = join_path(path_, rows_.items[static_cast<std::size_t>(row)]);
+  }
+  // A directory that cannot be read (no permission, removed, its drive gone) is not opened:
+  // the list stays where it was and the user hears a beep, rather than losing the program.
+  try {
+    (void)form_.registry().files().subdirectories(target);
+  } catch (const std::runtime_error&) {
+    form_.registry().beep();
+    return;
+  }
+  set_path(target);
+}
+
+void Control::list_mouse(const InputEvent& event) {
+  const Rect at = screen_rect();
+  const int visible = visible_rows();
+  const int count = list_count();
+  const int max_top = std::max(0, count - visible);
+  if (event.action == MouseAction::kWheelUp || event.action == MouseAction::kWheelDown) {
+    rows_.top =
+        std::clamp(rows_.top + (event.action == MouseAction::kWheelUp ? -3 : 3), 0, max_top);
+    return;
+  }
+  const int row = event.y - at.top - 1;
+  const bool on_bar = count > visible && event.x == at.left + at.width - 1;
+  if (on_bar && row >= 0 && row < visible) {
+    if (event.action == MouseAction::kPress) {
+      const int track = visible - 2;
+      const int thumb = 1 + thumb_offset(rows_.top, 0, max_top, track);
+      if (row == 0) {
+        rows_.top = std::max(0, rows_.top - 1);
+      } else if (row == visible - 1) {
+        rows_.top = std::min(max_top, rows_.top + 1);
+      } else if (row == thumb) {
+        drag_grab_ = row;
+      } else {
+        rows_.top = std::clamp(rows_.top + (row < thumb ? -visible : visible), 0, max_top);
+      }
+    } else if (event.action == MouseAction::kMove && drag_grab_ >= 0 && visible > 3) {
+      const int offset = std::clamp(row - 1, 0, visible - 3);
+      rows_.top = (offset * max_top + (visible - 3) / 2) / (visible - 3);
+    }
+    if (event.action == MouseAction::kRelease) drag_grab_ = -1;
+    return;
+  }
+  if (event.action == MouseAction::kRelease) {
+    drag_grab_ = -1;
+    return;
+  }
+  if (event.action == MouseAction::kMove && drag_grab_ >= 0) return;
+  if (event.action != MouseAction::kPress && event.action != MouseAction::kMove) return;
+  if (event.action == MouseAction::kMove && kind_ == Kind::kDirList) return;
+  if (row < 0 || row >= visible || rows_.top + row >= count) return;
+  move_list(rows_, rows_.top + row, kind_ != Kind::kDirList);
+  if (kind_ == Kind::kDirList && event.double_click) open_dir_row(rows_.index);
+}
+
+bool Control::drive_key(const InputEvent& event) {
+  if (!dropped_) {
+    const bool opens = event.key == Key::kEnter || (event.key == Key::kChar && event.ch == U' ') ||
+                       event.key == Key::kDown || event.key == Key::kUp;
+    if (!opens) return false;
+    activate();
+    return true;
+  }
+  switch (event.key) {
+    case Key::kEscape:
+    case Key::kTab:
+    case Key::kBackTab:
+      dropped_ = false;
+      return event.key == Key::kEscape;
+    case Key::kEnter:
+      dropped_ = false;
+      if (drop_.index >= 0) set_drive(drop_.items[static_cast<std::size_t>(drop_.index)]);
+      return true;
+    case Key::kChar:
+      if (event.ch == U' ') {
+        dropped_ = false;
+        if (drop_.index >= 0) set_drive(drop_.items[static_cast<std::size_t>(drop_.index)]);
+        return true;
+      }
+      list_key(drop_, event, false);
+      return true;
+    default:
+      list_key(drop_, event, false);
+      return true;
+  }
+}
+
+void Control::drive_mouse(const InputEvent& event) {
+  if (event.action != MouseAction::kPress) return;
+  if (!dropped_) {
+    activate();
+    return;
+  }
+  const Rect drop = drop_rect();
+  const int row = event.y - drop.top - 1;
+  if (drop.contains(event.x, event.y) && row >= 0 && row < static_cast<int>(drop_.items.size())) {
+    dropped_ = false;
+    set_drive(drop_.items[static_cast<std::size_t>(row)]);
+    return;
+  }
+  dropped_ = false;
+}
+
+bool Control::list_box_key(const InputEvent& event) {
+  if (kind_ != Kind::kDirList) return list_key(rows_, event, true);
+  if (event.key == Key::kEnter) {
+    open_dir_row(rows_.index);
+    return true;
+  }
+  return list_key(rows_, event, false);
+}
+
+void Control::open_drop_down() {
+  if (dropped_) return;
+  drop_.items.clear();
+  const dos::FileSystem& files = form_.registry().files();
+  for (const dos::Drive& drive : files.drives()) {
+    drop_.items.push_back(files.drive_text(drive.letter));
+    if (drive.letter == drive_letter_) drop_.index = static_cast<int>(drop_.items.size()) - 1;
+  }
+  drop_.top = 0;
+  dropped_ = true;
+}
+
+}  // namespace ravlo::forms
