@@ -171,9 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Names, TakenListingName, ::testing::ValuesIn(kTaken),
 
 // A stand-in command interpreter (COMSPEC) whose listing is not what a bare listing gives.
 std::string stand_in_interpreter(const testing::TempDir& bin, const std::string& listing_script) {
-  const std::string path = bin.file("command.sh", "#!/bin/sh\n" + listing_script + "exit 0\n");
-  fs::permissions(path, fs::perms::owner_all);
-  return path;
+  return write_script(bin, "command.sh", "#!/bin/sh\n" + listing_script + "exit 0\n");
 }
 
 TEST(BrokenListing, IsReportedAndEndsTheProgramAsForAMissingExecutable) {
@@ -192,9 +190,7 @@ TEST(BrokenListing, IsReportedAndEndsTheProgramAsForAMissingExecutable) {
     testing::TempDir bin;
     testing::TempDir root;
     write_file(root.path() + "/DOOM.EXE", "MZ");
-    testing::UiOptions options;
-    options.record_commands = false;
-    options.drives = {{'C', root.path(), ""}};
+    testing::UiOptions options = real_interpreter_options(root);
     options.environment = {
         {"COMSPEC", stand_in_interpreter(bin, "ROOT='" + root.path() + "'\n" + c.script)}};
     testing::Ui ui(options);

@@ -39,6 +39,24 @@ inline std::vector<std::string> names_in(const std::string& directory) {
   return names;
 }
 
+// An executable script in `directory` (a SETUP.EXE, a stand-in interpreter); returns its
+// host path.
+inline std::string write_script(const testing::TempDir& directory, std::string_view name,
+                                std::string_view text) {
+  const std::string path = directory.file(name, text);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  return path;
+}
+
+// A session whose commands the real interpreter runs, with `root` as drive C: and the
+// current directory.
+inline testing::UiOptions real_interpreter_options(const testing::TempDir& root) {
+  testing::UiOptions options;
+  options.record_commands = false;
+  options.drives = {{'C', root.path(), ""}};
+  return options;
+}
+
 // Clicks the middle cell of a control.
 inline void click_control(testing::Ui& ui, const forms::Control& control) {
   const forms::Rect r = control.screen_rect();

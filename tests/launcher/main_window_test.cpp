@@ -211,13 +211,8 @@ TEST(MainWindow, AddPwadTwiceRecordsTheSamePathAndKeepsTheSlots) {
 // Through the real interpreter: SETUP.EXE is a script in the game directory that notes it ran.
 TEST(MainWindow, RunSetupHandsTheScreenOverAndComesBackUnchanged) {
   testing::TempDir root;
-  const std::string setup =
-      root.file("SETUP.EXE", "#!/bin/sh\necho \"$#\" > '" + root.path() + "/setup-ran'\n");
-  std::filesystem::permissions(setup, std::filesystem::perms::owner_all);
-  testing::UiOptions options;
-  options.record_commands = false;
-  options.drives = {{'C', root.path(), ""}};
-  testing::Ui ui(options);
+  write_script(root, "SETUP.EXE", "#!/bin/sh\necho \"$#\" > '" + root.path() + "/setup-ran'\n");
+  testing::Ui ui(real_interpreter_options(root));
   start_for(ui, Game::kDoom2);
   ui.form("OPTION")["Fast"].set_value(1);
   ui.form("OPTION").hide();
@@ -248,13 +243,11 @@ TEST(MainWindow, RunSetupHandsTheScreenOverAndComesBackUnchanged) {
 TEST(MainWindow, RunSetupWithoutAnInterpreterEndsWithTheError) {
   testing::TempDir root;
   testing::TempDir bin;
-  const std::string interpreter = bin.file(
-      "command.sh", "#!/bin/sh\ncase \"$2\" in dir*) printf 'DOOM.EXE\\r\\n' > '" + root.path() +
-                        "/184rvls.tmp';; del*) rm -f '" + root.path() + "/184rvls.tmp';; esac\n");
-  std::filesystem::permissions(interpreter, std::filesystem::perms::owner_all);
-  testing::UiOptions options;
-  options.record_commands = false;
-  options.drives = {{'C', root.path(), ""}};
+  const std::string interpreter =
+      write_script(bin, "command.sh",
+                   "#!/bin/sh\ncase \"$2\" in dir*) printf 'DOOM.EXE\\r\\n' > '" + root.path() +
+                       "/184rvls.tmp';; del*) rm -f '" + root.path() + "/184rvls.tmp';; esac\n");
+  testing::UiOptions options = real_interpreter_options(root);
   options.environment = {{"COMSPEC", interpreter}};
   testing::Ui ui(options);
   start_for(ui, Game::kDoom);
