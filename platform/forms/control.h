@@ -141,8 +141,8 @@ class Control {
   // text_box.cpp and scroll_bar.cpp.
   bool choice_key(const screen::InputEvent& event);
   void choice_mouse(const screen::InputEvent& event, bool captured);
-  void move_list(ListRows& rows, int index, bool select);
-  bool list_key(ListRows& rows, const screen::InputEvent& event, bool select);
+  void move_list(ListRows& rows, int index);
+  bool list_key(ListRows& rows, const screen::InputEvent& event);
   bool list_box_key(const screen::InputEvent& event);
   void list_mouse(const screen::InputEvent& event);
   void open_dir_row(int row);

@@ -69,7 +69,7 @@ void Control::set_list_index(int index) {
     rows_.index = -1;
     return;
   }
-  move_list(rows_, index, true);
+  move_list(rows_, index);
 }
 
 int Control::visible_rows() const {
@@ -106,7 +106,7 @@ void Control::set_path(std::string_view dos_path) {
     rows_.items.insert(rows_.items.end(), subdirectories.begin(), subdirectories.end());
     open_depth_ = static_cast<int>(chain.size());
     rows_.top = 0;
-    move_list(rows_, open_depth_ - 1, false);
+    move_list(rows_, open_depth_ - 1);
     if (changed) raise(Event::kChange);
   } else if (kind_ == Kind::kFileList) {
     rows_.items = files.files(*absolute, pattern_);
@@ -128,7 +128,7 @@ void Control::set_pattern(std::string_view pattern) {
   rows_.top = 0;
   const auto kept = std::find(rows_.items.begin(), rows_.items.end(), selected);
   if (!selected.empty() && kept != rows_.items.end())
-    move_list(rows_, static_cast<int>(kept - rows_.items.begin()), true);
+    move_list(rows_, static_cast<int>(kept - rows_.items.begin()));
 }
 
 std::string Control::file_name() const {
@@ -143,8 +143,7 @@ void Control::reread() {
   set_path(path);
 }
 
-void Control::move_list(ListRows& rows, int index, bool select) {
-  (void)select;
+void Control::move_list(ListRows& rows, int index) {
   const int count = static_cast<int>(rows.items.size());
   if (count == 0) {
     rows.index = -1;
@@ -157,28 +156,28 @@ void Control::move_list(ListRows& rows, int index, bool select) {
   rows.top = clamp_top(rows, visible);
 }
 
-bool Control::list_key(ListRows& rows, const InputEvent& event, bool select) {
+bool Control::list_key(ListRows& rows, const InputEvent& event) {
   const int count = static_cast<int>(rows.items.size());
   const int page = std::max(1, visible_rows() - 1);
   const int index = rows.index;
   switch (event.key) {
     case Key::kUp:
-      move_list(rows, index < 0 ? 0 : index - 1, select);
+      move_list(rows, index < 0 ? 0 : index - 1);
       return true;
     case Key::kDown:
-      move_list(rows, index < 0 ? 0 : index + 1, select);
+      move_list(rows, index < 0 ? 0 : index + 1);
       return true;
     case Key::kPageUp:
-      move_list(rows, index < 0 ? 0 : index - page, select);
+      move_list(rows, index < 0 ? 0 : index - page);
       return true;
     case Key::kPageDown:
-      move_list(rows, index < 0 ? page : index + page, select);
+      move_list(rows, index < 0 ? page : index + page);
       return true;
     case Key::kHome:
-      move_list(rows, 0, select);
+      move_list(rows, 0);
       return true;
     case Key::kEnd:
-      move_list(rows, count - 1, select);
+      move_list(rows, count - 1);
       return true;
     case Key::kChar: {
       if (event.alt || event.ctrl || event.ch <= U' ' || count == 0) return false;
@@ -188,7 +187,7 @@ bool Control::list_key(ListRows& rows, const InputEvent& event, bool select) {
         const int row = (std::max(index, -1) + step) % count;
         const std::u32string text = decode_utf8(rows.items[static_cast<std::size_t>(row)]);
         if (!text.empty() && fold_case(text.front()) == wanted) {
-          move_list(rows, row, select);
+          move_list(rows, row);
           return true;
         }
       }
@@ -260,7 +259,7 @@ void Control::list_mouse(const InputEvent& event) {
   if (event.action != MouseAction::kPress && event.action != MouseAction::kMove) return;
   if (event.action == MouseAction::kMove && kind_ == Kind::kDirList) return;
   if (row < 0 || row >= visible || rows_.top + row >= count) return;
-  move_list(rows_, rows_.top + row, kind_ != Kind::kDirList);
+  move_list(rows_, rows_.top + row);
   if (kind_ == Kind::kDirList && event.double_click) open_dir_row(rows_.index);
 }
 
@@ -288,10 +287,10 @@ bool Control::drive_key(const InputEvent& event) {
         if (drop_.index >= 0) set_drive(drop_.items[static_cast<std::size_t>(drop_.index)]);
         return true;
       }
-      list_key(drop_, event, false);
+      list_key(drop_, event);
       return true;
     default:
-      list_key(drop_, event, false);
+      list_key(drop_, event);
       return true;
   }
 }
@@ -313,12 +312,11 @@ void Control::drive_mouse(const InputEvent& event) {
 }
 
 bool Control::list_box_key(const InputEvent& event) {
-  if (kind_ != Kind::kDirList) return list_key(rows_, event, true);
-  if (event.key == Key::kEnter) {
+  if (kind_ == Kind::kDirList && event.key == Key::kEnter) {
     open_dir_row(rows_.index);
     return true;
   }
-  return list_key(rows_, event, false);
+  return list_key(rows_, event);
 }
 
 void Control::open_drop_down() {
