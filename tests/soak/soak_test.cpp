@@ -48,13 +48,14 @@ struct GameTree {
       c.file(name, "x");
     }
   }
-  // A directory that the dialogs may be showing when it disappears, and that comes back.
+  // A directory of the game directory, where the dialogs open, that disappears while they
+  // may be showing it, and comes back.
   void toggle_vanishing_directory() const {
-    const std::string deep = c.path() + "/WADS/Deep";
-    if (std::filesystem::exists(deep)) {
-      std::filesystem::remove_all(deep);
+    const std::string pwads = game + "/PWADS";
+    if (std::filesystem::exists(pwads)) {
+      std::filesystem::remove_all(pwads);
     } else {
-      c.file("WADS/Deep/three.wad", "x");
+      c.file("GAMES/DOOM/PWADS/four.wad", "x");
     }
   }
   ravlo::testing::UiOptions options() const {
@@ -250,7 +251,7 @@ void run_session(unsigned seed, long events) {
     const std::size_t commands_before = ui->commands().size();
     // Now and then the world changes under the program: the tree, the terminal's size, or
     // the input ends altogether (the program must end cleanly and is started again).
-    if (random() % 300 == 0) tree.toggle_vanishing_directory();
+    if (random() % 50 == 0) tree.toggle_vanishing_directory();
     if (random() % 100 == 0) {
       InputEvent resize;
       resize.type = InputEvent::Type::kResize;
