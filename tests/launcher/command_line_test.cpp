@@ -30,7 +30,7 @@ void select(forms::Control& list, const std::string& text) {
 
 void set_slots(testing::Ui& ui, std::initializer_list<std::pair<int, const char*>> slots) {
   for (const auto& [slot, caption] : slots) {
-    ui.form("ADDFILE")["Label" + std::to_string(slot)].set_caption(caption);
+    wad_slot(ui, slot).set_caption(caption);
   }
 }
 
@@ -177,8 +177,7 @@ const Case kCases[] = {
     {"ThirteenFiles", Game::kDoom2,
      [](testing::Ui& ui) {
        for (int slot = 3; slot <= 15; ++slot) {
-         ui.form("ADDFILE")["Label" + std::to_string(slot)].set_caption("F" + std::to_string(slot) +
-                                                                        ".WAD");
+         wad_slot(ui, slot).set_caption("F" + std::to_string(slot) + ".WAD");
        }
      },
      "DOOM2 -FILE F3.WAD F4.WAD F5.WAD F6.WAD F7.WAD F8.WAD F9.WAD F10.WAD F11.WAD F12.WAD "

@@ -45,8 +45,7 @@ TEST(RunButton, RunsTheCommandOnABlackDesktopAndEnds) {
 // Thirteen files with long paths make a command of some 330 characters.
 void fill_long_slots(testing::Ui& ui) {
   for (int slot = 3; slot <= 15; ++slot) {
-    ui.form("ADDFILE")["Label" + std::to_string(slot)].set_caption("C:\\GAMES\\DOOM\\WADS\\LEVELS" +
-                                                                   std::to_string(slot) + ".WAD");
+    wad_slot(ui, slot).set_caption("C:\\GAMES\\DOOM\\WADS\\LEVELS" + std::to_string(slot) + ".WAD");
   }
 }
 
@@ -84,7 +83,7 @@ TEST(RunButton, RefusesACommandTooLongAndLeavesEverythingAsItWas) {
 
   // With files taken off, the same button runs the game.
   for (int slot = 15; slot >= 5; --slot) {
-    ui.form("ADDFILE")["Label" + std::to_string(slot)].set_caption("None");
+    wad_slot(ui, slot).set_caption("None");
   }
   ui.form("OPTION").hide();
   ui.alt('d');

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/forms/control.h"
+#include "platform/forms/form.h"
 #include "tests/support/program_session.h"
 #include "tests/support/ui.h"
 
@@ -55,6 +56,11 @@ inline testing::UiOptions real_interpreter_options(const testing::TempDir& root)
   options.record_commands = false;
   options.drives = {{'C', root.path(), ""}};
   return options;
+}
+
+// The label of slot `slot` (3 to 15) in the list of extra WADs that the run button passes.
+inline forms::Control& wad_slot(testing::Ui& ui, int slot) {
+  return ui.form("ADDFILE")["Label" + std::to_string(slot)];
 }
 
 // Clicks the middle cell of a control.
