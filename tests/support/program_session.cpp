@@ -10,7 +10,12 @@
 
 namespace ravlo::testing {
 
+namespace {
+
+// What the About window looks for in the current directory.
 const char* executable(Game game) { return game == Game::kDoom ? "DOOM.EXE" : "DOOM2.EXE"; }
+
+}  // namespace
 
 void start_program(Ui& ui) {
   program::define_forms(ui.registry());

@@ -10,9 +10,6 @@ namespace ravlo::testing {
 
 enum class Game { kDoom, kDoom2 };
 
-// "DOOM.EXE" or "DOOM2.EXE": what the About window looks for in the current directory.
-const char* executable(Game game);
-
 // Defines the program's forms and starts it: the About window is up.
 void start_program(Ui& ui);
 
@@ -21,7 +18,7 @@ void start_program(Ui& ui);
 // in the About window, so that the main window is up.
 void start_in(Ui& ui, Game game, const std::string& game_directory);
 
-// The same in the root of the Ui's C: drive, the current directory when none is given.
+// The same in ui.root(), for a session whose current directory is that root (the default).
 void start_for(Ui& ui, Game game);
 
 // Presses the run button and returns the command line the program then ran.
