@@ -153,11 +153,13 @@ class Session:
         ])
         env_words = ["env", "-i", *(f"{k}={v}" for k, v in self.env.items())]
         pane_command = " ".join(map(q, env_words)) + " sh -c " + q(wrapper)
+        # One tmux call, so the pane is kept even when the program ends at once: the server
+        # runs the whole command list before it looks at the child again.
         self.tmux("new-session", "-d", "-s", self.target, "-x", str(self.width),
-                  "-y", str(self.height), "-c", self.cwd, pane_command)
+                  "-y", str(self.height), "-c", self.cwd, pane_command,
+                  ";", "set-option", "-t", self.target, "remain-on-exit", "on",
+                  ";", "set-option", "-t", self.target, "window-size", "manual")
         self._started = True
-        self.tmux("set-option", "-t", self.target, "remain-on-exit", "on")
-        self.tmux("set-option", "-t", self.target, "window-size", "manual")
         self.tmux("resize-window", "-t", self.target, "-x", str(self.width),
                   "-y", str(self.height))
 
