@@ -3,6 +3,7 @@
 // dialogs working; a listing name that is taken is never written through.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -241,13 +242,21 @@ TEST(HostileTrees, SymlinkLoopsAmongTheDirectories) {
   EXPECT_EQ(shown, std::vector<std::string>{"back"});
   EXPECT_EQ(addfile["File1"].list_count(), 1);  // in.wad; the dangling links are not files
 
-  std::string last_path;
-  for (int round = 0; round < 60 && !ui.ended(); ++round) {
+  // Each "back" in the path is one more link for the host to follow; past its limit the
+  // path no longer resolves, and the list must stay where it was.
+  bool refused = false;
+  for (int round = 0; round < 200 && !ui.ended() && !refused; ++round) {
     const std::string next = round % 2 == 0 ? "back" : "LOOP";
-    if (index_of(directories, next) < 0) break;  // the host stopped resolving the path
-    last_path = directories.path();
+    const auto& rows = directories.rows().items;
+    if (std::find(rows.begin() + directories.open_depth(), rows.end(), next) == rows.end()) {
+      refused = true;  // the host lists the directory but no longer what is in it
+      break;
+    }
+    const std::string before = directories.path();
     open_directory(ui, directories, next);
+    refused = directories.path() == before;
   }
+  EXPECT_TRUE(refused) << "the host resolved " << directories.path().size() << " bytes of links";
   ASSERT_FALSE(ui.ended()) << ui.error();
   EXPECT_TRUE(addfile.visible());
   EXPECT_EQ(unsafe_cell(ui), "");

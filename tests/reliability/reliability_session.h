@@ -77,9 +77,12 @@ inline std::pair<int, int> show_row(testing::Ui& ui, const forms::Control& list,
   return {r.left + 1, r.top + 1 + index - list.rows().top};
 }
 
-// Opens the subdirectory `name` of a directory list with a double click on its row.
+// Opens the subdirectory `name` of a directory list with a double click on its row (a row
+// below the open chain, which may hold the same name higher up).
 inline void open_directory(testing::Ui& ui, const forms::Control& list, std::string_view name) {
-  const int index = index_of(list, name);
+  int index = -1;
+  for (int i = list.open_depth(); i < list.list_count() && index < 0; ++i)
+    if (list.item(i) == name) index = i;
   ASSERT_GE(index, 0) << list.name() << " does not list " << name;
   const auto [x, y] = show_row(ui, list, index);
   ui.double_click(x, y);
