@@ -34,7 +34,7 @@ from ptyterm import PtySession  # noqa: E402
 from vt import Terminal, changed_cells, minimum_update_bytes  # noqa: E402
 
 ALT = b"\x1b"
-TAB, SHIFT_TAB, DOWN, RIGHT, PGDN, ENTER = b"\t", b"\x1b[Z", b"\x1b[B", b"\x1b[C", b"\x1b[6~", b"\r"
+TAB, DOWN, RIGHT, PGDN, ENTER = b"\t", b"\x1b[B", b"\x1b[C", b"\x1b[6~", b"\r"
 
 # The About window's text, for the dialog anchor to show the same amount of it.
 ABOUT_TEXT = "\n".join([
@@ -229,11 +229,12 @@ def figure_bytes(ravlo: Ravlo, game: str) -> list[dict]:
         s.wait_until(RAVLO_MAIN)
         result = keystroke(s, TAB)  # Run DOOM -> Exit
         record("Tab (main window, focus to the next button)", result, result[2] > 0)
+        # The skill list: one Down selects the first row, the next moves the selection.
 
         s.send(ALT + b"k")
         s.wait_until(lambda t: t.contains("Skill Level:"))
         s.settle()
-        keystroke(s, DOWN)  # the first step selects the first row
+        keystroke(s, DOWN)
         result = keystroke(s, DOWN)
         record("Down (skill list, one row)", result, result[2] > 0)
         s.send(ALT + b"f")
@@ -244,11 +245,21 @@ def figure_bytes(ravlo: Ravlo, game: str) -> list[dict]:
         s.send(ALT + b"b")
         s.wait_until(lambda t: t.contains("Turbo Scale:"))
         s.settle()
-        keystroke(s, SHIFT_TAB)  # focus from Finished to the scroll bar
-        before = s.terminal.text()
+        keystroke(s, TAB)  # focus from Finished to the scroll bar
         result = keystroke(s, RIGHT)
-        moved = s.terminal.text() != before
+        moved = s.terminal.contains("Turbo Scale:  2%")  # a blank stands for the sign
         record("Right (turbo scroll bar, one step)", result, moved)
+        s.send(ALT + b"f")
+        s.wait_until(lambda t: not t.contains("Turbo Scale:"))
+        s.send(ALT + b"f")
+        s.wait_until(RAVLO_MAIN)
+
+        s.send(ALT + b"a")  # the file list of the extra WAD dialog, which has the focus
+        s.wait_until(lambda t: t.contains("External WAD"))
+        s.settle()
+        keystroke(s, DOWN)
+        result = keystroke(s, PGDN)
+        record("PgDn (extra WAD file list, one page)", result, result[2] > 0)
         s.close()
     return rows
 
@@ -339,6 +350,7 @@ def main() -> int:
         args.only = [f for f in args.only if f not in ("startup", "memory")]
         print("dialog is not installed: start-up and memory figures skipped")
 
+    failures = 0  # scenarios that did not do what they should; never a matter of time
     own_work = args.work is None
     work = tempfile.mkdtemp(prefix="ravlo-pty-") if own_work else os.path.abspath(args.work)
     try:
@@ -361,6 +373,7 @@ def main() -> int:
             for row in figure_bytes(ravlo, game):
                 if not row["checked"]:
                     print(f"(the screen did not change as expected for: {row['keystroke']})")
+                    failures += 1
                 print(f"| {row['keystroke']} | {row['cells']} | {row['sent']} | {row['minimum']} |"
                       f" {row['ratio']:.2f} | {row['budget']}: "
                       f"{verdict(row['ratio'], row['budget'])} |")
@@ -389,7 +402,7 @@ def main() -> int:
     finally:
         if own_work:
             shutil.rmtree(work, ignore_errors=True)
-    return 0
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":
