@@ -303,6 +303,36 @@ def figure_bigdir(ravlo: Ravlo, big: str, small: str, short_list: str, runs: int
     }
 
 
+def count_directory_reads(trace: str, directory: str) -> int:
+    with open(trace) as f:
+        return sum(1 for line in f if f'"{directory}"' in line and "O_DIRECTORY" in line)
+
+
+def figure_reads(ravlo: Ravlo, directory: str, work: str) -> dict:
+    """How often the game directory is opened for reading (strace): up to the first frame
+    of the extra WAD dialog, and the same session with page steps, focus moves and the
+    dialog closed and opened again. Equal counts: nothing is re-read on redraw or scroll."""
+    counts = []
+    for extra in ([], [PGDN] * 5 + [TAB] * 2 + [ALT + b"f", ALT + b"a"]):
+        trace = os.path.join(work, "reads.trace")
+        argv = ["strace", "-f", "-qq", "-e", "trace=openat", "-o", trace, ravlo.binary]
+        with PtySession(argv, cwd=directory, env=ravlo.env) as s:
+            s.wait_until(RAVLO_ABOUT, timeout=120)
+            s.send(b"d")
+            s.wait_until(RAVLO_MAIN, timeout=120)
+            s.send(ALT + b"a")
+            s.wait_until(lambda t: t.contains("External WAD"), timeout=120)
+            for key in extra:
+                s.send(key)
+                s.settle(0.05)
+            s.wait_until(lambda t: t.contains("External WAD"), timeout=120)
+            s.send(ALT + b"f")
+            s.wait_until(RAVLO_MAIN, timeout=120)
+            Ravlo.quit(s)
+        counts.append(count_directory_reads(trace, directory))
+    return {"shown": counts[0], "after_steps": counts[1]}
+
+
 def figure_memory(ravlo: Ravlo, home: str, game: str, runs: int) -> dict:
     ours, theirs = [], []
     for _ in range(runs):
@@ -393,6 +423,12 @@ def main() -> int:
             print(f"one PgDn in that file list {f['pgdn_big_s'] * 1000:.2f} ms, in a list of 20"
                   f" {f['pgdn_short_s'] * 1000:.2f} ms: ratio {f['pgdn_ratio']:.2f}; "
                   f"{f['pgdn_bytes']:.0f} bytes sent\n")
+        if "bigdir" in args.only and shutil.which("strace"):
+            f = figure_reads(ravlo, small, work)
+            print(f"directory reads (strace, opens of the game directory): {f['shown']} up to"
+                  f" the first frame of Add PWAD, {f['after_steps']} after five PgDn, two Tab,"
+                  " and the dialog closed and opened again"
+                  f" ({'none re-read' if f['shown'] == f['after_steps'] else 'RE-READ'})\n")
         if "memory" in args.only:
             f = figure_memory(ravlo, home, game, args.runs)
             print("## 4. Peak resident memory of a whole run\n")
