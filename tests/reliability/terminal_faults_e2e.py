@@ -8,6 +8,7 @@ Run: python3 terminal_faults_e2e.py path/to/ravlo (exits 77 when tmux is missing
 """
 
 import os
+import shutil
 import sys
 import time
 
@@ -107,6 +108,10 @@ def terminal_goes_away(program):
         ended = process_gone(pid)
         if not ended:
             os.kill(pid, 9)
+        # The session's wrapper shell outlives the hang-up by a moment and may still write
+        # its record files after close() removed them.
+        time.sleep(0.3)
+        shutil.rmtree(s.dir, ignore_errors=True)
         check(ended, "the program kept running after its terminal went away")
         expect_only(game_dir, files)
 
