@@ -394,8 +394,49 @@ def _csi_length(params: str, final: str = "m") -> int:
     return 2 + len(params) + len(final)
 
 
+def _count(n: int) -> str:
+    return "" if n == 1 else str(n)
+
+
 def _cup_length(x: int, y: int) -> int:
-    return _csi_length(f"{y + 1};{x + 1}", "H")
+    """ESC[row;colH with the parameters that are 1 left out."""
+    if x == 0:
+        return _csi_length(str(y + 1) if y else "", "H")
+    return _csi_length(f"{y + 1 if y else ''};{x + 1}", "H")
+
+
+def move_length(from_x: int, from_y: int, x: int, y: int, row: list | None = None,
+                pen: "Pen | None" = None) -> int:
+    """The fewest bytes that take the cursor from one cell to another: a cursor address, a
+    column or row address, relative moves, backspaces, a carriage return, a CR LF to the
+    next row, or (when `row` and `pen` are given) rewriting the cells in between that
+    already show what they would be written with."""
+    if (from_x, from_y) == (x, y):
+        return 0
+    moves = [_cup_length(x, y)]
+
+    def along_row(start: int) -> list[int]:
+        options = [_csi_length(str(x + 1), "G")]
+        if x > start:
+            options.append(_csi_length(_count(x - start), "C"))
+            between = row[start:x] if row is not None else None
+            if between is not None and all(c.pen == pen for c in between):
+                options.append(sum(len(c.char.encode()) for c in between))
+        elif x < start:
+            options += [_csi_length(_count(start - x), "D"), start - x]
+        else:
+            options.append(0)
+        return options
+
+    if from_y == y:
+        moves += along_row(from_x)
+        moves.append(1 + min(along_row(0)))  # CR first
+    if from_x == x:
+        moves.append(_csi_length(str(y + 1), "d"))
+        moves.append(_csi_length(_count(abs(y - from_y)), "B" if y > from_y else "A"))
+    if y == from_y + 1:
+        moves.append(2 + min(along_row(0)))  # CR LF
+    return min(moves)
 
 
 def _colour_params(colour: int, base: int, bright_base: int, extended: int) -> str:
@@ -437,9 +478,8 @@ def minimum_update_bytes(before: ScreenState, after: ScreenState, pen: Pen = BLA
     """A lower bound for the bytes a terminal needs to go from `before` to `after`.
 
     Every changed cell is written once in its glyph's UTF-8 bytes; reaching it costs
-    nothing when it follows the cell just written, else the cheaper of a cursor address,
-    a forward move on the same row and rewriting the unchanged cells in between; a change
-    of colour or attribute costs its shortest SGR. The cursor ends where `after` has it,
+    nothing when it follows the cell just written, else the cheapest move (move_length); a
+    change of colour or attribute costs its shortest SGR. The cursor ends where `after` has it,
     shown or hidden as `after` says. `pen` is the rendition the terminal holds at the start.
     """
     total = 0
@@ -450,24 +490,15 @@ def minimum_update_bytes(before: ScreenState, after: ScreenState, pen: Pen = BLA
         for x, (old, new) in enumerate(zip(old_row, new_row)):
             if old.char == new.char and old.pen == new.pen:
                 continue
-            if (cursor_x, cursor_y) != (x, y):
-                moves = [_cup_length(x, y)]
-                if cursor_y == y and x > cursor_x:
-                    moves.append(_csi_length(str(x - cursor_x), "C"))
-                    between = new_row[cursor_x:x]
-                    if all(c.pen == current for c in between):
-                        moves.append(sum(len(c.char.encode()) for c in between))
-                if x == 0 and cursor_y == y - 1:
-                    moves.append(2)  # CR LF
-                total += min(moves)
+            total += move_length(cursor_x, cursor_y, x, y, new_row, current)
             total += sgr_change_length(current, new.pen)
             current = new.pen
             total += len(new.char.encode())
             cursor_x, cursor_y = x + 1, y
             if cursor_x == columns:
                 cursor_x, cursor_y = 0, y + 1
-    if after.cursor_visible and (cursor_x, cursor_y) != (after.cursor_x, after.cursor_y):
-        total += _cup_length(after.cursor_x, after.cursor_y)
+    if after.cursor_visible:
+        total += move_length(cursor_x, cursor_y, after.cursor_x, after.cursor_y)
     if after.cursor_visible != before.cursor_visible:
         total += len("\x1b[?25h")
     return total
