@@ -282,14 +282,32 @@ TEST(Faults, GameKilledBySignalEndsTheProgram) {
 TEST(Faults, InputThatEndsEndsTheProgramCleanly) {
   struct Case {
     const char* where;
-    std::function<void(testing::Ui&)> go;
+    std::function<bool(testing::Ui&)> go;  // true once the program waits there
   };
   const Case cases[] = {
-      {"About window", [](testing::Ui&) {}},
-      {"main window", [](testing::Ui& ui) { ui.alt('d'); }},
-      {"options dialog", [](testing::Ui& ui) { ui.alt('d'), ui.alt('o'); }},
-      {"exit question", [](testing::Ui& ui) { ui.alt('d'), ui.alt('x'); }},
-      {"missing executable message", [](testing::Ui& ui) { ui.alt('m'); }},
+      {"About window", [](testing::Ui& ui) { return ui.form("GETVER").visible(); }},
+      {"main window",
+       [](testing::Ui& ui) {
+         ui.alt('d');
+         return ui.form("RAVLO").visible();
+       }},
+      {"options dialog",
+       [](testing::Ui& ui) {
+         ui.alt('d');
+         ui.alt('o');
+         return ui.form("OPTION").visible();
+       }},
+      {"exit question",
+       [](testing::Ui& ui) {
+         ui.alt('d');
+         ui.alt('x');
+         return ui.shows("! EXIT Ravlo?");
+       }},
+      {"missing executable message",
+       [](testing::Ui& ui) {
+         ui.alt('m');
+         return ui.shows("! DOOM2.EXE not found in current directory !");
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
@@ -298,8 +316,7 @@ TEST(Faults, InputThatEndsEndsTheProgramCleanly) {
     testing::Ui ui(drives.options());
     program::define_forms(ui.registry());
     ui.start(program::kMainForm);
-    c.go(ui);
-    ASSERT_FALSE(ui.ended()) << ui.error();
+    ASSERT_TRUE(c.go(ui)) << ui.screen_text();
     ui.backend().close();
     ASSERT_TRUE(ui.backend().wait_idle());
     for (int i = 0; i < 200 && !ui.ended(); ++i)
