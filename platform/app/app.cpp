@@ -24,6 +24,7 @@ Outcome App::run(std::string_view first_form) {
     registry_->start(first_form);
     for (;;) registry_->dispatch(next_input());
   } catch (const forms::ProgramEnd& end) {
+    present_if_due();  // the last state shows, as the black desktop before the game ends
     return {end.status, {}};
   } catch (const forms::InputClosed&) {
     return {0, {}};
@@ -34,21 +35,29 @@ Outcome App::run(std::string_view first_form) {
 
 screen::InputEvent App::next_input() {
   for (;;) {
-    repaint();
+    repaint();  // whatever the last event changed
+    present_if_due();
     const screen::InputEvent event = backend_.read_input();
     if (event.type == screen::InputEvent::Type::kHangUp) throw forms::InputClosed{};
     if (event.type != screen::InputEvent::Type::kResize) return event;
   }
 }
 
-void App::repaint() {
-  if (!handed_over_) backend_.present(render::render(*registry_));
+// A burst of changes (start-up sets five desktop properties in a row) costs one frame: the
+// screen is drawn when the program next waits for input or lends the terminal out.
+void App::repaint() { frame_due_ = true; }
+
+void App::present_if_due() {
+  if (!frame_due_ || handed_over_) return;
+  frame_due_ = false;
+  backend_.present(render::render(*registry_));
 }
 
 void App::beep() { backend_.beep(); }
 
 void App::hand_over() {
   if (handed_over_) return;
+  present_if_due();
   handed_over_ = true;
   backend_.suspend();
 }
@@ -58,8 +67,12 @@ void App::take_back() {
   handed_over_ = false;
   backend_.resume();
   repaint();
+  present_if_due();
 }
 
-void App::clear_screen() { backend_.clear(); }
+void App::clear_screen() {
+  frame_due_ = false;  // nothing drawn before the clear is to come back after it
+  backend_.clear();
+}
 
 }  // namespace ravlo::app

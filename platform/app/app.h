@@ -49,7 +49,10 @@ class App : public forms::Host, public dos::Console {
   std::unique_ptr<dos::Interpreter> own_interpreter_;
   dos::CommandRunner* runner_;
   std::unique_ptr<forms::Registry> registry_;
+  void present_if_due();
+
   bool handed_over_ = false;  // a child program has the terminal
+  bool frame_due_ = true;     // the forms changed since the screen was last drawn
 };
 
 }  // namespace ravlo::app
