@@ -247,10 +247,16 @@ TEST(Faults, SetupKilledOrMissingComesBackToTheMainWindow) {
     RealInterpreter setup;
     testing::Ui ui(setup.options());
     fs::create_directories(setup.drives.game());
-    if (setup_script) executable_script(setup.drives.game() + "/SETUP.EXE", setup_script);
+    const std::string ran = setup.bin.path() + "/ran";
+    if (setup_script) {
+      executable_script(setup.drives.game() + "/SETUP.EXE",
+                        "echo ran > '" + ran + "'\n" + setup_script);
+    }
     start_doom(ui, setup.drives.game());
     ui.alt('s');  // "Run &Setup"
     ASSERT_FALSE(ui.ended()) << ui.error();
+    EXPECT_EQ(fs::exists(ran), setup_script != nullptr);
+    EXPECT_EQ(ui.backend().suspends(), 1);  // the screen was handed over and taken back
     EXPECT_FALSE(ui.backend().suspended());
     EXPECT_TRUE(ui.form("RAVLO").visible());
     EXPECT_TRUE(ui.shows("Starting for:")) << ui.screen_text();
@@ -265,13 +271,16 @@ TEST(Faults, GameKilledBySignalEndsTheProgram) {
     RealInterpreter setup;
     testing::Ui ui(setup.options());
     fs::create_directories(setup.drives.game());
-    executable_script(setup.drives.game() + "/DOOM.EXE", std::string("kill -") + signal + " $$\n");
+    const std::string ran = setup.bin.path() + "/ran";
+    executable_script(setup.drives.game() + "/DOOM.EXE",
+                      "echo ran > '" + ran + "'\nkill -" + signal + " $$\n");
     program::define_forms(ui.registry());
     ui.start(program::kMainForm);
     ui.alt('d');  // "&DOOM"
     ASSERT_TRUE(ui.form("RAVLO").visible()) << ui.screen_text();
     ui.alt('d');  // "Run &DOOM"
     ASSERT_TRUE(ui.ended()) << ui.screen_text();
+    EXPECT_TRUE(fs::exists(ran)) << "the game did not run";
     EXPECT_EQ(ui.status(), 0) << ui.error();
     EXPECT_EQ(names_in(setup.drives.game()), std::vector<std::string>{"DOOM.EXE"});
   }
