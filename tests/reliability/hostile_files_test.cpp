@@ -213,7 +213,7 @@ TEST(HostileTrees, DirectoryOfAHundredThousandFiles) {
   EXPECT_EQ(files.file_name(), "M099999.WAD");
   ui.key(Key::kPageUp);
   EXPECT_LT(files.list_index(), kFiles - 1);
-  EXPECT_TRUE(ui.shows("M099998.WAD") || ui.shows("M099990.WAD")) << ui.screen_text();
+  EXPECT_TRUE(ui.shows(files.file_name())) << ui.screen_text();  // scrolled to the selection
   ui.key(Key::kEnd);
   ui.alt('c');  // "&C->"
   EXPECT_EQ(addfile["Label3"].caption(), addfile["Dir1"].path() + "\\M099999.WAD");
