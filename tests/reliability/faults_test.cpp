@@ -31,6 +31,8 @@ std::string as_unprivileged_user(const std::function<std::string()>& scenario) {
     close(channel[0]);
     std::string found = "could not give up root";
     if (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0) found = scenario();
+    // A failed check of the helpers is recorded only in this process: pass it on.
+    if (found.empty() && ::testing::Test::HasFailure()) found = "a check failed (see above)";
     if (found.empty()) found = "ok";
     (void)!write(channel[1], found.data(), found.size());
     _exit(0);
