@@ -54,12 +54,7 @@ Control::Control(Form& form, const ControlSpec& spec, Control* parent)
     const dos::FileSystem& files = form_.registry().files();
     drive_letter_ = files.current_drive();
     path_ = files.current_directory();
-    // A current directory that cannot be read shows an empty list; the user can move away.
-    try {
-      reread();
-    } catch (const std::exception&) {
-      rows_ = {};
-    }
+    stale_ = kind_ != Kind::kDriveList;
   }
 }
 
@@ -151,6 +146,7 @@ void Control::set_value(int value) {
 
 std::string Control::selected_text() const {
   if (kind_ == Kind::kTextBox) return text_;
+  refresh();
   if (rows_.index < 0 || rows_.index >= list_count()) return {};
   return rows_.items[static_cast<std::size_t>(rows_.index)];
 }
@@ -212,6 +208,7 @@ void Control::activate() {
 
 bool Control::handle_key(const InputEvent& event) {
   if (!can_focus()) return false;
+  refresh();
   switch (kind_) {
     case Kind::kCommandButton:
     case Kind::kCheckBox:
@@ -235,6 +232,7 @@ bool Control::handle_key(const InputEvent& event) {
 
 void Control::handle_mouse(const InputEvent& event, bool captured) {
   if (!can_focus()) return;
+  refresh();
   switch (kind_) {
     case Kind::kCommandButton:
     case Kind::kCheckBox:

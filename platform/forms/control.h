@@ -86,13 +86,23 @@ class Control {
   // List box items.
   void add_item(std::string text, int position = -1);  // -1 appends
   void remove_item(int position);
-  int list_count() const { return static_cast<int>(rows_.items.size()); }
+  int list_count() const {
+    refresh();
+    return static_cast<int>(rows_.items.size());
+  }
   const std::string& item(int position) const {
+    refresh();
     return rows_.items.at(static_cast<size_t>(position));
   }
-  int list_index() const { return rows_.index; }
+  int list_index() const {
+    refresh();
+    return rows_.index;
+  }
   void set_list_index(int index);  // -1 clears the selection
-  const ListRows& rows() const { return rows_; }
+  const ListRows& rows() const {
+    refresh();
+    return rows_;
+  }
 
   // Drive list: its drive as a drive text ("C:" or "D: [VOLUME]"). Setting accepts any text
   // that starts with a drive letter; another drive raises change.
@@ -114,7 +124,10 @@ class Control {
   std::string file_name() const;
   // Directory list: how many rows from the top are the open chain (root down to the current
   // directory); each further row is a subdirectory of it.
-  int open_depth() const { return open_depth_; }
+  int open_depth() const {
+    refresh();
+    return open_depth_;
+  }
 
   // View state.
   bool has_focus() const;
@@ -135,13 +148,20 @@ class Control {
 
  private:
   void raise(Event event);
-  void reread();
+  // Directory and file lists read their directory when their rows are first needed, so a
+  // list that is never shown costs nothing and a new pattern costs one reading, not two.
+  void refresh() const {
+    if (stale_) read_directory();
+  }
+  void read_directory() const;
+  void show_directory(const std::vector<std::string>& subdirectories) const;
+  void show_files(std::vector<std::string> names) const;
   // Each kind's behaviour, in the unit of its kind: choices.cpp (buttons, check boxes,
   // option buttons), lists.cpp (list box, file and directory lists, drive list),
   // text_box.cpp and scroll_bar.cpp.
   bool choice_key(const screen::InputEvent& event);
   void choice_mouse(const screen::InputEvent& event, bool captured);
-  void move_list(ListRows& rows, int index);
+  void move_list(ListRows& rows, int index) const;
   bool list_key(ListRows& rows, const screen::InputEvent& event);
   bool list_box_key(const screen::InputEvent& event);
   void list_mouse(const screen::InputEvent& event);
@@ -173,14 +193,16 @@ class Control {
   int fg_, bg_;
   bool enabled_;
   // Lists, text box, file controls.
-  ListRows rows_;
+  mutable ListRows rows_;
   std::string text_;
   int caret_ = 0;
   int scroll_ = 0;
   std::string path_;
   std::string pattern_;
   char drive_letter_ = 'C';
-  int open_depth_ = 0;
+  mutable int open_depth_ = 0;
+  mutable bool stale_ = false;     // the directory is to be read before the rows are used
+  mutable std::string keep_name_;  // a file to select again once the directory is read
   bool dropped_ = false;
   ListRows drop_;
   bool pressed_ = false;

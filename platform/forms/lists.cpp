@@ -101,18 +101,15 @@ void Control::set_path(std::string_view dos_path) {
     const bool changed = *absolute != path_;
     path_ = *absolute;
     drive_letter_ = path_.front();
-    const std::vector<std::string> chain = path_chain(path_);
-    rows_.items = chain;
-    rows_.items.insert(rows_.items.end(), subdirectories.begin(), subdirectories.end());
-    open_depth_ = static_cast<int>(chain.size());
-    rows_.top = 0;
-    move_list(rows_, open_depth_ - 1);
+    stale_ = false;
+    show_directory(subdirectories);
     if (changed) raise(Event::kChange);
   } else if (kind_ == Kind::kFileList) {
-    rows_.items = files.files(*absolute, pattern_);
+    std::vector<std::string> names = files.files(*absolute, pattern_);
     path_ = *absolute;
-    rows_.index = -1;
-    rows_.top = 0;
+    stale_ = false;
+    keep_name_.clear();
+    show_files(std::move(names));
   } else {
     path_ = *absolute;
   }
@@ -120,15 +117,9 @@ void Control::set_path(std::string_view dos_path) {
 
 void Control::set_pattern(std::string_view pattern) {
   if (pattern == pattern_) return;
-  const std::string selected = file_name();
+  if (kind_ == Kind::kFileList && !stale_) keep_name_ = file_name();
   pattern_ = pattern;
-  if (kind_ != Kind::kFileList) return;
-  rows_.items = form_.registry().files().files(path_, pattern_);
-  rows_.index = -1;
-  rows_.top = 0;
-  const auto kept = std::find(rows_.items.begin(), rows_.items.end(), selected);
-  if (!selected.empty() && kept != rows_.items.end())
-    move_list(rows_, static_cast<int>(kept - rows_.items.begin()));
+  if (kind_ == Kind::kFileList) stale_ = true;
 }
 
 std::string Control::file_name() const {
@@ -136,14 +127,47 @@ std::string Control::file_name() const {
   return selected_text();
 }
 
-void Control::reread() {
-  if (kind_ == Kind::kDriveList) return;
-  const std::string path = path_;
-  path_.clear();
-  set_path(path);
+void Control::read_directory() const {
+  stale_ = false;
+  const dos::FileSystem& files = form_.registry().files();
+  // A directory that cannot be read shows an empty list; the user can move away from it.
+  if (kind_ == Kind::kDirList) {
+    std::vector<std::string> subdirectories;
+    try {
+      subdirectories = files.subdirectories(path_);
+    } catch (const std::exception&) {
+    }
+    show_directory(subdirectories);
+  } else {
+    std::vector<std::string> names;
+    try {
+      names = files.files(path_, pattern_);
+    } catch (const std::exception&) {
+    }
+    show_files(std::move(names));
+  }
 }
 
-void Control::move_list(ListRows& rows, int index) {
+void Control::show_directory(const std::vector<std::string>& subdirectories) const {
+  const std::vector<std::string> chain = path_chain(path_);
+  rows_.items = chain;
+  rows_.items.insert(rows_.items.end(), subdirectories.begin(), subdirectories.end());
+  open_depth_ = static_cast<int>(chain.size());
+  rows_.top = 0;
+  move_list(rows_, open_depth_ - 1);
+}
+
+void Control::show_files(std::vector<std::string> names) const {
+  rows_.items = std::move(names);
+  rows_.index = -1;
+  rows_.top = 0;
+  const auto kept = std::find(rows_.items.begin(), rows_.items.end(), keep_name_);
+  if (!keep_name_.empty() && kept != rows_.items.end())
+    move_list(rows_, static_cast<int>(kept - rows_.items.begin()));
+  keep_name_.clear();
+}
+
+void Control::move_list(ListRows& rows, int index) const {
   const int count = static_cast<int>(rows.items.size());
   if (count == 0) {
     rows.index = -1;
