@@ -1,11 +1,15 @@
 // The About window: the first thing the user sees. It asks for the game, prepares the dialogs
 // that depend on it, and checks that the game's executable is in the current directory
 // before the main window comes up.
+#include <dirent.h>
+
 #include <array>
+#include <cctype>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -75,25 +79,39 @@ constexpr std::array<std::string_view, 32> kMissions = {
 constexpr std::string_view kListingName = "184rvls.tmp";
 constexpr int kMoreListingNames = 999;
 
-// Whether `name` is already used in `directory`. DOS names match without regard to case, so
-// "184RVLS.TMP" takes the name too: a listing written or deleted under it might reach that
-// file. A directory that cannot be listed is asked for the exact name alone.
-bool name_taken(const fs::path& directory, std::string_view name) {
-  std::error_code error;
-  if (fs::exists(fs::symlink_status(directory / name, error))) return true;
-  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
-    if (forms::equal_ignoring_case(it->path().filename().string(), name)) return true;
+// The names in `directory` that a listing file could meet: every spelling of "184rvls*.tmp",
+// in lower case. DOS names match without regard to case, so "184RVLS.TMP" takes the name too:
+// a listing written or deleted under it might reach that file. One pass of readdir, because
+// the game directory may hold a great many files.
+std::set<std::string> listing_names_in(const std::string& directory) {
+  std::set<std::string> taken;
+  DIR* dir = opendir(directory.c_str());
+  if (!dir) return taken;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() >= kListingName.size() &&
+        forms::equal_ignoring_case(name.substr(0, 7), kListingName.substr(0, 7)) &&
+        forms::equal_ignoring_case(name.substr(name.size() - 4), ".tmp")) {
+      std::string lower(name);
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      taken.insert(lower);
+    }
   }
-  return false;
+  closedir(dir);
+  return taken;
 }
 
 // "184rvls.tmp", or the first of "184rvls1.tmp", "184rvls2.tmp", ... that is free, so that a
-// file the user already has under that name is never overwritten or deleted.
+// file the user already has under that name is never overwritten or deleted. A directory
+// that cannot be listed is asked for the exact name alone.
 std::optional<std::string> free_listing_name(const fs::path& directory) {
-  if (!name_taken(directory, kListingName)) return std::string(kListingName);
-  for (int n = 1; n <= kMoreListingNames; ++n) {
-    const std::string name = "184rvls" + std::to_string(n) + ".tmp";
-    if (!name_taken(directory, name)) return name;
+  const std::set<std::string> taken = listing_names_in(directory.string());
+  for (int n = 0; n <= kMoreListingNames; ++n) {
+    const std::string name =
+        n == 0 ? std::string(kListingName) : "184rvls" + std::to_string(n) + ".tmp";
+    std::error_code error;
+    if (!taken.contains(name) && !fs::exists(fs::symlink_status(directory / name, error)))
+      return name;
   }
   return std::nullopt;
 }
