@@ -479,8 +479,25 @@ class Builtin {
 
   Entries matching_entries(const Selection& selection) const {
     files_.check_ready(selection.directory.front());
-    return detail::list_directory(*files_.to_host(selection.directory), selection.directory,
-                                  selection.pattern, true, true);
+    const std::string host = *files_.to_host(selection.directory);
+    if (auto exact = exact_entry(host, selection.pattern)) return {*exact};
+    return detail::list_directory(host, selection.directory, selection.pattern, true, true);
+  }
+
+  // A name without wildcards that stands in the directory exactly as written needs no
+  // listing, so DIR and DEL of one known name cost one lookup however many files the
+  // directory holds. Other spellings of the name are looked for only when it is not there.
+  static std::optional<detail::Entry> exact_entry(const std::string& host_directory,
+                                                  const std::string& name) {
+    if (name.empty() || has_wildcard(name) || name.front() == '.' ||
+        name.find_first_of("\\/") != name.npos) {
+      return std::nullopt;
+    }
+    struct stat status {};
+    const std::string host = (host_directory == "/" ? "" : host_directory) + "/" + name;
+    if (::stat(host.c_str(), &status) != 0) return std::nullopt;
+    if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return std::nullopt;
+    return detail::Entry{name, S_ISDIR(status.st_mode)};
   }
 
   static std::string bare_listing(const Entries& entries) {
@@ -528,7 +545,12 @@ class Builtin {
     if (!selection) return tell(console_, "Invalid drive specification");
     std::vector<std::string> names;
     try {
-      names = files_.files(selection->directory, selection->pattern);
+      const auto exact = exact_entry(*files_.to_host(selection->directory), selection->pattern);
+      if (exact && !exact->directory) {
+        names = {exact->name};
+      } else {
+        names = files_.files(selection->directory, selection->pattern);
+      }
     } catch (const std::exception& failure) {
       return tell(console_, failure.what());
     }

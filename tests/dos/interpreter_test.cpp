@@ -171,6 +171,26 @@ TEST_F(Commands, DelRemovesOnlyWhatMatches) {
   expect_terminal_returned();
 }
 
+// A name spelled exactly as it stands is taken at its word; other spellings count only when
+// it is not there. The user's own "184RVLS.TMP" outlives the deletion of "184rvls.tmp".
+TEST_F(Commands, OneExactNameLeavesItsOtherSpellingsAlone) {
+  tree_.file("game/DOOM.EXE");
+  tree_.file("game/doom.exe");
+  run("dir DOOM.EXE /b > list.tmp");
+  EXPECT_EQ(tree_.read("game/list.tmp"), "DOOM.EXE\n");
+  run("dir Doom.Exe /b > list.tmp");
+  EXPECT_EQ(lines_of(tree_.read("game/list.tmp")).size(), 2U);
+
+  tree_.file("game/184rvls.tmp");
+  tree_.file("game/184RVLS.TMP", "the user's own");
+  run("del 184rvls.tmp");
+  EXPECT_FALSE(tree_.exists("game/184rvls.tmp"));
+  EXPECT_EQ(tree_.read("game/184RVLS.TMP"), "the user's own");
+  run("del 184rvls.tmp");  // now only another spelling is there: DOS names ignore case
+  EXPECT_FALSE(tree_.exists("game/184RVLS.TMP"));
+  expect_terminal_returned();
+}
+
 TEST_F(Commands, ClsClearsTheScreen) {
   run("CLS");
   run("cls");
