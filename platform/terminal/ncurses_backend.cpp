@@ -221,6 +221,9 @@ NcursesBackend::NcursesBackend() : state_(std::make_unique<State>()) {
   typeahead(-1);  // never hold back output because input is waiting
   if (has_colors()) {
     start_color();
+    // Every coloured cell has a pair of its own, so the default pair can be the terminal's
+    // own colours: the attribute reset that ends each refresh is then shorter.
+    use_default_colors();
     s.colours = COLORS;
     s.pairs = PairTable(COLOR_PAIRS);
   }
