@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -33,14 +34,17 @@ long environment_number(const char* name, long fallback) {
 }
 
 // The game tree the sessions play in: drive C: with the game directory and subdirectories
-// of WADs, configuration files and demos; D: is a drive that is not ready.
+// of WADs, configuration files and demos; D: is a drive that is not ready. Some names need
+// quotes, some must be refused, some hold bytes the screen cannot show.
 struct GameTree {
   ravlo::testing::TempDir c;
   std::string game;
   GameTree() {
     game = c.dir("GAMES/DOOM");
-    for (const char* name : {"DOOM.EXE", "DOOM2.EXE", "SETUP.EXE", "DOOM2.WAD", "extra.wad",
-                             "Maps.WAD", "DEFAULT.CFG", "DEMO1.LMP", "demo two.lmp"}) {
+    for (const char* name :
+         {"DOOM.EXE", "DOOM2.EXE", "SETUP.EXE", "DOOM2.WAD", "extra.wad", "Maps.WAD", "DEFAULT.CFG",
+          "DEMO1.LMP", "demo two.lmp", "two words.wad", "say\"hi.wad", "esc\x1b[2J.wad",
+          "bad\xff.cfg", "line\nbreak.lmp"}) {
       c.file(std::string("GAMES/DOOM/") + name, "x");
     }
     for (const char* name : {"WADS/one.wad", "WADS/TWO.WAD", "WADS/Deep/three.wad", "WADS/keys.cfg",
@@ -72,7 +76,11 @@ std::string number_text(int n) { return (n < 0 ? "-" : " ") + std::to_string(n <
 std::string expected_command(forms::Registry& registry) {
   Form& option = registry.form("OPTION");
   const auto set = [&](const char* name) { return option[name].value() == 1; };
-  const auto word = [](const std::string& name) { return dos::command_word(name).value_or(""); };
+  // A switch and its name, or nothing for a name that cannot be passed.
+  const auto named = [](const char* switch_text, const std::string& name) -> std::string {
+    const std::optional<std::string> word = dos::command_word(name);
+    return word ? switch_text + *word + " " : "";
+  };
   std::string options = "-DEVPARM ";
   const char* switches[][2] = {{"altdeath", "-ALTDEATH "}, {"deathmatch", "-DEATHMATCH "},
                                {"Fast", "-FAST "},         {"Useleft", "-LEFT "},
@@ -88,21 +96,20 @@ std::string expected_command(forms::Registry& registry) {
   if (set("configop")) {
     Form& config = registry.form("CONFIG");
     const std::string path = config["configdirec"].path();
-    options += "-CONFIG " +
-               word(path + (path.ends_with('\\') ? "" : "\\") + config["Configfile"].file_name()) +
-               " ";
+    options += named("-CONFIG ",
+                     path + (path.ends_with('\\') ? "" : "\\") + config["Configfile"].file_name());
   }
   if (set("Net"))
     options += "-NET " + number_text(registry.form("NETPLAY")["netplayscroll"].value()) + " ";
   if (set("pPlaydemo")) {
     const std::string demo = registry.form("PLAYDEMO")["playdemofile"].file_name();
-    options += "-PLAYDEMO " + word(demo.substr(0, demo.size() - 4)) + " ";
+    options += named("-PLAYDEMO ", demo.substr(0, demo.size() - 4));
   }
   if (set("Loadgame"))
     options += "-LOADGAME" + number_text(registry.form("LDGAME")["ldgamescroll"].value()) + " ";
   if (set("rRecord")) {
     const std::string text = registry.form("RECORD")["recordtext"].selected_text();
-    options += "-RECORD " + word(forms::upper_ascii(text.substr(0, text.find('.')))) + " ";
+    options += named("-RECORD ", forms::upper_ascii(text.substr(0, text.find('.'))));
   }
   const std::string game = registry.form("RAVLO")["check"].caption();
   std::string warp;
@@ -120,21 +127,29 @@ std::string expected_command(forms::Registry& registry) {
   for (int row = 0; row < 5; ++row) {
     if (level == levels[row]) skill = "-SKILL " + std::to_string(row + 1) + " ";
   }
-  std::string files;
+  std::string names;
   Form& addfile = registry.form("ADDFILE");
-  if (addfile["Label3"].caption() != "None") {
-    files = "-FILE ";
-    for (int slot = 3; slot <= 15; ++slot) {
-      const std::string caption = addfile["Label" + std::to_string(slot)].caption();
-      if (caption != "None") files += word(caption) + " ";
-    }
+  for (int slot = 3; slot <= 15; ++slot) {
+    const std::string caption = addfile["Label" + std::to_string(slot)].caption();
+    if (caption == "None") continue;
+    if (const std::optional<std::string> word = dos::command_word(caption)) names += *word + " ";
   }
+  const std::string files = names.empty() ? "" : "-FILE " + names;
   const std::string name = game == "DOOM" ? "DOOM" : game == "DOOM II" ? "DOOM2" : "";
   return name + " " + files + warp + skill + options;
 }
 
 // Checks what must hold whenever the program waits for input; returns what is wrong.
 std::string broken_invariant(ravlo::testing::Ui& ui) {
+  // Whatever the names on the disk hold, the screen shows only printable characters.
+  const screen::Frame frame = ui.backend().frame();
+  for (int y = 0; y < screen::kRows; ++y) {
+    for (int x = 0; x < screen::kColumns; ++x) {
+      const char32_t g = frame.cells.at(x, y).glyph;
+      if (g < 0x20 || (g >= 0x7F && g <= 0x9F) || (g >= 0xD800 && g <= 0xDFFF) || g > 0x10FFFF)
+        return "cell " + std::to_string(x) + "," + std::to_string(y) + " is not printable";
+    }
+  }
   forms::Registry& registry = ui.registry();
   Form& addfile = registry.form("ADDFILE");
   bool gap = false;
