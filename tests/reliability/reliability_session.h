@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "launcher/program.h"
 #include "platform/forms/control.h"
@@ -60,6 +62,15 @@ inline void open_config(testing::Ui& ui) {
   ASSERT_TRUE(ui.form("OPTION").visible()) << ui.screen_text();
   ui.alt('c');
   ASSERT_TRUE(ui.form("CONFIG").visible()) << ui.screen_text();
+}
+
+// The names in a host directory, sorted.
+inline std::vector<std::string> names_in(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 inline int index_of(const forms::Control& list, std::string_view item) {
