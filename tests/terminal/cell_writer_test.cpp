@@ -1,0 +1,250 @@
+#include "platform/terminal/cell_writer.h"
+
+#define NCURSES_NOMACROS 1
+#include <curses.h>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+
+namespace ravlo::terminal {
+namespace {
+
+using screen::Cell;
+using screen::Frame;
+
+// The output with ESC shown as "\e", so that expectations read like terminfo.
+std::string visible(const std::string& bytes) {
+  std::string text;
+  for (char c : bytes) text += c == '\x1b' ? std::string(R"(\e)") : std::string(1, c);
+  return text;
+}
+
+// xterm-256color as the terminfo database describes it, loaded once.
+const Capabilities& xterm() {
+  static const Capabilities capabilities = [] {
+    FILE* out = std::fopen("/dev/null", "w");
+    FILE* in = std::fopen("/dev/null", "r");
+    SCREEN* terminal = newterm("xterm-256color", out, in);
+    Capabilities loaded;
+    if (terminal != nullptr) {
+      loaded = Capabilities::from_terminfo();
+      endwin();
+      delscreen(terminal);
+    }
+    std::fclose(out);
+    std::fclose(in);
+    return loaded;
+  }();
+  return capabilities;
+}
+
+Frame blank_frame() {
+  Frame frame;
+  frame.cells.fill(Cell{U' ', screen::kLightGrey, screen::kBlack});
+  return frame;
+}
+
+void put(Frame& frame, int x, int y, std::u32string_view text, std::uint8_t fg, std::uint8_t bg) {
+  for (char32_t glyph : text) frame.cells.at(x++, y) = Cell{glyph, fg, bg};
+}
+
+class CellWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(xterm().move_to.empty()) << "no xterm-256color in the terminfo database";
+    saved_locale_ = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  }
+  void TearDown() override { std::setlocale(LC_CTYPE, saved_locale_.c_str()); }
+
+  // A writer that has drawn `first` already; its output so far is dropped.
+  static CellWriter after(const Frame& first, Capabilities capabilities = xterm(),
+                          bool utf8 = true) {
+    CellWriter writer(std::move(capabilities), utf8);
+    writer.draw(first);
+    writer.take_output();
+    return writer;
+  }
+  static std::string draw(CellWriter& writer, const Frame& frame) {
+    writer.draw(frame);
+    return visible(writer.take_output());
+  }
+
+ private:
+  std::string saved_locale_;
+};
+
+TEST_F(CellWriterTest, FirstFrameClearsAndDrawsEveryCell) {
+  CellWriter writer(xterm(), true);
+  Frame frame = blank_frame();
+  put(frame, 0, 0, U"Hi", screen::kYellow, screen::kBlue);
+  std::string expected = R"(\e[39;49m\e(B\e[m\e[H\e[2J\e[93;44mHi\e[37;40m)" + std::string(78, ' ');
+  for (int row = 2; row <= screen::kRows; ++row) {
+    expected += R"(\e[)" + std::to_string(row) + ";1H" + std::string(80, ' ');
+  }
+  expected += R"(\e[?25l)";
+  EXPECT_EQ(draw(writer, frame), expected);
+}
+
+TEST_F(CellWriterTest, ChangedCellsAreReachedTheCheapestWay) {
+  CellWriter writer = after(blank_frame());
+  Frame frame = blank_frame();
+  put(frame, 10, 5, U"A", screen::kLightGrey, screen::kBlack);
+  put(frame, 12, 5, U"B", screen::kLightGrey, screen::kBlack);  // one blank between: sent again
+  put(frame, 30, 5, U"C", screen::kLightGrey, screen::kBlack);  // far on the row: a column
+  put(frame, 31, 5, U"D", screen::kYellow, screen::kBlue);      // next to it: no move
+  put(frame, 34, 5, U"E", screen::kYellow, screen::kBlue);      // two blanks in other colours
+  put(frame, 5, 7, U"F", screen::kYellow, screen::kBlue);       // another row, same colours
+  EXPECT_EQ(draw(writer, frame), R"(\e[6;11HA B\e[31GC\e[93;44mD\e[2CE\e[8;6HF)");
+  // Nothing changed: nothing at all is sent, not even a reset.
+  EXPECT_EQ(draw(writer, frame), "");
+  // The colours stay set from the last frame: a cell in them needs no SGR.
+  put(frame, 6, 7, U"G", screen::kYellow, screen::kBlue);
+  EXPECT_EQ(draw(writer, frame), "G");
+}
+
+TEST_F(CellWriterTest, OnlyTheColourThatDiffersIsSet) {
+  CellWriter writer = after(blank_frame());
+  Frame frame = blank_frame();
+  put(frame, 0, 3, U"a", screen::kBlack, screen::kBlack);  // foreground only
+  put(frame, 1, 3, U"b", screen::kBlack, screen::kCyan);   // background only
+  put(frame, 2, 3, U"c", screen::kBrightWhite, screen::kRed);
+  EXPECT_EQ(draw(writer, frame), R"(\e[4;1H\e[30ma\e[46mb\e[97;41mc)");
+}
+
+TEST_F(CellWriterTest, CaretIsShownWhereAskedAndHiddenOtherwise) {
+  CellWriter writer = after(blank_frame());
+  Frame frame = blank_frame();
+  frame.caret_visible = true;
+  frame.caret_x = 10;
+  frame.caret_y = 12;
+  EXPECT_EQ(draw(writer, frame), R"(\e[13;11H\e[?12l\e[?25h)");
+  // A change elsewhere comes back to the caret.
+  put(frame, 40, 12, U"x", screen::kLightGrey, screen::kBlack);
+  EXPECT_EQ(draw(writer, frame), R"(\e[41Gx\e[11G)");
+  frame.caret_visible = false;
+  EXPECT_EQ(draw(writer, frame), R"(\e[?25l)");
+  frame.caret_visible = true;
+  frame.caret_x = 200;  // off the screen: hidden
+  EXPECT_EQ(draw(writer, frame), "");
+}
+
+TEST_F(CellWriterTest, FewerColoursUseBoldAndReverse) {
+  struct Case {
+    int colours;
+    std::string expected;
+  };
+  const Case cases[] = {
+      // Bright yellow is bold brown; bold goes off only with everything, so the grey cell
+      // after it sets both colours again.
+      {8, R"(\e[2;1H\e[1;33;44mY\e(B\e[0;37;44m.)"},
+      // Without colour a background other than black is reverse video, a bright
+      // foreground bold.
+      {0, R"(\e[2;1H\e[1;7mY\e(B\e[0;7m.)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.colours);
+    Capabilities capabilities = xterm();
+    capabilities.colours = c.colours;
+    CellWriter writer = after(blank_frame(), capabilities);
+    Frame frame = blank_frame();
+    put(frame, 0, 1, U"Y", screen::kYellow, screen::kBlue);
+    put(frame, 1, 1, U".", screen::kLightGrey, c.colours ? screen::kBlue : screen::kLightGrey);
+    EXPECT_EQ(draw(writer, frame), c.expected);
+  }
+}
+
+TEST_F(CellWriterTest, ColoursInBlueGreenRedOrderForSetfTerminals) {
+  Capabilities capabilities = xterm();
+  capabilities.foreground = "\x1b[3%p1%dm";
+  capabilities.background = "\x1b[4%p1%dm";
+  capabilities.bgr_colours = true;
+  capabilities.colours = 8;
+  CellWriter writer = after(blank_frame(), capabilities);
+  Frame frame = blank_frame();
+  put(frame, 0, 1, U"r", screen::kRed, screen::kCyan);  // ANSI red 1, cyan 6
+  EXPECT_EQ(draw(writer, frame), R"(\e[2;1H\e[34;43mr)");
+}
+
+TEST_F(CellWriterTest, WithoutUtf8LinesUseTheLineDrawingSet) {
+  CellWriter writer = after(blank_frame(), xterm(), false);
+  Frame frame = blank_frame();
+  put(frame, 0, 2, U"┌─╗A┤é", screen::kLightGrey, screen::kBlack);
+  // The set stays on across frames and goes off for plain text.
+  EXPECT_EQ(draw(writer, frame), R"(\e[3;1H\e(0lqk\e(BA\e(0u\e(B?)");
+  put(frame, 0, 4, U"│", screen::kLightGrey, screen::kBlack);
+  put(frame, 0, 5, U"│", screen::kYellow, screen::kBlue);
+  EXPECT_EQ(draw(writer, frame), R"(\e[5;1H\e(0x\e[6;1H\e[93;44mx)");
+  // sgr0 ends the set on this terminal, so a reset needs no separate switch.
+  Capabilities eight = xterm();
+  eight.colours = 8;
+  CellWriter eight_colours = after(blank_frame(), eight, false);
+  Frame bold = blank_frame();
+  put(bold, 0, 0, U"│", screen::kYellow, screen::kBlack);
+  put(bold, 1, 0, U"a", screen::kLightGrey, screen::kBlack);
+  EXPECT_EQ(draw(eight_colours, bold), R"(\e[1;1H\e[1;33m\e(0x\e(B\e[0;37;40ma)");
+}
+
+TEST_F(CellWriterTest, MovesFallBackToCursorAddressing) {
+  Capabilities capabilities = xterm();
+  capabilities.to_column.clear();
+  capabilities.right_by.clear();
+  capabilities.right.clear();
+  CellWriter writer = after(blank_frame(), capabilities);
+  Frame frame = blank_frame();
+  put(frame, 2, 3, U"a", screen::kLightGrey, screen::kBlack);
+  put(frame, 40, 3, U"b", screen::kLightGrey, screen::kBlack);
+  EXPECT_EQ(draw(writer, frame), R"(\e[4;3Ha\e[4;41Hb)");
+}
+
+TEST_F(CellWriterTest, LastCellOfATerminalThatWrapsAtOnce) {
+  struct Case {
+    std::string wrap_off;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"\x1b[?7l", R"(\e[25;80H\e[?7lZ\e[?7h)"},  // wrapping off around it
+      {"", ""},                                   // else left alone rather than scroll
+  };
+  for (const Case& c : cases) {
+    Capabilities capabilities = xterm();
+    capabilities.wrap_glitch = false;
+    capabilities.wrap_off = c.wrap_off;
+    CellWriter writer = after(blank_frame(), capabilities);
+    Frame frame = blank_frame();
+    put(frame, 79, 24, U"Z", screen::kLightGrey, screen::kBlack);
+    EXPECT_EQ(draw(writer, frame), c.expected);
+  }
+}
+
+TEST_F(CellWriterTest, HandOverResetsAndTakingBackDrawsAllAfresh) {
+  CellWriter writer = after(blank_frame());
+  writer.release();
+  EXPECT_EQ(visible(writer.take_output()), R"(\e[39;49m\e(B\e[m\e[?12l\e[?25h)");
+  writer.release();  // already handed over: nothing more
+  EXPECT_EQ(writer.take_output(), "");
+  writer.reclaim();
+  const std::string redraw = draw(writer, blank_frame());
+  EXPECT_EQ(redraw.rfind(R"(\e[39;49m\e(B\e[m\e[H\e[2J\e[37;40m)", 0), 0u) << redraw;
+  EXPECT_NE(redraw.find(R"(\e[25;1H)" + std::string(80, ' ') + R"(\e[?25l)"), std::string::npos);
+}
+
+TEST_F(CellWriterTest, ClearAndTextForTheSizeNotice) {
+  CellWriter writer = after(blank_frame());
+  writer.resize(30, 10);
+  writer.clear();
+  writer.text(0, 0, "Too small.");
+  writer.text(0, 1, std::string(30, '-'));  // a full line: where the cursor is next is unsure
+  writer.text(0, 2, "x");
+  writer.cursor_visible(false);  // already hidden
+  EXPECT_EQ(visible(writer.take_output()), R"(\e[39;49m\e(B\e[m\e[H\e[2JToo small.\e[2;1H)" +
+                                               std::string(30, '-') + R"(\e[3;1Hx)");
+  // Back to full size: the next frame clears the notice away and draws everything.
+  writer.resize(80, 25);
+  EXPECT_EQ(draw(writer, blank_frame()).rfind(R"(\e[H\e[2J\e[37;40m)", 0), 0u);
+}
+
+}  // namespace
+}  // namespace ravlo::terminal
