@@ -16,11 +16,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
-#include "platform/terminal/cell_style.h"
+#include "platform/terminal/cell_writer.h"
 #include "platform/terminal/input_decoder.h"
 
 namespace ravlo::terminal {
@@ -47,7 +47,8 @@ struct EmergencyRestore {
   volatile std::sig_atomic_t lent_out = 0;  // a child program has the terminal
   volatile std::sig_atomic_t in_use = 0;    // a back end exists
   termios modes{};                          // the modes to go back to
-  char sequence[256] = {};                  // mouse off, attributes off, cursor on, leave
+  // Mouse off, line drawing off, colours and attributes off, cursor on, leave.
+  char sequence[256] = {};
   std::size_t length = 0;
   int wake_fd = -1;  // write end of the resize self-pipe
   struct sigaction previous[sizeof(kEndingSignals) / sizeof(int)] = {};
@@ -137,8 +138,7 @@ struct NcursesBackend::State {
   int wake_read_fd = -1;
   int wake_write_fd = -1;
   bool utf8 = false;
-  int colours = 0;
-  PairTable pairs{0};
+  std::optional<CellWriter> writer;  // once the terminal is set up
   InputDecoder decoder;
   DoubleClickDetector clicks;
   bool hung_up = false;
@@ -147,14 +147,12 @@ struct NcursesBackend::State {
   TerminalSize size;
   screen::Frame last;  // the last frame the program presented
   bool have_last = false;
-  screen::CellBuffer shown;  // what the terminal shows now
-  bool redraw_all = true;
-  int cursor_state = -1;  // what curs_set was last given
 
   void check_size(bool request_resize);
   void show_too_small_notice();
   void draw(const screen::Frame& frame);
-  void draw_cell(int x, int y, const screen::Cell& cell);
+  // Sends what the writer has made; ncurses itself writes nothing between refreshes.
+  void flush();
   void mouse_reporting(bool on);
   // Waits for input or a resize; false when `timeout_ms` passed with neither.
   bool wait_readable(int timeout_ms, bool& input_ready, bool& resized);
@@ -219,17 +217,21 @@ NcursesBackend::NcursesBackend() : state_(std::make_unique<State>()) {
   keypad(stdscr, FALSE);  // the decoder reads the bytes itself
   meta(stdscr, TRUE);
   typeahead(-1);  // never hold back output because input is waiting
+  // The cells are written by our own writer; ncurses only sets the terminal up, takes it
+  // back after a hand-over and restores it, in the terminal's own colours.
+  Capabilities capabilities = Capabilities::from_terminfo();
+  capabilities.colours = 0;
   if (has_colors()) {
     start_color();
-    // Every coloured cell has a pair of its own, so the default pair can be the terminal's
-    // own colours: the attribute reset that ends each refresh is then shorter.
     use_default_colors();
-    s.colours = COLORS;
-    s.pairs = PairTable(COLOR_PAIRS);
+    capabilities.colours = COLORS;
   }
+  s.writer.emplace(std::move(capabilities), s.utf8);
 
   std::string restore;
   restore += kMouseOff;
+  append_capability(restore, "rmacs");
+  append_capability(restore, "op");
   append_capability(restore, "sgr0");
   append_capability(restore, "cnorm");
   append_capability(restore, "rmcup");
@@ -252,6 +254,10 @@ NcursesBackend::~NcursesBackend() { state_->shut_down(); }
 void NcursesBackend::State::shut_down() {
   if (terminal != nullptr) {
     if (!suspended) {
+      if (writer) {
+        writer->release();
+        flush();
+      }
       mouse_reporting(false);
       endwin();
     }
@@ -300,7 +306,7 @@ void NcursesBackend::State::check_size(bool request_resize) {
   if (!(now == size)) {
     resizeterm(now.rows, now.columns);
     size = now;
-    redraw_all = true;
+    writer->resize(now.columns, now.rows);
   }
   too_small = !now.fits();
   if (too_small) show_too_small_notice();
@@ -310,8 +316,7 @@ void NcursesBackend::State::show_too_small_notice() {
   const std::string notice = "Ravlo needs an 80 x 25 terminal; this one is " +
                              std::to_string(size.columns) + " x " + std::to_string(size.rows) +
                              ". Ctrl+C ends.";
-  attrset(A_NORMAL);
-  erase();
+  writer->clear();
   // One line where it fits; on a narrow terminal wrapped at blanks, so all of it is read.
   std::string_view rest = notice;
   for (int row = 0; !rest.empty() && row < size.rows; ++row) {
@@ -320,62 +325,22 @@ void NcursesBackend::State::show_too_small_notice() {
       const std::size_t blank = rest.rfind(' ', static_cast<std::size_t>(size.columns));
       length = blank == std::string_view::npos || blank == 0 ? size.columns : blank;
     }
-    mvaddnstr(row, 0, rest.data(), static_cast<int>(length));
+    writer->text(0, row, rest.substr(0, length));
     rest.remove_prefix(length);
     while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
   }
-  curs_set(0);
-  cursor_state = 0;
-  refresh();
-  redraw_all = true;  // the frame must come back whole when the terminal grows
-}
-
-void NcursesBackend::State::draw_cell(int x, int y, const screen::Cell& cell) {
-  const TerminalStyle style = style_for(cell.fg, cell.bg, colours);
-  attr_t attributes = A_NORMAL;
-  if (style.bold) attributes |= A_BOLD;
-  if (style.reverse) attributes |= A_REVERSE;
-  short pair = 0;
-  if (style.coloured) {
-    const PairTable::Lookup lookup = pairs.pair_for(style.fg, style.bg);
-    if (lookup.is_new) {
-      init_pair(static_cast<short>(lookup.pair), static_cast<short>(style.fg),
-                static_cast<short>(style.bg));
-    }
-    pair = static_cast<short>(lookup.pair);
-  }
-  if (utf8) {
-    wchar_t text[2] = {static_cast<wchar_t>(cell.glyph), L'\0'};
-    if (wcwidth(text[0]) != 1) text[0] = L'?';
-    cchar_t wide{};
-    setcchar(&wide, text, attributes, pair, nullptr);
-    mvadd_wch(y, x, &wide);
-    return;
-  }
-  const StandIn substitute = stand_in(cell.glyph);
-  chtype ch = static_cast<unsigned char>(substitute.ascii);
-  if (substitute.line_drawing != 0) ch = NCURSES_ACS(substitute.line_drawing);
-  mvaddch(y, x, ch | attributes | static_cast<chtype>(COLOR_PAIR(pair)));
+  writer->cursor_visible(false);
+  flush();
 }
 
 void NcursesBackend::State::draw(const screen::Frame& frame) {
-  if (redraw_all) clearok(curscr, TRUE);
-  for (int y = 0; y < screen::kRows; ++y) {
-    for (int x = 0; x < screen::kColumns; ++x) {
-      const screen::Cell& cell = frame.cells.at(x, y);
-      if (redraw_all || !(cell == shown.at(x, y))) draw_cell(x, y, cell);
-    }
-  }
-  shown = frame.cells;
-  redraw_all = false;
-  const bool caret =
-      frame.caret_visible && screen::CellBuffer::contains(frame.caret_x, frame.caret_y);
-  if (caret) move(frame.caret_y, frame.caret_x);
-  if (cursor_state != (caret ? 1 : 0)) {
-    curs_set(caret ? 1 : 0);
-    cursor_state = caret ? 1 : 0;
-  }
-  refresh();
+  writer->draw(frame);
+  flush();
+}
+
+void NcursesBackend::State::flush() {
+  const std::string bytes = writer->take_output();
+  write_all(STDOUT_FILENO, bytes.data(), bytes.size());
 }
 
 void NcursesBackend::present(const screen::Frame& frame) {
@@ -462,6 +427,8 @@ InputEvent NcursesBackend::read_input() {
 void NcursesBackend::suspend() {
   State& s = *state_;
   if (s.suspended) return;
+  s.writer->release();
+  s.flush();
   s.mouse_reporting(false);
   endwin();
   g_restore.armed = 0;
@@ -478,8 +445,9 @@ void NcursesBackend::resume() {
   refresh();  // back into our modes
   s.mouse_reporting(true);
   s.decoder.reset();  // half a sequence from before the hand-over means nothing now
-  s.redraw_all = true;
-  s.cursor_state = -1;
+  // The child may have left any attributes or cursor: the next frame sets them and draws
+  // every cell.
+  s.writer->reclaim();
   s.check_size(false);
 }
 
@@ -491,10 +459,8 @@ void NcursesBackend::clear() {
     write_all(STDOUT_FILENO, sequence.data(), sequence.size());
     return;
   }
-  ::clear();
-  refresh();
-  s.shown = screen::CellBuffer{};
-  s.redraw_all = true;
+  s.writer->clear();
+  s.flush();
   if (s.too_small) s.show_too_small_notice();
 }
 

@@ -1,4 +1,5 @@
-// The terminal back end: cells out through ncursesw, keys and mouse in from the tty.
+// The terminal back end: cells out through our own writer in the terminal's terminfo
+// strings, keys and mouse in from the tty; ncursesw sets the terminal up and restores it.
 #pragma once
 
 #include <memory>

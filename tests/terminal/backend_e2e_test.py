@@ -25,6 +25,13 @@ def last_event(session, number, text):
     return session.wait_for(f"#{number} last: {text}")
 
 
+def coloured_row(session, row):
+    """Row `row` with its SGR attributes, spelt out from a plain start: a capture of the
+    whole pane spells each line relative to how the line before it ended."""
+    return session.tmux("capture-pane", "-p", "-e", "-t", session.target,
+                        "-S", str(row), "-E", str(row)).rstrip("\n")
+
+
 class BackendTest(unittest.TestCase):
     def start(self, **kwargs):
         session = tmuxlib.Session([PROBE], **kwargs)
@@ -47,10 +54,13 @@ class BackendTest(unittest.TestCase):
 
     def test_eight_colour_terminal_shows_bright_colours_bold(self):
         s = self.start(term="xterm")
-        coloured = s.capture(colours=True).split("\n")
         # Yellow is bright brown: bold on ANSI 3; bright white is bold on ANSI 7.
-        self.assertTrue(coloured[0].startswith("\x1b[1m\x1b[33m\x1b[44mRavlo"), repr(coloured[0]))
-        self.assertTrue(coloured[8].startswith("\x1b[1m\x1b[37m\x1b[44m#0"), repr(coloured[8]))
+        self.assertTrue(coloured_row(s, 0).startswith("\x1b[1m\x1b[33m\x1b[44mRavlo"),
+                        repr(coloured_row(s, 0)))
+        self.assertTrue(coloured_row(s, 8).startswith("\x1b[1m\x1b[37m\x1b[44m#0"),
+                        repr(coloured_row(s, 8)))
+        # Past the bold text, the grey of the background row is no longer bold.
+        self.assertRegex(coloured_row(s, 8), r"#0 last: none\x1b\[0m\x1b\[37m\x1b\[44m *$")
 
     def test_without_a_utf8_locale_lines_use_the_terminals_line_drawing(self):
         s = self.start(env={"LANG": "C"})
