@@ -156,6 +156,17 @@ TEST_F(CellWriterTest, FewerColoursUseBoldAndReverse) {
   }
 }
 
+TEST_F(CellWriterTest, BoldGoesOffBeforeAMoveWhereMovingWouldSpoilIt) {
+  Capabilities capabilities = xterm();
+  capabilities.colours = 8;
+  capabilities.move_in_standout = false;
+  CellWriter writer = after(blank_frame(), capabilities);
+  Frame frame = blank_frame();
+  put(frame, 0, 1, U"Y", screen::kYellow, screen::kBlue);
+  put(frame, 5, 1, U"Y", screen::kYellow, screen::kBlue);
+  EXPECT_EQ(draw(writer, frame), R"(\e[2;1H\e[1;33;44mY\e(B\e[0;33;44m\e[6G\e[1mY)");
+}
+
 TEST_F(CellWriterTest, ColoursInBlueGreenRedOrderForSetfTerminals) {
   Capabilities capabilities = xterm();
   capabilities.foreground = "\x1b[3%p1%dm";
