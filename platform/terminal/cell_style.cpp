@@ -27,16 +27,6 @@ TerminalStyle style_for(std::uint8_t dos_fg, std::uint8_t dos_bg, int colours) {
   return style;
 }
 
-PairTable::Lookup PairTable::pair_for(int fg, int bg) {
-  const int index = (fg & 15) * 16 + (bg & 15);
-  if (pairs_[static_cast<std::size_t>(index)] != 0) {
-    return {pairs_[static_cast<std::size_t>(index)], false};
-  }
-  if (next_ >= limit_) return {0, false};
-  pairs_[static_cast<std::size_t>(index)] = static_cast<std::int16_t>(next_);
-  return {next_++, true};
-}
-
 StandIn stand_in(char32_t glyph) {
   if (glyph >= 0x20 && glyph < 0x7F) return {0, static_cast<char>(glyph)};
   switch (glyph) {

@@ -2,7 +2,6 @@
 // functions, apart from the pair table's record of what it has handed out.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -21,26 +20,6 @@ struct TerminalStyle {
   bool coloured = true;
 };
 TerminalStyle style_for(std::uint8_t dos_fg, std::uint8_t dos_bg, int colours);
-
-// Colour pairs, handed out as they are first needed: 256 combinations cannot all be set
-// up at start on terminals with fewer pairs, and a screen uses only a few of them.
-class PairTable {
- public:
-  // `pairs` is the terminal's number of colour pairs (pair 0 is the fixed default).
-  explicit PairTable(int pairs) : limit_(pairs < 1 ? 1 : pairs > 257 ? 257 : pairs) {}
-  // The pair for a colour combination, and whether it must be set up first. When the
-  // pairs run out, pair 0 is used.
-  struct Lookup {
-    int pair = 0;
-    bool is_new = false;
-  };
-  Lookup pair_for(int fg, int bg);
-
- private:
-  int limit_;
-  int next_ = 1;
-  std::array<std::int16_t, 256> pairs_{};  // by fg * 16 + bg; 0 = none yet
-};
 
 // The stand-in for a glyph where Unicode cannot be shown: a line-drawing character of the
 // terminal (its alternate-character-set letter, as in ACS_HLINE = 'q'), else ASCII.

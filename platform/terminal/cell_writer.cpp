@@ -13,11 +13,7 @@
 
 namespace ravlo::terminal {
 
-namespace {
-
-constexpr std::size_t kNone = std::string::npos;
-
-std::string capability(const char* name) {
+std::string terminal_capability(const char* name) {
   const char* value = tigetstr(const_cast<char*>(name));
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
   std::string text;
@@ -33,6 +29,10 @@ std::string capability(const char* name) {
   }
   return text;
 }
+
+namespace {
+
+constexpr std::size_t kNone = std::string::npos;
 
 bool flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
 
@@ -84,32 +84,32 @@ class SgrJoiner {
 
 Capabilities Capabilities::from_terminfo() {
   Capabilities c;
-  c.move_to = capability("cup");
-  c.to_column = capability("hpa");
-  c.to_row = capability("vpa");
-  c.right = capability("cuf1");
-  c.right_by = capability("cuf");
-  c.left = capability("cub1");
-  c.foreground = capability("setaf");
-  c.background = capability("setab");
+  c.move_to = terminal_capability("cup");
+  c.to_column = terminal_capability("hpa");
+  c.to_row = terminal_capability("vpa");
+  c.right = terminal_capability("cuf1");
+  c.right_by = terminal_capability("cuf");
+  c.left = terminal_capability("cub1");
+  c.foreground = terminal_capability("setaf");
+  c.background = terminal_capability("setab");
   if (c.foreground.empty() || c.background.empty()) {
-    c.foreground = capability("setf");
-    c.background = capability("setb");
+    c.foreground = terminal_capability("setf");
+    c.background = terminal_capability("setb");
     c.bgr_colours = true;
   }
   if (!c.foreground.empty() && !c.background.empty()) c.colours = std::max(0, tigetnum("colors"));
-  c.default_colours = capability("op");
-  c.normal = capability("sgr0");
-  c.bold = capability("bold");
-  c.reverse = capability("rev");
-  c.drawing_on = capability("smacs");
-  c.drawing_off = capability("rmacs");
-  c.drawing_map = capability("acsc");
-  c.clear = capability("clear");
-  c.show_cursor = capability("cnorm");
-  c.hide_cursor = capability("civis");
-  c.wrap_off = capability("rmam");
-  c.wrap_on = capability("smam");
+  c.default_colours = terminal_capability("op");
+  c.normal = terminal_capability("sgr0");
+  c.bold = terminal_capability("bold");
+  c.reverse = terminal_capability("rev");
+  c.drawing_on = terminal_capability("smacs");
+  c.drawing_off = terminal_capability("rmacs");
+  c.drawing_map = terminal_capability("acsc");
+  c.clear = terminal_capability("clear");
+  c.show_cursor = terminal_capability("cnorm");
+  c.hide_cursor = terminal_capability("civis");
+  c.wrap_off = terminal_capability("rmam");
+  c.wrap_on = terminal_capability("smam");
   c.auto_wrap = flag("am");
   c.wrap_glitch = flag("xenl");
   c.move_in_standout = flag("msgr");

@@ -12,6 +12,10 @@
 
 namespace ravlo::terminal {
 
+// A terminfo string capability of the current terminal without its padding marks ("$<5>");
+// empty when the terminal lacks it.
+std::string terminal_capability(const char* name);
+
 // The terminal's own control strings (terminfo's, without padding); an empty string is a
 // capability the terminal lacks. Parameterised ones are in terminfo's % notation.
 struct Capabilities {

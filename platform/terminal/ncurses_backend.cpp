@@ -100,21 +100,7 @@ void on_resize_signal(int) {
 
 void restore_at_exit() { restore_terminal_now(); }
 
-// Appends a terminfo string capability, without its padding marks ("$<5>").
-void append_capability(std::string& out, const char* name) {
-  const char* value = tigetstr(const_cast<char*>(name));
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return;
-  for (const char* p = value; *p != '\0'; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* close = std::strchr(p, '>');
-      if (close != nullptr) {
-        p = close;
-        continue;
-      }
-    }
-    out += *p;
-  }
-}
+void append_capability(std::string& out, const char* name) { out += terminal_capability(name); }
 
 struct TerminalSize {
   int columns = 0;

@@ -49,30 +49,6 @@ TEST(CellStyle, FewerColoursUseBoldAndDimBackgrounds) {
   }
 }
 
-TEST(PairTable, HandsOutEachCombinationOnceAndFallsBackWhenFull) {
-  PairTable table(4);  // pairs 1..3 usable
-  const auto first = table.pair_for(0, 7);
-  EXPECT_TRUE(first.is_new);
-  EXPECT_EQ(first.pair, 1);
-  const auto again = table.pair_for(0, 7);
-  EXPECT_FALSE(again.is_new);
-  EXPECT_EQ(again.pair, 1);
-  EXPECT_EQ(table.pair_for(15, 1).pair, 2);
-  EXPECT_EQ(table.pair_for(14, 1).pair, 3);
-  const auto full = table.pair_for(1, 14);
-  EXPECT_FALSE(full.is_new);
-  EXPECT_EQ(full.pair, 0);
-  EXPECT_EQ(table.pair_for(15, 1).pair, 2);  // the earlier ones stay
-
-  PairTable roomy(65536);
-  std::set<int> seen;
-  for (int fg = 0; fg < 16; ++fg) {
-    for (int bg = 0; bg < 16; ++bg) seen.insert(roomy.pair_for(fg, bg).pair);
-  }
-  EXPECT_EQ(seen.size(), 256u);
-  EXPECT_EQ(seen.count(0), 0u);
-}
-
 TEST(StandIn, EveryCp437GlyphHasAStandIn) {
   // Box lines become the terminal's line drawing; shades and blocks '#'; ASCII stays.
   struct Row {
