@@ -168,7 +168,14 @@ class Session:
         if self._started:
             self.tmux("kill-server", check=False)
             self._started = False
-        shutil.rmtree(self.dir, ignore_errors=True)
+        # The wrapper shell outlives the hang-up long enough to write its status files, so
+        # the directory is removed until it stays gone.
+        deadline = time.monotonic() + 2.0
+        while True:
+            shutil.rmtree(self.dir, ignore_errors=True)
+            time.sleep(0.02)
+            if not os.path.exists(self.dir) or time.monotonic() > deadline:
+                break
 
     def __enter__(self) -> "Session":
         return self
