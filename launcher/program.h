@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/forms/layout.h"
 #include "platform/forms/registry.h"
-#include "platform/forms/spec.h"
 
 namespace ravlo::program {
 

@@ -23,31 +23,31 @@ bool is_scroll_bar(Kind kind) { return kind == Kind::kHScrollBar || kind == Kind
 
 }  // namespace
 
-Control::Control(Form& form, const ControlSpec& spec, Control* parent)
+Control::Control(Form& form, const ControlRow& row, Control* parent)
     : form_(form),
-      number_(spec.number),
-      name_(spec.name),
-      kind_(spec.kind),
+      number_(row.number),
+      name_(row.name),
+      kind_(row.kind),
       parent_(parent),
-      rect_{spec.top, spec.left, spec.height, spec.width},
-      tab_index_(spec.tab_index),
-      align_(spec.extras.align),
-      mouse_glyph_(spec.extras.mouse_glyph),
-      value_(spec.extras.value),
-      min_(spec.extras.min),
-      max_(spec.extras.max),
-      small_change_(spec.extras.small_change),
-      large_change_(spec.extras.large_change),
-      fg_(spec.extras.fg),
-      bg_(spec.extras.bg),
-      enabled_(spec.extras.enabled),
-      pattern_(spec.extras.pattern) {
+      rect_{row.top, row.left, row.height, row.width},
+      tab_index_(row.tab_index),
+      align_(row.extras.align),
+      mouse_glyph_(row.extras.mouse_glyph),
+      value_(row.extras.value),
+      min_(row.extras.min),
+      max_(row.extras.max),
+      small_change_(row.extras.small_change),
+      large_change_(row.extras.large_change),
+      fg_(row.extras.fg),
+      bg_(row.extras.bg),
+      enabled_(row.extras.enabled),
+      pattern_(row.extras.pattern) {
   if (kind_ == Kind::kTextBox) {
-    text_ = spec.caption;
+    text_ = row.caption;
     caret_ = static_cast<int>(decode_utf8(text_).size());
     keep_caret_visible();
   } else {
-    caption_ = spec.caption;
+    caption_ = row.caption;
   }
   if (is_scroll_bar(kind_)) value_ = std::clamp(value_, min_, std::max(min_, max_));
   if (kind_ == Kind::kDirList || kind_ == Kind::kFileList || kind_ == Kind::kDriveList) {

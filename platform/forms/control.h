@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/forms/spec.h"
+#include "platform/forms/layout.h"
 #include "platform/screen/input.h"
 
 namespace ravlo::forms {
@@ -36,7 +36,7 @@ int thumb_offset(int value, int min, int max, int track);
 
 class Control {
  public:
-  Control(Form& form, const ControlSpec& spec, Control* parent);
+  Control(Form& form, const ControlRow& row, Control* parent);
   Control(const Control&) = delete;
   Control& operator=(const Control&) = delete;
 

@@ -13,14 +13,13 @@ using screen::Key;
 
 Form::Form(Registry& registry, const FormDefinition& definition)
     : registry_(registry), definition_(definition) {
-  const FormSpec& spec = definition.form;
-  const ControlSpec self_spec{0,        spec.name,  Kind::kForm, spec.caption,
-                              spec.top, spec.left,  spec.height, spec.width,
-                              0,        spec.extras};
-  controls_.push_back(std::make_unique<Control>(*this, self_spec, nullptr));
-  for (const ControlSpec& row : definition.controls) {
+  const FormRow& own = definition.form;
+  const ControlRow self_row{0,        own.name,   Kind::kForm, own.caption, own.top,
+                            own.left, own.height, own.width,   0,           own.extras};
+  controls_.push_back(std::make_unique<Control>(*this, self_row, nullptr));
+  for (const ControlRow& row : definition.controls) {
     if (row.number != control_count()) {
-      throw std::logic_error("Form " + std::string(spec.name) + ": control " +
+      throw std::logic_error("Form " + std::string(own.name) + ": control " +
                              std::string(row.name) + " is out of number order");
     }
     Control* parent = nullptr;
@@ -156,7 +155,7 @@ Control* Form::control_at(int x, int y) const {
 
 void Form::raise(const Control& control, Event event) {
   if (constructing_) return;
-  for (const HandlerSpec& handler : definition_.handlers) {
+  for (const HandlerRow& handler : definition_.handlers) {
     if (handler.event != event) continue;
     const bool for_form = handler.control.empty() && control.number() == 0;
     if (for_form ||

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/forms/control.h"
-#include "platform/forms/spec.h"
+#include "platform/forms/layout.h"
 
 namespace ravlo::forms {
 

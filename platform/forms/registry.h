@@ -11,7 +11,7 @@
 
 #include "platform/forms/form.h"
 #include "platform/forms/host.h"
-#include "platform/forms/spec.h"
+#include "platform/forms/layout.h"
 
 namespace ravlo::dos {
 class FileSystem;

@@ -45,7 +45,7 @@ struct Extras {
 };
 
 // One row of a layout table. Positions are cells inside the parent's client area.
-struct ControlSpec {
+struct ControlRow {
   int number;
   std::string_view name;
   Kind kind;
@@ -59,7 +59,7 @@ struct ControlSpec {
 };
 
 // A form's own row: its position is in screen cells.
-struct FormSpec {
+struct FormRow {
   std::string_view name;
   std::string_view caption;
   int top;
@@ -74,16 +74,16 @@ enum class Event : std::uint8_t { kLoad, kClick, kChange };
 using Handler = void (*)(Form& self);
 
 // One row of a form's handler table; an empty control name means the form itself.
-struct HandlerSpec {
+struct HandlerRow {
   std::string_view control;
   Event event;
   Handler handler;
 };
 
 struct FormDefinition {
-  FormSpec form;
-  std::vector<ControlSpec> controls;  // in control-number order, starting at 1
-  std::vector<HandlerSpec> handlers;
+  FormRow form;
+  std::vector<ControlRow> controls;  // in control-number order, starting at 1
+  std::vector<HandlerRow> handlers;
 };
 
 }  // namespace ravlo::forms
