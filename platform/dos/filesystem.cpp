@@ -279,16 +279,14 @@ std::string FileSystem::host_current_directory() const {
 }
 
 void FileSystem::change_directory(std::string_view dos_path) {
-  const std::optional<std::string> absolute_path = absolute(dos_path);
-  if (!absolute_path) throw PathNotFound("Invalid drive specification - " + std::string(dos_path));
-  const char letter = absolute_path->front();
-  check_ready(letter);
-  const std::string host = *to_host(*absolute_path);
+  const std::string path = ready_path(dos_path);
+  const char letter = path.front();
+  const std::string host = *to_host(path);
   DIR* directory = ::opendir(host.c_str());
-  if (!directory) throw PathNotFound("Invalid directory - " + *absolute_path);
+  if (!directory) throw PathNotFound("Invalid directory - " + path);
   ::closedir(directory);
   for (std::size_t i = 0; i < drives_.size(); ++i) {
-    if (drives_[i].letter == letter) current_dirs_[i] = absolute_path->substr(2);
+    if (drives_[i].letter == letter) current_dirs_[i] = path.substr(2);
   }
   current_drive_ = letter;
 }
@@ -364,25 +362,26 @@ std::optional<std::string> FileSystem::to_dos(std::string_view host_path) const 
   return std::string{best->letter, ':', '\\'} + below;
 }
 
-std::vector<std::string> FileSystem::subdirectories(std::string_view dos_path) const {
+std::string FileSystem::ready_path(std::string_view dos_path) const {
   const std::optional<std::string> absolute_path = absolute(dos_path);
-  if (!absolute_path) throw PathNotFound("Invalid drive specification - " + std::string(dos_path));
+  if (!absolute_path) throw PathNotFound("Invalid drive - " + std::string(dos_path));
   check_ready(absolute_path->front());
+  return *absolute_path;
+}
+
+std::vector<std::string> FileSystem::subdirectories(std::string_view dos_path) const {
+  const std::string path = ready_path(dos_path);
   std::vector<std::string> names;
-  for (detail::Entry& entry :
-       detail::list_directory(*to_host(*absolute_path), *absolute_path, "*", true, false))
+  for (detail::Entry& entry : detail::list_directory(*to_host(path), path, "*", true, false))
     names.push_back(std::move(entry.name));
   return names;
 }
 
 std::vector<std::string> FileSystem::files(std::string_view dos_path,
                                            std::string_view pattern) const {
-  const std::optional<std::string> absolute_path = absolute(dos_path);
-  if (!absolute_path) throw PathNotFound("Invalid drive specification - " + std::string(dos_path));
-  check_ready(absolute_path->front());
+  const std::string path = ready_path(dos_path);
   std::vector<std::string> names;
-  for (detail::Entry& entry :
-       detail::list_directory(*to_host(*absolute_path), *absolute_path, pattern, false, true))
+  for (detail::Entry& entry : detail::list_directory(*to_host(path), path, pattern, false, true))
     names.push_back(std::move(entry.name));
   return names;
 }

@@ -76,6 +76,10 @@ class FileSystem {
   void check_ready(char letter) const;
 
  private:
+  // The absolute form of a path on a drive of the table, whose drive is ready; raises
+  // PathNotFound for a drive not in the table and DriveNotReady for one that cannot be read.
+  std::string ready_path(std::string_view dos_path) const;
+
   std::vector<Drive> drives_;
   char current_drive_ = 'C';
   std::vector<std::string> current_dirs_;  // per drive, DOS path without the drive, e.g. "\WADS"

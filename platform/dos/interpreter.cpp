@@ -453,7 +453,7 @@ class Builtin {
     bool nothing_found = false;
     const std::optional<Selection> selection = select(files_, argument, true);
     if (!selection) {
-      error = "Invalid drive specification";
+      error = "Invalid drive";
     } else {
       try {
         const auto entries = matching_entries(*selection);
@@ -542,7 +542,7 @@ class Builtin {
     if (arguments.size() > 1) return tell(console_, "Too many parameters - " + arguments[1]);
     if (arguments[0].starts_with('/')) return tell(console_, "Invalid switch - " + arguments[0]);
     const std::optional<Selection> selection = select(files_, arguments[0], false);
-    if (!selection) return tell(console_, "Invalid drive specification");
+    if (!selection) return tell(console_, "Invalid drive");
     std::vector<std::string> names;
     try {
       const auto exact = exact_entry(*files_.to_host(selection->directory), selection->pattern);
