@@ -1,4 +1,4 @@
-"""scripts/dosbox-comspec, the example COMSPEC that runs the original DOS games in DOSBox.
+"""scripts/dosbox-interpreter, the example COMSPEC that runs the original DOS games in DOSBox.
 
 The executable check's listing, deletion and CLS happen on the host; everything else goes
 to DOSBox (a stand-in here, the real one too where installed) with C: on the host's root
@@ -6,7 +6,7 @@ and the current directory as DOS sees it. With a built program given, Ravlo itse
 with this COMSPEC in tmux: the check finds a lower-case doom.exe and the game's command
 reaches DOSBox.
 
-Run: python3 dosbox_comspec_test.py [path/to/ravlo]
+Run: python3 dosbox_interpreter_test.py [path/to/ravlo]
 """
 
 import os
@@ -20,7 +20,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import tmuxlib  # noqa: E402
 
-COMSPEC = os.path.abspath(os.path.join(HERE, "..", "..", "scripts", "dosbox-comspec"))
+COMSPEC = os.path.abspath(os.path.join(HERE, "..", "..", "scripts", "dosbox-interpreter"))
 RAVLO = None  # the built program, when given on the command line
 
 # Records the arguments it was started with, NUL-separated.
