@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/game_directory.h"
 #include "launcher/program.h"
 #include "platform/app/app.h"
 #include "platform/dos/filesystem.h"
@@ -25,25 +26,6 @@ using namespace ravlo;
 using screen::InputEvent;
 using screen::Key;
 using screen::MouseAction;
-
-class GameDirectory {
- public:
-  GameDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "ravlo-events-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-    std::ofstream(fs::path(path_) / "DOOM.EXE") << "MZ";
-    for (int n = 1; n <= 30; ++n)
-      std::ofstream(fs::path(path_) / ("MAP" + std::to_string(n) + ".WAD"));
-  }
-  ~GameDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 void repeat(std::vector<InputEvent>& script, const InputEvent& event, int times) {
   script.insert(script.end(), static_cast<std::size_t>(times), event);
@@ -80,7 +62,7 @@ std::vector<InputEvent> one_round() {
 }
 
 void BM_ScriptedSession(benchmark::State& state) {
-  GameDirectory game;
+  bench::GameDirectory game(30, "MAP");
   const std::vector<InputEvent> round = one_round();
   const int rounds = static_cast<int>(state.range(0));
   std::size_t events = 0;

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "bench/game_directory.h"
 #include "launcher/program.h"
 #include "platform/app/app.h"
 #include "platform/dos/filesystem.h"
@@ -21,28 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace ravlo;
 
-// A game directory of its own, removed at the end.
-class GameDirectory {
- public:
-  GameDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "ravlo-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-    std::ofstream(fs::path(path_) / "DOOM.EXE") << "MZ";
-    for (int n = 1; n <= 40; ++n)
-      std::ofstream(fs::path(path_) / ("LEVEL" + std::to_string(n) + ".WAD"));
-  }
-  ~GameDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 void BM_StartUpToMainWindow(benchmark::State& state) {
-  GameDirectory game;
+  bench::GameDirectory game(40, "LEVEL");
   for (auto _ : state) {
     headless::HeadlessBackend backend;
     dos::FileSystem files({{'C', game.path(), ""}}, game.path());
@@ -60,7 +41,7 @@ void BM_StartUpToMainWindow(benchmark::State& state) {
 BENCHMARK(BM_StartUpToMainWindow)->Unit(benchmark::kMillisecond);
 
 void BM_GameCommandLine(benchmark::State& state) {
-  GameDirectory game;
+  bench::GameDirectory game(40, "LEVEL");
   headless::HeadlessBackend backend;
   dos::FileSystem files({{'C', game.path(), ""}}, game.path());
   app::App app(backend, files, {});
