@@ -4,10 +4,7 @@
 // cost alone, without a terminal. Start-up (forms, the executable check) is measured apart,
 // with no rounds, so that it can be taken out of the figure.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,7 +18,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace ravlo;
 using screen::InputEvent;
 using screen::Key;

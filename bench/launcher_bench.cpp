@@ -2,10 +2,7 @@
 // (forms, rendering, the executable check through a real listing file), and building the
 // game's command line with every dialog filled in.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 
@@ -19,7 +16,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace ravlo;
 
 void BM_StartUpToMainWindow(benchmark::State& state) {
