@@ -24,10 +24,7 @@ bool Control::choice_key(const InputEvent& event) {
   const bool back = event.key == Key::kUp || event.key == Key::kLeft;
   const bool ahead = event.key == Key::kDown || event.key == Key::kRight;
   if (!back && !ahead) return false;
-  std::vector<Control*> group;
-  for (int n = 1; n < form_.control_count(); ++n) {
-    if (form_[n].kind_ == Kind::kOptionButton && form_[n].can_focus()) group.push_back(&form_[n]);
-  }
+  const std::vector<Control*> group = form_.option_group();
   const auto here = std::find(group.begin(), group.end(), this);
   if (here == group.end()) return false;
   const auto size = static_cast<long>(group.size());

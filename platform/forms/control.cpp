@@ -174,17 +174,8 @@ bool Control::can_focus() const {
 
 bool Control::is_tab_stop() const {
   if (!can_focus()) return false;
-  if (kind_ != Kind::kOptionButton || value_ != 0) return true;
-  // In a group with nothing selected, the first button stands for the group.
-  for (int n = 1; n < form_.control_count(); ++n) {
-    const Control& other = form_[n];
-    if (other.kind_ == Kind::kOptionButton && other.can_focus()) {
-      if (other.value_ != 0) return false;
-      if (&other == this) return true;
-      return false;
-    }
-  }
-  return false;
+  // An option group is one stop, wherever its selection stands now.
+  return kind_ != Kind::kOptionButton || form_.option_group_stop() == this;
 }
 
 void Control::activate() {

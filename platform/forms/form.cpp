@@ -11,6 +11,15 @@ namespace ravlo::forms {
 using screen::InputEvent;
 using screen::Key;
 
+namespace {
+
+// Tab order: by tab index, then by control number where two share an index.
+bool before_in_tab_order(const Control* a, const Control* b) {
+  return std::pair(a->tab_index(), a->number()) < std::pair(b->tab_index(), b->number());
+}
+
+}  // namespace
+
 Form::Form(Registry& registry, const FormDefinition& definition)
     : registry_(registry), definition_(definition) {
   const FormRow& own = definition.form;
@@ -93,21 +102,37 @@ Control* Form::next_in_tab_order(const Control* from, bool backwards) const {
     if (control->is_tab_stop()) stops.push_back(control.get());
   }
   if (stops.empty()) return nullptr;
-  const auto order = [](const Control* a, const Control* b) {
-    return std::pair(a->tab_index(), a->number()) < std::pair(b->tab_index(), b->number());
-  };
-  std::sort(stops.begin(), stops.end(), order);
+  std::sort(stops.begin(), stops.end(), before_in_tab_order);
   if (!from) return backwards ? stops.back() : stops.front();
   if (backwards) {
     for (auto it = stops.rbegin(); it != stops.rend(); ++it) {
-      if (order(*it, from)) return *it;
+      if (before_in_tab_order(*it, from)) return *it;
     }
     return stops.back();
   }
   for (Control* stop : stops) {
-    if (order(from, stop)) return stop;
+    if (before_in_tab_order(from, stop)) return stop;
   }
   return stops.front();
+}
+
+std::vector<Control*> Form::option_group() const {
+  std::vector<Control*> group;
+  for (const auto& control : controls_) {
+    if (control->kind() == Kind::kOptionButton && control->can_focus()) {
+      group.push_back(control.get());
+    }
+  }
+  std::sort(group.begin(), group.end(), before_in_tab_order);
+  return group;
+}
+
+const Control* Form::option_group_stop() const {
+  const std::vector<Control*> group = option_group();
+  if (group.empty()) return nullptr;
+  const auto selected =
+      std::find_if(group.begin(), group.end(), [](const Control* c) { return c->value() != 0; });
+  return selected != group.end() ? *selected : group.front();
 }
 
 void Form::focus_next(bool backwards) {
@@ -122,9 +147,7 @@ void Form::trigger_access_key(char32_t letter) {
     if (control->number() > 0 && control->access_key() == letter)
       candidates.push_back(control.get());
   }
-  std::sort(candidates.begin(), candidates.end(), [](const Control* a, const Control* b) {
-    return std::pair(a->tab_index(), a->number()) < std::pair(b->tab_index(), b->number());
-  });
+  std::sort(candidates.begin(), candidates.end(), before_in_tab_order);
   for (Control* control : candidates) {
     if (control->kind() == Kind::kLabel) {
       if (Control* next = next_in_tab_order(control, false)) set_focus(*next);

@@ -45,6 +45,11 @@ class Form {
   // The control that would take the focus after `from` in tab order (wrapping); nullptr if
   // none can.
   Control* next_in_tab_order(const Control* from, bool backwards) const;
+  // The option buttons that can take the focus, in tab order: the form's one option group.
+  std::vector<Control*> option_group() const;
+  // The one button that stands for the option group in the tab order: the selected one, or
+  // the group's first when none of them is selected. nullptr when the group is empty.
+  const Control* option_group_stop() const;
   void trigger_access_key(char32_t letter);
   Control* control_at(int x, int y) const;  // the topmost control under a screen cell
 

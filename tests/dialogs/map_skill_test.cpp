@@ -137,6 +137,31 @@ TEST(MapDialog, EpisodeAndMapChosenByArrowKeys) {
   EXPECT_EQ(run_game(ui), "DOOM -WARP 3 3 -DEVPARM ");
 }
 
+// The episode group is one tab stop, its selected button: after another episode is chosen,
+// Shift+Tab leaves the group for the list, where Down selects a map instead of moving the
+// episode, and the chosen map reaches the command line.
+TEST(MapDialog, ShiftTabFromTheChosenEpisodeReachesTheMapList) {
+  testing::Ui ui;
+  start_for(ui, Game::kDoom);
+  ui.alt('m');
+  ui.alt('t');
+  forms::Form& map = ui.form("MAP");
+  ui.key(Key::kBackTab);
+  ASSERT_EQ(map.focused(), &map["Maplist"]) << map.focused()->name();
+  ui.keys({Key::kDown, Key::kDown});
+  EXPECT_TRUE(ui.shows("(•) The Shores of Hell"));
+  EXPECT_EQ(map["Maplist"].selected_text(), "E2M2: Containment Area");
+
+  // Forward again, the one group stop is still the chosen episode.
+  ui.key(Key::kTab);
+  EXPECT_EQ(map.focused(), &map["ep2op"]);
+  ui.key(Key::kTab);
+  EXPECT_EQ(map.focused(), &map["Finishmap"]);
+  EXPECT_EQ(map["Maplist"].selected_text(), "E2M2: Containment Area");
+  ui.key(Key::kEnter);
+  EXPECT_EQ(run_game(ui), "DOOM -WARP 2 2 -DEVPARM ");
+}
+
 TEST(SkillDialog, EachSkillNameGivesItsSkillNumber) {
   testing::Ui ui;
   start_for(ui, Game::kDoom);

@@ -146,6 +146,39 @@ TEST_F(FormsTest, OptionGroupHasOneTabStopAndArrowsSelectWithinIt) {
   EXPECT_EQ(log(), "load;south;");
 }
 
+// The group's one stop follows its selection, from either side and however it was chosen;
+// the buttons that are not selected are passed over.
+TEST_F(FormsTest, TabEntersTheOptionGroupOnItsSelectedButton) {
+  ui.alt('s');
+  ASSERT_EQ(main()["south"].value(), 1);
+  ui.alt('o');  // the focus away from the group, before it
+  ui.keys({Key::kTab, Key::kTab});
+  EXPECT_EQ(main().focused()->name(), "south");
+  ui.keys({Key::kTab, Key::kBackTab});
+  EXPECT_EQ(main().focused()->name(), "south");
+  ui.key(Key::kBackTab);
+  EXPECT_EQ(main().focused()->name(), "check");  // not north on the way
+
+  main()["north"].set_value(1);  // from code, while the focus is elsewhere
+  ui.key(Key::kTab);
+  EXPECT_EQ(main().focused()->name(), "north");
+  ui.key(Key::kTab);
+  EXPECT_EQ(main().focused()->name(), "name");
+}
+
+// A group with nothing selected is one stop too: its first button in tab order.
+TEST_F(FormsTest, OptionGroupWithNothingSelectedStopsOnItsFirstButton) {
+  main()["north"].set_value(0);
+  ui.alt('t');
+  ui.key(Key::kTab);
+  EXPECT_EQ(main().focused()->name(), "north");
+  ui.key(Key::kTab);
+  EXPECT_EQ(main().focused()->name(), "name");
+  ui.key(Key::kBackTab);
+  EXPECT_EQ(main().focused()->name(), "north");
+  EXPECT_EQ(main()["north"].value(), 0);  // reaching the group selects nothing
+}
+
 TEST_F(FormsTest, AccessKeysPressToggleSelectAndFocus) {
   ui.alt('t');
   EXPECT_EQ(main()["check"].value(), 1);
