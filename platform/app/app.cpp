@@ -36,7 +36,9 @@ Outcome App::run(std::string_view first_form) {
 screen::InputEvent App::next_input() {
   for (;;) {
     repaint();  // whatever the last event changed
-    present_if_due();
+    // Keys that arrived together (a paste, key repeat over a slow link) are all handled
+    // before one frame shows where they led; drawing each would only fall further behind.
+    if (!backend_.input_waiting()) present_if_due();
     const screen::InputEvent event = backend_.read_input();
     if (event.type == screen::InputEvent::Type::kHangUp) throw forms::InputClosed{};
     if (event.type != screen::InputEvent::Type::kResize) return event;

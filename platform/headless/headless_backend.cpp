@@ -8,6 +8,12 @@ void HeadlessBackend::push(const screen::InputEvent& event) {
   changed_.notify_all();
 }
 
+void HeadlessBackend::push(const std::vector<screen::InputEvent>& events) {
+  std::lock_guard lock(mutex_);
+  queue_.insert(queue_.end(), events.begin(), events.end());
+  changed_.notify_all();
+}
+
 void HeadlessBackend::close() {
   std::lock_guard lock(mutex_);
   closed_ = true;
@@ -81,6 +87,11 @@ screen::InputEvent HeadlessBackend::read_input() {
   const screen::InputEvent event = queue_.front();
   queue_.pop_front();
   return event;
+}
+
+bool HeadlessBackend::input_waiting() {
+  std::lock_guard lock(mutex_);
+  return !queue_.empty();
 }
 
 void HeadlessBackend::suspend() {

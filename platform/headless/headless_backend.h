@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/screen/backend.h"
 
@@ -17,6 +18,8 @@ class HeadlessBackend : public screen::Backend {
  public:
   // Test side.
   void push(const screen::InputEvent& event);
+  // Events that arrive together, as in one read from a terminal.
+  void push(const std::vector<screen::InputEvent>& events);
   void close();  // no more input: read_input answers with a hang-up from now on
   // Waits until the program waits for input with nothing queued, or has stopped reading.
   // Returns false after `timeout` (a program that never asks for input again).
@@ -33,6 +36,7 @@ class HeadlessBackend : public screen::Backend {
   // Program side.
   void present(const screen::Frame& frame) override;
   screen::InputEvent read_input() override;
+  bool input_waiting() override;
   void suspend() override;
   void resume() override;
   void clear() override;

@@ -13,6 +13,9 @@ class Backend {
   virtual void present(const Frame& frame) = 0;
   // Waits for the next input event.
   virtual InputEvent read_input() = 0;
+  // True when read_input has an event without waiting: input that already arrived. A burst
+  // of keys is then handled whole before the next frame is drawn.
+  virtual bool input_waiting() = 0;
   // Hands the terminal to a child program without clearing it, and takes it back.
   // After resume the next present redraws every cell.
   virtual void suspend() = 0;

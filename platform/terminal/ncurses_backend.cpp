@@ -142,6 +142,8 @@ struct NcursesBackend::State {
   void mouse_reporting(bool on);
   // Waits for input or a resize; false when `timeout_ms` passed with neither.
   bool wait_readable(int timeout_ms, bool& input_ready, bool& resized);
+  // Takes what the terminal has sent into the decoder; notes a hang-up.
+  void read_terminal();
   void shut_down();
 };
 
@@ -398,15 +400,31 @@ InputEvent NcursesBackend::read_input() {
         return resize;
       }
     }
-    if (!input_ready) continue;
-    char buffer[4096];
-    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n > 0) {
-      s.decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-      s.decoder.flush();
-      s.hung_up = true;
-    }
+    if (input_ready) s.read_terminal();
+  }
+}
+
+void NcursesBackend::State::read_terminal() {
+  char buffer[4096];
+  const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n > 0) {
+    decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    decoder.flush();
+    hung_up = true;
+  }
+}
+
+bool NcursesBackend::input_waiting() {
+  State& s = *state_;
+  for (;;) {
+    if (s.decoder.peek() != nullptr) return true;
+    // A hang-up is answered after the last frame is drawn.
+    if (s.hung_up) return false;
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (poll(&in, 1, 0) <= 0 || (in.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0)
+      return false;
+    s.read_terminal();
   }
 }
 

@@ -20,6 +20,7 @@ class NcursesBackend : public screen::Backend {
 
   void present(const screen::Frame& frame) override;
   screen::InputEvent read_input() override;
+  bool input_waiting() override;
   void suspend() override;
   void resume() override;
   void clear() override;
