@@ -38,6 +38,44 @@ std::vector<std::string> path_chain(const std::string& path) {
   return chain;
 }
 
+bool starts_with_folded(const std::string& text, char32_t wanted) {
+  if (text.empty()) return false;
+  // The first character alone; a UTF-8 character is at most four bytes.
+  const std::u32string first = decode_utf8(std::string_view(text).substr(0, 4));
+  return fold_case(first.front()) == wanted;
+}
+
+unsigned char ascii_folded(unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
+// The first row in [from, to) that starts with `wanted` (folded), or -1. The rows from
+// `sorted_from` on are in case-blind order (file names, subdirectories), so there the rows
+// that start with one ASCII letter stand together and a binary search finds them in a list
+// of any length; other rows are looked at one by one.
+int first_row_starting(const std::vector<std::string>& items, int from, int to, int sorted_from,
+                       char32_t wanted) {
+  for (int row = from; row < std::min(to, sorted_from); ++row) {
+    if (starts_with_folded(items[static_cast<std::size_t>(row)], wanted)) return row;
+  }
+  from = std::max(from, sorted_from);
+  if (from >= to) return -1;
+  if (wanted >= 0x80) {
+    for (int row = from; row < to; ++row) {
+      if (starts_with_folded(items[static_cast<std::size_t>(row)], wanted)) return row;
+    }
+    return -1;
+  }
+  const auto first_key = [](const std::string& text) {
+    return text.empty() ? -1 : static_cast<int>(ascii_folded(static_cast<unsigned char>(text[0])));
+  };
+  const auto begin = items.begin() + from;
+  const auto end = items.begin() + to;
+  const auto found = std::partition_point(begin, end, [&](const std::string& text) {
+    return first_key(text) < static_cast<int>(wanted);
+  });
+  if (found == end || first_key(*found) != static_cast<int>(wanted)) return -1;
+  return static_cast<int>(found - items.begin());
+}
+
 std::string join_path(const std::string& directory, const std::string& name) {
   return directory.ends_with('\\') ? directory + name : directory + "\\" + name;
 }
@@ -205,16 +243,16 @@ bool Control::list_key(ListRows& rows, const InputEvent& event) {
       return true;
     case Key::kChar: {
       if (event.alt || event.ctrl || event.ch <= U' ' || count == 0) return false;
-      // Typing a letter goes to the next row that starts with it.
+      // Typing a letter goes to the next row that starts with it, round to the top.
       const char32_t wanted = fold_case(event.ch);
-      for (int step = 1; step <= count; ++step) {
-        const int row = (std::max(index, -1) + step) % count;
-        const std::u32string text = decode_utf8(rows.items[static_cast<std::size_t>(row)]);
-        if (!text.empty() && fold_case(text.front()) == wanted) {
-          move_list(rows, row);
-          return true;
-        }
-      }
+      const int sorted_from = &rows != &rows_            ? count
+                              : kind_ == Kind::kFileList ? 0
+                              : kind_ == Kind::kDirList  ? std::min(open_depth_, count)
+                                                         : count;
+      const int start = std::max(index, -1) + 1;
+      int row = first_row_starting(rows.items, start, count, sorted_from, wanted);
+      if (row < 0) row = first_row_starting(rows.items, 0, start, sorted_from, wanted);
+      if (row >= 0) move_list(rows, row);
       return true;
     }
     default:

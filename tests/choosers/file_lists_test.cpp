@@ -1,0 +1,101 @@
+// The directory and file lists of the extra WAD dialog as a keyboard user meets them: typing
+// a letter to find a name, and a burst of keys that arrives at once.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/choosers/chooser_session.h"
+
+namespace ravlo::choosers_test {
+namespace {
+
+forms::Form& open_addfile(testing::Ui& ui) {
+  ui.alt('a');  // "&Add PWAD"
+  forms::Form& addfile = ui.form("ADDFILE");
+  EXPECT_TRUE(addfile.visible() && addfile.active()) << ui.screen_text();
+  return addfile;
+}
+
+void focus(testing::Ui& ui, const forms::Control& list) {
+  const forms::Rect r = list.screen_rect();
+  ui.click(r.left + 1, r.top + 1);
+}
+
+TEST(FileLists, ALetterGoesToTheNextNameStartingWithItRoundToTheTop) {
+  Drives drives;
+  for (const char* name : {"alpha.wad", "Beta.wad", "bravo.WAD", "BRICK.wad", "charlie.wad",
+                           "\xc3\x84rger.wad", "\xc3\xa4sop.wad", "zulu.wad"})
+    drives.c.file(std::string("GAME/") + name);
+  testing::Ui ui(drives.options());
+  start_doom(ui, drives);
+  forms::Form& addfile = open_addfile(ui);
+  forms::Control& files = addfile["File1"];
+  focus(ui, files);
+  ASSERT_EQ(files.file_name(), "alpha.wad");
+
+  // Either case finds the same names, in the list's order, and wraps round.
+  const std::vector<std::pair<std::string, std::string>> steps = {
+      {"b", "Beta.wad"},
+      {"B", "bravo.WAD"},
+      {"b", "BRICK.wad"},
+      {"b", "Beta.wad"},
+      {"y", "Beta.wad"},  // no name starts with it: the selection stays
+      {"z", "zulu.wad"},
+      {"a", "alpha.wad"},
+      {"\xc3\xa4", "\xc3\x84rger.wad"},  // Latin-1 letters fold as well
+      {"\xc3\x84", "\xc3\xa4sop.wad"},
+      {"c", "charlie.wad"},
+  };
+  for (const auto& [typed, expected] : steps) {
+    ui.type(typed);
+    EXPECT_EQ(files.file_name(), expected) << "after " << typed;
+  }
+}
+
+TEST(FileLists, ALetterInTheDirectoryListFindsTheOpenChainAndTheSubdirectories) {
+  Drives drives;
+  drives.c.file("GAME/x.wad");
+  for (const char* name : {"Gfx", "maps", "music", "grail"})
+    drives.c.dir(std::string("GAME/") + name);
+  testing::Ui ui(drives.options());
+  start_doom(ui, drives);
+  forms::Form& addfile = open_addfile(ui);
+  forms::Control& dirs = addfile["Dir1"];
+  focus(ui, dirs);  // the root row
+  ASSERT_EQ(dirs.list_index(), 0);
+  const std::vector<std::pair<char, std::string>> steps = {
+      {'g', "GAME"}, {'g', "Gfx"},   {'g', "grail"}, {'g', "GAME"},
+      {'m', "maps"}, {'M', "music"}, {'c', "C:\\"},
+  };
+  for (const auto& [typed, expected] : steps) {
+    ui.type(std::string(1, typed));
+    EXPECT_EQ(dirs.item(dirs.list_index()), expected) << "after " << typed;
+  }
+}
+
+TEST(FileLists, KeysThatArriveTogetherAreDrawnAsOneFrame) {
+  Drives drives;
+  for (int n = 0; n < 60; ++n) drives.c.file("GAME/map" + std::to_string(100 + n) + ".wad");
+  testing::Ui ui(drives.options());
+  start_doom(ui, drives);
+  forms::Form& addfile = open_addfile(ui);
+  forms::Control& files = addfile["File1"];
+  focus(ui, files);
+  ASSERT_EQ(files.file_name(), "map100.wad");
+
+  const int frames_before = ui.backend().presents();
+  ui.backend().push(std::vector<screen::InputEvent>(40, screen::InputEvent::key_press(Key::kDown)));
+  ASSERT_TRUE(ui.backend().wait_idle());
+  EXPECT_EQ(ui.backend().presents() - frames_before, 1);
+  EXPECT_EQ(files.file_name(), "map140.wad");
+  EXPECT_TRUE(ui.shows("map140.wad"));
+
+  // Keys that come one at a time are each drawn.
+  ui.key(Key::kDown);
+  ui.key(Key::kDown);
+  EXPECT_EQ(ui.backend().presents() - frames_before, 3);
+}
+
+}  // namespace
+}  // namespace ravlo::choosers_test
