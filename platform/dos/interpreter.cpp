@@ -38,15 +38,17 @@ bool has_drive_prefix(std::string_view path) {
 
 bool has_wildcard(std::string_view name) { return name.find_first_of("*?") != name.npos; }
 
-void write_all(int fd, std::string_view text) {
+// Writes all of `text`; returns 0, or the errno of the write that failed.
+int write_all(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t written = ::write(fd, text.data(), text.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return;
+      return errno;
     }
     text.remove_prefix(static_cast<std::size_t>(written));
   }
+  return 0;
 }
 
 // Closes a descriptor when it goes out of scope.
@@ -64,6 +66,12 @@ class FileDescriptor {
   }
   ~FileDescriptor() { reset(); }
   int get() const { return fd_; }
+  // Closes the descriptor now; returns 0, or the errno of a close that failed (a write that
+  // the file system could only refuse at the end).
+  int close() {
+    const int fd = std::exchange(fd_, -1);
+    return fd >= 0 && ::close(fd) != 0 ? errno : 0;
+  }
   void reset() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -401,8 +409,8 @@ std::vector<std::string> child_environment(const std::map<std::string, std::stri
 class Builtin {
  public:
   Builtin(FileSystem& files, Console& console,
-          const std::map<std::string, std::string>& environment)
-      : files_(files), console_(console), environment_(environment) {}
+          const std::map<std::string, std::string>& environment, std::string& output_error)
+      : files_(files), console_(console), environment_(environment), output_error_(output_error) {}
 
   void run(std::string_view command) {
     ParsedCommand parsed = parse(command);
@@ -445,7 +453,7 @@ class Builtin {
     FileDescriptor output;
     if (redirection.output) {
       output = open_output(*redirection.output, redirection.append);
-      if (output.get() < 0) return tell(console_, "File creation error");
+      if (output.get() < 0) return;
     }
 
     std::string listing;
@@ -465,7 +473,12 @@ class Builtin {
     }
     if (output.get() >= 0) {
       // Into a file, a listing that finds nothing is an empty file and nothing more.
-      write_all(output.get(), listing);
+      int failure = write_all(output.get(), listing);
+      if (const int closing = output.close(); !failure) failure = closing;
+      if (failure) {
+        output_error_ = std::strerror(failure);
+        tell(console_, "Cannot write " + *redirection.output + " - " + output_error_);
+      }
       if (!error.empty()) tell(console_, error);
       return;
     }
@@ -530,11 +543,30 @@ class Builtin {
     return listing;
   }
 
+  // The file a command's output is redirected to. A link in the last component is never
+  // followed (a link planted under the name must not send the output elsewhere), and what
+  // stands there is emptied only when it is a regular file: a device is written to as it is.
+  // O_NONBLOCK keeps a FIFO without a reader from hanging the open; writes block again after.
+  // On failure says so, records why and returns no descriptor.
   FileDescriptor open_output(const std::string& target, bool append) const {
     const std::optional<std::string> host = host_path_of(files_, target);
-    if (!host) return FileDescriptor();
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-    return FileDescriptor(::open(host->c_str(), flags, 0666));
+    int failure = ENOENT;
+    FileDescriptor output;
+    if (host) {
+      const int flags =
+          O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (append ? O_APPEND : 0);
+      output = FileDescriptor(::open(host->c_str(), flags, 0666));
+      failure = output.get() < 0 ? errno : 0;
+    }
+    struct stat status {};
+    if (!failure && ::fstat(output.get(), &status) != 0) failure = errno;
+    if (!failure && !append && S_ISREG(status.st_mode) && ::ftruncate(output.get(), 0) != 0)
+      failure = errno;
+    if (!failure && ::fcntl(output.get(), F_SETFL, append ? O_APPEND : 0) != 0) failure = errno;
+    if (!failure) return output;
+    output_error_ = std::strerror(failure);
+    tell(console_, "File creation error");
+    return FileDescriptor();
   }
 
   void del(const std::vector<std::string>& arguments) {
@@ -603,7 +635,7 @@ class Builtin {
     }
     if (redirection.output) {
       output = open_output(*redirection.output, redirection.append);
-      if (output.get() < 0) return tell(console_, "File creation error");
+      if (output.get() < 0) return;
     }
 
     HandOver terminal(console_);
@@ -625,14 +657,16 @@ class Builtin {
   FileSystem& files_;
   Console& console_;
   const std::map<std::string, std::string>& environment_;
+  std::string& output_error_;
 };
 
 }  // namespace
 
 void Interpreter::run(std::string_view command) {
   if (command.size() > limit()) throw CommandTooLong(command.size(), limit());
+  output_error_.clear();
   const std::optional<std::string> comspec = comspec_of(environment_);
-  if (!comspec) return Builtin(files_, console_, environment_).run(command);
+  if (!comspec) return Builtin(files_, console_, environment_, output_error_).run(command);
 
   const std::optional<std::string> program = host_path_of(files_, *comspec);
   struct stat status {};
@@ -649,6 +683,8 @@ void Interpreter::run(std::string_view command) {
     throw InterpreterFailed("Cannot start the command interpreter " + *comspec + ": " +
                             std::strerror(result.error));
 }
+
+bool Interpreter::names_files_exactly() const { return !comspec_of(environment_); }
 
 std::size_t Interpreter::limit() const {
   if (comspec_of(environment_)) return kComspecLimit;

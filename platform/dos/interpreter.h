@@ -48,6 +48,14 @@ class CommandRunner {
   // The longest command that can be run.
   virtual std::size_t limit() const = 0;
   bool fits(std::string_view command) const { return command.size() <= limit(); }
+  // Why the last command's output could not be written into the file it was redirected to
+  // (the host's reason, such as "No space left on device"); empty when it was written, or
+  // when the interpreter cannot tell.
+  virtual std::string output_error() const { return ""; }
+  // True when the interpreter writes and deletes a file by exactly the name it is given;
+  // false when it may take a file whose name differs only in letter case, as a DOS
+  // interpreter does, so that a name it is to write must be free in every case.
+  virtual bool names_files_exactly() const { return false; }
 };
 
 class Interpreter : public CommandRunner {
@@ -60,11 +68,18 @@ class Interpreter : public CommandRunner {
 
   void run(std::string_view command) override;
   std::size_t limit() const override;
+  // Known for the built-in interpreter's own writes (DIR into a file); a program's or a
+  // COMSPEC interpreter's writes are their own.
+  std::string output_error() const override { return output_error_; }
+  // The built-in interpreter opens a redirection by its exact name, and DEL of one name
+  // deletes that name when it is there; a COMSPEC interpreter may not.
+  bool names_files_exactly() const override;
 
  private:
   FileSystem& files_;
   Console& console_;
   std::map<std::string, std::string> environment_;
+  std::string output_error_;
 };
 
 // Splits a command line at blanks and tabs; a double-quoted stretch stays in one word and

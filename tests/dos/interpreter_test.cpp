@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -124,6 +127,40 @@ TEST_F(Commands, DirThatFindsNothingWritesAnEmptyFile) {
     ASSERT_TRUE(tree_.exists("game/184rvls.tmp")) << command;
     EXPECT_EQ(tree_.read("game/184rvls.tmp"), "") << command;
   }
+  expect_terminal_returned();
+}
+
+// The file output is redirected to is never reached through a link, a FIFO without a reader
+// does not hold the command up, a device is written to as it is, and a write that fails is
+// reported with the host's reason.
+TEST_F(Commands, RedirectionNeverFollowsALinkAndSaysWhyItCouldNotWrite) {
+  tree_.file("game/DOOM.EXE");
+  const std::string victim = tree_.file("victim.txt", "precious");
+  std::filesystem::create_symlink(victim, tree_.path("game/link.tmp"));
+  std::filesystem::create_symlink(tree_.path("nowhere.txt"), tree_.path("game/dangling.tmp"));
+  ASSERT_EQ(::mkfifo(tree_.path("game/fifo.tmp").c_str(), 0600), 0);
+  const struct {
+    const char* target;
+    int error;
+    const char* told;
+  } cases[] = {
+      {"link.tmp", ELOOP, "File creation error\n"},
+      {"dangling.tmp", ELOOP, "File creation error\n"},
+      {"fifo.tmp", ENXIO, "File creation error\n"},
+      {"/dev/full", ENOSPC, "Cannot write /dev/full - No space left on device\n"},
+      {"184rvls.tmp", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    Interpreter interpreter(files_, console_, {});
+    ::testing::internal::CaptureStderr();
+    interpreter.run(std::string("dir DOOM.EXE /b > ") + c.target);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.told);
+    EXPECT_EQ(interpreter.output_error(), c.error ? std::strerror(c.error) : "");
+  }
+  EXPECT_EQ(tree_.read("victim.txt"), "precious");
+  EXPECT_FALSE(tree_.exists("nowhere.txt"));
+  EXPECT_EQ(tree_.read("game/184rvls.tmp"), "DOOM.EXE\n");
   expect_terminal_returned();
 }
 
