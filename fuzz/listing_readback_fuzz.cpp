@@ -1,5 +1,5 @@
 // Arbitrary bytes as the executable check's listing file, read back both from memory and from
-// a real file opened as the check opens it: the two must agree, and what comes back is the
+// a real file read as the check reads it: the two must agree, and what comes back is the
 // listing's first characters, never more, never changed, with a short listing reported.
 #include <unistd.h>
 
@@ -55,10 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(scratch_file(), std::ios::binary | std::ios::trunc)
         .write(listing.data(), static_cast<std::streamsize>(listing.size()));
   }
-  std::ifstream from_file(scratch_file(), std::ios::binary);
-  check(static_cast<bool>(from_file));
-  std::remove(scratch_file().c_str());  // the open stream still reads it
-  const ListingText again = read_listing(from_file, count);
-  check(again.text == read.text && again.too_short == read.too_short);
+  const ravlo::program::ListingFile again =
+      ravlo::program::read_listing_file(scratch_file(), count);
+  std::remove(scratch_file().c_str());  // the file exists only while one input is read
+  check(again.error.empty());
+  check(again.listing.text == read.text && again.listing.too_short == read.too_short);
   return 0;
 }

@@ -1,18 +1,14 @@
 // The About window: the first thing the user sees. It asks for the game, prepares the dialogs
 // that depend on it, and checks that the game's executable is in the current directory
 // before the main window comes up.
-#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
-#include <cctype>
 #include <cstddef>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 #include "launcher/listing.h"
@@ -20,12 +16,10 @@
 #include "platform/dos/filesystem.h"
 #include "platform/dos/interpreter.h"
 #include "platform/forms/form.h"
-#include "platform/forms/text.h"
 
 namespace ravlo::program {
 namespace {
 
-namespace fs = std::filesystem;
 using forms::Event;
 using forms::Form;
 using forms::Kind;
@@ -76,92 +70,70 @@ constexpr std::array<std::string_view, 32> kMissions = {
     "Mission 32: Grosse",
 };
 
-constexpr std::string_view kListingName = "184rvls.tmp";
-constexpr int kMoreListingNames = 999;
-
-// The names in `directory` that a listing file could meet: every spelling of "184rvls*.tmp",
-// in lower case. DOS names match without regard to case, so "184RVLS.TMP" takes the name too:
-// a listing written or deleted under it might reach that file. One pass of readdir, because
-// the game directory may hold a great many files.
-std::set<std::string> listing_names_in(const std::string& directory) {
-  std::set<std::string> taken;
-  DIR* dir = opendir(directory.c_str());
-  if (!dir) return taken;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() >= kListingName.size() &&
-        forms::equal_ignoring_case(name.substr(0, 7), kListingName.substr(0, 7)) &&
-        forms::equal_ignoring_case(name.substr(name.size() - 4), ".tmp")) {
-      std::string lower(name);
-      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      taken.insert(lower);
-    }
-  }
-  closedir(dir);
-  return taken;
-}
-
-// "184rvls.tmp", or the first of "184rvls1.tmp", "184rvls2.tmp", ... that is free, so that a
-// file the user already has under that name is never overwritten or deleted. A directory
-// that cannot be listed is asked for the exact name alone.
-std::optional<std::string> free_listing_name(const fs::path& directory) {
-  const std::set<std::string> taken = listing_names_in(directory.string());
-  for (int n = 0; n <= kMoreListingNames; ++n) {
-    const std::string name =
-        n == 0 ? std::string(kListingName) : "184rvls" + std::to_string(n) + ".tmp";
-    std::error_code error;
-    if (!taken.contains(name) && !fs::exists(fs::symlink_status(directory / name, error)))
-      return name;
-  }
-  return std::nullopt;
-}
-
 struct Listing {
   std::string text;     // as many characters as the executable's name; empty for no line
   std::string problem;  // why the check itself could not be made; empty when it was
+};
+
+// Removes the listing file however the check ends, also when the interpreter fails. unlink,
+// never rmdir: a directory put under the name is not the listing.
+class RemoveWhenDone {
+ public:
+  explicit RemoveWhenDone(std::string path) : path_(std::move(path)) {}
+  ~RemoveWhenDone() { ::unlink(path_.c_str()); }
+  RemoveWhenDone(const RemoveWhenDone&) = delete;
+  RemoveWhenDone& operator=(const RemoveWhenDone&) = delete;
+
+ private:
+  std::string path_;
 };
 
 // The bare listing of the executable, written into a temporary file and read back.
 Listing list_executable(forms::Registry& registry, std::string_view executable) {
   Listing result;
   std::string& problem = result.problem;
-  std::string& text = result.text;
+  const std::string program(executable);
   dos::FileSystem& files = registry.files();
+  dos::CommandRunner& interpreter = registry.interpreter();
   const std::optional<std::string> host_directory = files.to_host(files.current_directory());
   if (!host_directory) {
     problem = "! The current directory " + files.current_directory() + " cannot be listed !";
     return result;
   }
-  const std::optional<std::string> name = free_listing_name(*host_directory);
-  if (!name) {
-    problem = "! No name is free for the listing of " + std::string(executable) +
-              " in the current directory !";
+  const ListingName reserved =
+      reserve_listing_name(*host_directory, interpreter.names_files_exactly(), executable.size());
+  const std::string& name = reserved.name;
+  const auto not_written = [&](const std::string& why) {
+    return "! The listing of " + program + " could not be written into " + name +
+           " in the current directory: " + why + " !";
+  };
+  if (name.empty()) {
+    problem = "! No name is free for the listing of " + program + " in the current directory !";
     return result;
   }
-  const fs::path listing = fs::path(*host_directory) / *name;
-  registry.interpreter().run("dir " + std::string(executable) + " /b > " + *name);
+  if (!reserved.error.empty()) {
+    problem = not_written(reserved.error);
+    return result;
+  }
+  const std::string listing = (*host_directory == "/" ? "" : *host_directory) + "/" + name;
+  const RemoveWhenDone remove(listing);
+  interpreter.run("dir " + program + " /b > " + name);
 
-  {
-    std::ifstream in(listing, std::ios::binary);
-    if (!in) {
-      problem = "! The listing of " + std::string(executable) + " could not be written into " +
-                *name + " in the current directory !";
-    } else {
-      ListingText read = read_listing(in, executable.size());
-      if (read.too_short) {
-        problem = "! The listing of " + std::string(executable) + " in " + *name +
-                  " is shorter than the name itself !";
-      }
-      text = std::move(read.text);
-    }
+  const ListingFile read = read_listing_file(listing, executable.size());
+  if (!interpreter.output_error().empty()) {
+    problem = not_written(interpreter.output_error());
+  } else if (!read.error.empty()) {
+    problem = "! The listing of " + program + " could not be read back from " + name +
+              " in the current directory: " + read.error + " !";
+  } else if (read.listing.text == placeholder(executable.size()).substr(0, executable.size())) {
+    problem = not_written("the command interpreter wrote nothing into it");
+  } else if (read.listing.too_short) {
+    problem = "! The listing of " + program + " in " + name + " is shorter than the name itself !";
+  } else {
+    result.text = read.listing.text;
   }
-  std::error_code error;
-  if (fs::exists(fs::symlink_status(listing, error))) {
-    registry.interpreter().run("del " + *name);
-    // The name was free before the listing: whatever stands there now is the listing itself,
-    // and it must not outlive the check even when the interpreter did not delete it.
-    fs::remove(listing, error);
-  }
+  struct stat status {};
+  if (::lstat(listing.c_str(), &status) == 0) registry.interpreter().run("del " + name);
   return result;
 }
 
@@ -200,17 +172,6 @@ void doombut_click(Form& self) { choose_game(self, kDoom); }
 void doomiibut_click(Form& self) { choose_game(self, kDoom2); }
 
 }  // namespace
-
-ListingText read_listing(std::istream& listing, std::size_t count) {
-  ListingText read;
-  if (listing.peek() == std::istream::traits_type::eof()) return read;
-  read.text.resize(count);
-  listing.read(read.text.data(), static_cast<std::streamsize>(count));
-  const auto got = static_cast<std::size_t>(listing.gcount());
-  read.too_short = got < count;
-  read.text.resize(got);
-  return read;
-}
 
 const forms::FormDefinition& getver_form() {
   static const forms::FormDefinition definition{

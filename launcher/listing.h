@@ -1,5 +1,6 @@
-// Reading back the bare listing that the executable check writes into its temporary file.
-// Kept apart from the About window so that it can be tested and fuzzed on any bytes.
+// The temporary file of the executable check: taking a free name for it in the current
+// directory, and reading the bare listing back. Kept apart from the About window so that it
+// can be tested and fuzzed on any bytes.
 #pragma once
 
 #include <cstddef>
@@ -16,5 +17,33 @@ struct ListingText {
 // The first `count` characters of a listing, read as bytes (no line-end or end-of-file
 // translation); empty when the listing is empty.
 ListingText read_listing(std::istream& listing, std::size_t count);
+
+struct ListingFile {
+  ListingText listing;
+  std::string error;  // why the file could not be read; empty when it was
+};
+
+// The listing file at `path`, read as read_listing reads it. A link in the last component is
+// never followed and only a regular file is read, so that nothing put under the name by
+// someone else is taken for the listing.
+ListingFile read_listing_file(const std::string& path, std::size_t count);
+
+struct ListingName {
+  std::string name;   // the name taken; empty when every name was in use
+  std::string error;  // why the file could not be made; empty when it was
+};
+
+// Takes the first free one of "184rvls.tmp", "184rvls1.tmp", ... "184rvls999.tmp" in the host
+// directory `directory` by creating it there, never through a link and never over anything
+// that is already there, so that a file of the user's is never overwritten or deleted. When
+// `exact_names` is false (an interpreter that may take a name in another letter case for the
+// one given), a name that stands there in any letter case is not free either.
+// The new file holds `placeholder(count)`.
+ListingName reserve_listing_name(const std::string& directory, bool exact_names, std::size_t count);
+
+// What a reserved listing file holds until the interpreter writes the listing into it: a
+// listing line's worth of NUL bytes, which no listing begins with. Finding them still there
+// means the listing was never written; on a full disk, writing them is what fails first.
+std::string placeholder(std::size_t count);
 
 }  // namespace ravlo::program

@@ -117,9 +117,10 @@ struct TakenCase {
 const TakenCase kTaken[] = {
     {"File", [](const std::string& root) { write_file(root + "/184rvls.tmp", "mine\r\n\x1a"); },
      "184rvls1.tmp"},
+    // The built-in interpreter writes and deletes the name exactly as given.
     {"FileInOtherCase",
      [](const std::string& root) { write_file(root + "/184RVLS.TMP", "mine\r\n\x1a"); },
-     "184rvls1.tmp"},
+     "184rvls.tmp"},
     {"Directory",
      [](const std::string& root) {
        fs::create_directory(root + "/184rvls.tmp");
@@ -174,25 +175,71 @@ std::string stand_in_interpreter(const testing::TempDir& bin, const std::string&
   return write_script(bin, "command.sh", "#!/bin/sh\n" + listing_script + "exit 0\n");
 }
 
+// An interpreter that matches names without regard to case, as DOS does, would write the
+// listing into the user's "184RVLS.TMP" and delete it: under such an interpreter every
+// spelling of a name keeps the check off it.
+TEST(TakenListingName, InAnyCaseWhenTheInterpreterIgnoresCase) {
+  testing::TempDir bin;
+  testing::TempDir root;
+  write_file(root.path() + "/DOOM.EXE", "MZ");
+  write_file(root.path() + "/184RVLS.TMP", "mine");
+  testing::UiOptions options = real_interpreter_options(root);
+  options.environment = {{"COMSPEC", stand_in_interpreter(bin, R"sh(
+# The first name in the directory that matches $1 without regard to case.
+match() {
+  for n in *; do
+    if [ "$(printf %s "$n" | tr a-z A-Z)" = "$(printf %s "$1" | tr a-z A-Z)" ]; then
+      printf %s "$n"; return 0
+    fi
+  done
+  return 1
+}
+set -- $2
+case $1 in
+  dir) target=$(match "$5") || target=$5; printf 'DOOM.EXE\r\n' > "$target" ;;
+  del) target=$(match "$2") && rm -f -- "$target" ;;
+esac
+)sh")}};
+  testing::Ui ui(options);
+  start_program(ui);
+  ui.alt('d');
+
+  EXPECT_TRUE(ui.form("RAVLO").visible()) << ui.screen_text();
+  EXPECT_EQ(names_in(root.path()), (std::vector<std::string>{"184RVLS.TMP", "DOOM.EXE"}));
+  EXPECT_EQ(read_file(root.path() + "/184RVLS.TMP"), "mine");
+}
+
 TEST(BrokenListing, IsReportedAndEndsTheProgramAsForAMissingExecutable) {
   struct {
     const char* what;
     const char* script;  // run for every command; $ROOT is the game directory
     const char* message;
   } const cases[] = {
-      {"never written", ":\n", "could not be written"},
+      {"never written", ":\n", "could not be written into 184rvls.tmp"},
       {"shorter than the name",
        "case \"$2\" in dir*) printf 'DOOM' > \"$ROOT/184rvls.tmp\";; esac\n",
        "shorter than the name"},
+      // Whatever the interpreter puts under the name, only a regular file is read, and never
+      // through a link: a link to a file that lists DOOM.EXE is no listing.
+      {"replaced by a link",
+       "case \"$2\" in dir*) rm \"$ROOT/184rvls.tmp\"; ln -s \"$VICTIM\" \"$ROOT/184rvls.tmp\";; "
+       "esac\n",
+       "could not be read back from 184rvls.tmp"},
+      {"replaced by a FIFO",
+       "case \"$2\" in dir*) rm \"$ROOT/184rvls.tmp\"; mkfifo \"$ROOT/184rvls.tmp\";; esac\n",
+       "not a regular file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testing::TempDir bin;
     testing::TempDir root;
+    testing::TempDir elsewhere;
+    const std::string victim = elsewhere.file("victim", "DOOM.EXE\r\n");
     write_file(root.path() + "/DOOM.EXE", "MZ");
     testing::UiOptions options = real_interpreter_options(root);
     options.environment = {
-        {"COMSPEC", stand_in_interpreter(bin, "ROOT='" + root.path() + "'\n" + c.script)}};
+        {"COMSPEC", stand_in_interpreter(
+                        bin, "ROOT='" + root.path() + "'\nVICTIM='" + victim + "'\n" + c.script)}};
     testing::Ui ui(options);
     start_program(ui);
     ui.alt('d');
@@ -207,6 +254,7 @@ TEST(BrokenListing, IsReportedAndEndsTheProgramAsForAMissingExecutable) {
     EXPECT_EQ(ui.status(), 0);
     EXPECT_EQ(ui.error(), "");
     EXPECT_EQ(names_in(root.path()), std::vector<std::string>{"DOOM.EXE"});
+    EXPECT_EQ(read_file(victim), "DOOM.EXE\r\n");
   }
 }
 

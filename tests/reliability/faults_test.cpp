@@ -205,6 +205,33 @@ TEST(Faults, ListingThatCannotBeWrittenIsReportedAndEnds) {
   EXPECT_EQ(names_in(drives.c.path()), std::vector<std::string>{});
 }
 
+// A full disk: writing the listing fails, and the check says so and why, then ends. The
+// built-in interpreter writes the listing into /dev/full, which is always full, in place of
+// the file the check took.
+TEST(Faults, FullDiskIsReportedWithItsReason) {
+  Drives drives;
+  testing::UiOptions options = drives.options();
+  options.before_builtin = [](std::string_view command) {
+    std::string into_full_device(command);
+    const std::size_t redirection = into_full_device.find(" > ");
+    if (redirection != std::string::npos) into_full_device.replace(redirection, -1, " > /dev/full");
+    return into_full_device;
+  };
+  testing::Ui ui(options);
+  drives.c.file("GAME/DOOM.EXE", "MZ");
+  program::define_forms(ui.registry());
+  ui.start(program::kMainForm);
+  ui.alt('d');  // "&DOOM"
+  ASSERT_FALSE(ui.ended()) << ui.error();
+  EXPECT_TRUE(ui.shows("could not be written into 184rvls.tmp")) << ui.screen_text();
+  EXPECT_TRUE(ui.shows("No space left on device")) << ui.screen_text();
+  EXPECT_FALSE(ui.form("RAVLO").visible());
+  ui.key(Key::kEnter);
+  ASSERT_TRUE(ui.ended());
+  EXPECT_EQ(ui.status(), 0);
+  EXPECT_EQ(names_in(drives.game()), std::vector<std::string>{"DOOM.EXE"});
+}
+
 // The real interpreter over a game directory whose programs are small scripts.
 struct RealInterpreter {
   Drives drives;

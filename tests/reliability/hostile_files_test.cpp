@@ -284,5 +284,34 @@ TEST(HostileTrees, ListingNameThatIsALinkIsNeverWrittenThrough) {
   }
 }
 
+// A link planted under the listing name once the check has taken it, before the interpreter
+// writes the listing: the listing never goes through it. The check says it could not write
+// the listing and ends; the link is gone and what it pointed at is as it was.
+TEST(HostileTrees, LinkPlantedUnderTheTakenListingNameIsNeverWrittenThrough) {
+  Drives drives;
+  const std::string victim = drives.scratch.file("victim", "precious");
+  const std::string listing = drives.game() + "/184rvls.tmp";
+  testing::UiOptions options = drives.options();
+  options.before_builtin = [&](std::string_view command) {
+    if (command.starts_with("dir ")) {
+      fs::remove(listing);
+      fs::create_symlink(victim, listing);
+    }
+    return std::string(command);
+  };
+  testing::Ui ui(options);
+  drives.c.file("GAME/DOOM.EXE", "MZ");
+  program::define_forms(ui.registry());
+  ui.start(program::kMainForm);
+  ui.alt('d');  // "&DOOM"
+  ASSERT_FALSE(ui.ended()) << ui.error();
+  EXPECT_TRUE(ui.shows("could not be written into 184rvls.tmp")) << ui.screen_text();
+  ui.key(Key::kEnter);
+  ASSERT_TRUE(ui.ended());
+  EXPECT_EQ(ui.status(), 0);
+  EXPECT_EQ(read_file(victim), "precious");
+  EXPECT_EQ(names_in(drives.game()), std::vector<std::string>{"DOOM.EXE"});
+}
+
 }  // namespace
 }  // namespace ravlo::reliability_test

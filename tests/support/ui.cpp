@@ -57,7 +57,8 @@ void RecordingRunner::run(std::string_view command) {
   const std::vector<std::string> words = dos::split_command(command);
   if (words.empty() || !inner_) return;
   const std::string first = forms::upper_ascii(words.front());
-  if (first == "DIR" || first == "DEL" || first == "CLS") inner_->run(command);
+  if (first != "DIR" && first != "DEL" && first != "CLS") return;
+  inner_->run(before_builtin ? before_builtin(command) : std::string(command));
 }
 
 Ui::Ui(UiOptions options) {
@@ -71,6 +72,7 @@ Ui::Ui(UiOptions options) {
       options.current_directory.empty() ? drives.front().host_root : options.current_directory;
   files_ = std::make_unique<dos::FileSystem>(std::move(drives), current);
   recorder_ = RecordingRunner(options.command_limit);
+  recorder_.before_builtin = std::move(options.before_builtin);
   app_ = std::make_unique<app::App>(backend_, *files_, std::move(options.environment),
                                     options.record_commands ? &recorder_ : nullptr);
   if (options.record_commands) recorder_.attach(*files_, *app_);

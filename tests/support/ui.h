@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -45,7 +46,12 @@ class RecordingRunner : public dos::CommandRunner {
   void attach(dos::FileSystem& files, dos::Console& console);
   void run(std::string_view command) override;
   std::size_t limit() const override { return limit_; }
+  std::string output_error() const override { return inner_ ? inner_->output_error() : ""; }
+  bool names_files_exactly() const override { return true; }
   std::vector<std::string> commands;
+  // Called with each DIR, DEL or CLS before it is carried out; returns the command to carry
+  // out instead (a fault a test puts between the program and the interpreter).
+  std::function<std::string(std::string_view)> before_builtin;
 
  private:
   std::size_t limit_;
@@ -61,6 +67,8 @@ struct UiOptions {
   bool record_commands = true;
   std::size_t command_limit = dos::Interpreter::kComspecLimit;
   std::map<std::string, std::string> environment;
+  // record_commands only: see RecordingRunner::before_builtin.
+  std::function<std::string(std::string_view)> before_builtin;
 };
 
 class Ui {

@@ -1,0 +1,135 @@
+#include "launcher/listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <string_view>
+
+#include "platform/forms/text.h"
+
+namespace ravlo::program {
+namespace {
+
+constexpr std::string_view kListingName = "184rvls.tmp";
+constexpr int kMoreListingNames = 999;
+
+std::string listing_name(int number) {
+  return number == 0 ? std::string(kListingName) : "184rvls" + std::to_string(number) + ".tmp";
+}
+
+// The names in `directory` that a listing file could meet: every spelling of "184rvls*.tmp",
+// in lower case. DOS names match without regard to case, so "184RVLS.TMP" takes the name too:
+// a listing written or deleted under it might reach that file. One pass of readdir, because
+// the game directory may hold a great many files.
+std::set<std::string> listing_names_in(const std::string& directory) {
+  std::set<std::string> taken;
+  DIR* dir = ::opendir(directory.c_str());
+  if (!dir) return taken;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() >= kListingName.size() &&
+        forms::equal_ignoring_case(name.substr(0, 7), kListingName.substr(0, 7)) &&
+        forms::equal_ignoring_case(name.substr(name.size() - 4), ".tmp")) {
+      std::string lower(name);
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      taken.insert(lower);
+    }
+  }
+  ::closedir(dir);
+  return taken;
+}
+
+// Writes all of `text` and closes `fd`; returns 0 or the errno of the step that failed.
+int write_and_close(int fd, std::string_view text) {
+  int failure = 0;
+  while (!text.empty() && !failure) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written >= 0) {
+      text.remove_prefix(static_cast<std::size_t>(written));
+    } else if (errno != EINTR) {
+      failure = errno;
+    }
+  }
+  if (::close(fd) != 0 && !failure) failure = errno;
+  return failure;
+}
+
+}  // namespace
+
+ListingText read_listing(std::istream& listing, std::size_t count) {
+  ListingText read;
+  if (listing.peek() == std::istream::traits_type::eof()) return read;
+  read.text.resize(count);
+  listing.read(read.text.data(), static_cast<std::streamsize>(count));
+  const auto got = static_cast<std::size_t>(listing.gcount());
+  read.too_short = got < count;
+  read.text.resize(got);
+  return read;
+}
+
+ListingFile read_listing_file(const std::string& path, std::size_t count) {
+  ListingFile result;
+  // O_NONBLOCK: a FIFO put under the name must not hang the open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    result.error = std::strerror(errno);
+    return result;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    result.error = std::strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    result.error = "it is not a regular file";
+  } else {
+    std::string& text = result.listing.text;
+    text.resize(count);
+    std::size_t got = 0;
+    while (got < count) {
+      const ssize_t read = ::read(fd, text.data() + got, count - got);
+      if (read > 0) {
+        got += static_cast<std::size_t>(read);
+      } else if (read == 0) {
+        break;
+      } else if (errno != EINTR) {
+        result.error = std::strerror(errno);
+        break;
+      }
+    }
+    text.resize(got);
+    result.listing.too_short = got > 0 && got < count;
+  }
+  ::close(fd);
+  return result;
+}
+
+std::string placeholder(std::size_t count) { return std::string(count + 2, '\0'); }
+
+ListingName reserve_listing_name(const std::string& directory, bool exact_names,
+                                 std::size_t count) {
+  const std::set<std::string> taken =
+      exact_names ? std::set<std::string>() : listing_names_in(directory);
+  const std::string base = directory == "/" ? "" : directory;
+  for (int number = 0; number <= kMoreListingNames; ++number) {
+    const std::string name = listing_name(number);
+    if (taken.contains(name)) continue;
+    const std::string path = base + "/" + name;
+    // O_EXCL fails on anything at the name, a link (even a dangling one) included.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return {name, std::strerror(errno)};
+    if (const int failure = write_and_close(fd, placeholder(count))) {
+      ::unlink(path.c_str());
+      return {name, std::strerror(failure)};
+    }
+    return {name, ""};
+  }
+  return {};
+}
+
+}  // namespace ravlo::program
