@@ -1,6 +1,72 @@
 #include "platform/terminal/cell_style.h"
 
+#include <array>
+#include <string_view>
+
 namespace ravlo::terminal {
+
+namespace {
+
+constexpr std::uint32_t kVga[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+// The value of an entry of the 256-colour table from 16 on: a 6 x 6 x 6 cube, then 24 greys.
+constexpr std::uint32_t table_rgb(int entry) {
+  if (entry >= 232) {
+    const std::uint32_t grey = 8 + 10 * static_cast<std::uint32_t>(entry - 232);
+    return grey << 16 | grey << 8 | grey;
+  }
+  constexpr std::uint32_t kLevel[6] = {0, 95, 135, 175, 215, 255};
+  const int cube = entry - 16;
+  return kLevel[cube / 36] << 16 | kLevel[cube / 6 % 6] << 8 | kLevel[cube % 6];
+}
+
+constexpr int distance(std::uint32_t a, std::uint32_t b) {
+  int sum = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    sum += d * d;
+  }
+  return sum;
+}
+
+constexpr std::array<int, 16> kNearest256 = [] {
+  std::array<int, 16> nearest{};
+  for (int colour = 0; colour < 16; ++colour) {
+    int best = 16;
+    for (int entry = 17; entry < 256; ++entry) {
+      if (distance(table_rgb(entry), kVga[colour]) < distance(table_rgb(best), kVga[colour])) {
+        best = entry;
+      }
+    }
+    nearest[static_cast<std::size_t>(colour)] = best;
+  }
+  return nearest;
+}();
+
+}  // namespace
+
+std::uint32_t vga_rgb(std::uint8_t dos_colour) { return kVga[dos_colour & 15]; }
+
+int nearest_256(std::uint8_t dos_colour) {
+  return kNearest256[static_cast<std::size_t>(dos_colour & 15)];
+}
+
+int colour_depth(const char* requested, const char* colorterm, bool rgb_flag,
+                 int terminfo_colours) {
+  const std::string_view choice = requested != nullptr ? requested : "";
+  if (choice == "truecolor" || choice == "24bit") return kDirectColour;
+  if (choice == "256") return 256;
+  if (choice == "16") return 16;
+  if (choice == "8") return 8;
+  if (choice == "mono") return 0;
+  if (terminfo_colours < 8) return 0;
+  const std::string_view direct = colorterm != nullptr ? colorterm : "";
+  if (direct == "truecolor" || direct == "24bit" || rgb_flag) return kDirectColour;
+  return terminfo_colours;
+}
 
 int ansi_colour(std::uint8_t dos_colour) {
   // Bit 0 (blue) and bit 2 (red) trade places; the brightness bit stays.
@@ -11,7 +77,13 @@ int ansi_colour(std::uint8_t dos_colour) {
 TerminalStyle style_for(std::uint8_t dos_fg, std::uint8_t dos_bg, int colours) {
   TerminalStyle style;
   const bool bright_fg = (dos_fg & 8) != 0;
-  if (colours >= 16) {
+  if (colours >= kDirectColour) {
+    style.fg = static_cast<int>(vga_rgb(dos_fg));
+    style.bg = static_cast<int>(vga_rgb(dos_bg));
+  } else if (colours >= 256) {
+    style.fg = nearest_256(dos_fg);
+    style.bg = nearest_256(dos_bg);
+  } else if (colours >= 16) {
     style.fg = ansi_colour(dos_fg & 15);
     style.bg = ansi_colour(dos_bg & 15);
   } else if (colours >= 8) {
@@ -30,58 +102,70 @@ TerminalStyle style_for(std::uint8_t dos_fg, std::uint8_t dos_bg, int colours) {
 StandIn stand_in(char32_t glyph) {
   if (glyph >= 0x20 && glyph < 0x7F) return {0, static_cast<char>(glyph)};
   switch (glyph) {
-    // Single and double box lines alike: terminals' line drawing has single lines only.
+    // Terminals' line drawing has single lines only. Lines that are double in either
+    // direction are marked, so that they stand out in another way.
     case U'\u2500':
-    case U'\u2550':
       return {'q', '-'};
+    case U'\u2550':
+      return {'q', '=', true};
     case U'\u2502':
-    case U'\u2551':
       return {'x', '|'};
+    case U'\u2551':
+      return {'x', '|', true};
     case U'\u250C':
+      return {'l', '+'};
     case U'\u2554':
     case U'\u2552':
     case U'\u2553':
-      return {'l', '+'};
+      return {'l', '+', true};
     case U'\u2510':
+      return {'k', '+'};
     case U'\u2557':
     case U'\u2555':
     case U'\u2556':
-      return {'k', '+'};
+      return {'k', '+', true};
     case U'\u2514':
+      return {'m', '+'};
     case U'\u255A':
     case U'\u2558':
     case U'\u2559':
-      return {'m', '+'};
+      return {'m', '+', true};
     case U'\u2518':
+      return {'j', '+'};
     case U'\u255D':
     case U'\u255B':
     case U'\u255C':
-      return {'j', '+'};
+      return {'j', '+', true};
     case U'\u251C':
+      return {'t', '+'};
     case U'\u2560':
     case U'\u255E':
     case U'\u255F':
-      return {'t', '+'};
+      return {'t', '+', true};
     case U'\u2524':
+      return {'u', '+'};
     case U'\u2563':
     case U'\u2561':
     case U'\u2562':
-      return {'u', '+'};
+      return {'u', '+', true};
     case U'\u252C':
+      return {'w', '+'};
     case U'\u2566':
     case U'\u2564':
     case U'\u2565':
-      return {'w', '+'};
+      return {'w', '+', true};
     case U'\u2534':
+      return {'v', '+'};
     case U'\u2569':
     case U'\u2567':
     case U'\u2568':
-      return {'v', '+'};
+      return {'v', '+', true};
     case U'\u253C':
+      return {'n', '+'};
     case U'\u256C':
     case U'\u256A':
     case U'\u256B':
-      return {'n', '+'};
+      return {'n', '+', true};
     case U'\u2591':
       return {'a', '#'};  // light shade
     case U'\u2592':
@@ -117,9 +201,10 @@ StandIn stand_in(char32_t glyph) {
     case U'\u2193':
       return {'.', 'v'};
     case U'\u2195':
-    case U'\u2194':
     case U'\u21A8':
       return {0, '|'};
+    case U'\u2194':
+      return {0, '-'};
     case U'\u00B0':
       return {'f', 'o'};
     case U'\u00B1':

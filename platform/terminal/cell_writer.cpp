@@ -113,6 +113,7 @@ Capabilities Capabilities::from_terminfo() {
   c.auto_wrap = flag("am");
   c.wrap_glitch = flag("xenl");
   c.move_in_standout = flag("msgr");
+  c.erase_in_colour = flag("bce");
   return c;
 }
 
@@ -132,13 +133,17 @@ CellWriter::CellWriter(Capabilities capabilities, bool utf8)
 void CellWriter::resize(int columns, int rows) {
   columns_ = columns;
   rows_ = rows;
+  left_ = std::max(0, (columns - screen::kColumns) / 2);
+  top_ = std::max(0, (rows - screen::kRows) / 2);
   picture_known_ = false;
   screen_blank_ = false;
   cursor_known_ = false;
 }
 
 CellWriter::Glyph CellWriter::glyph_for(const screen::Cell& cell) const {
-  const TerminalStyle style = style_for(cell.fg, cell.bg, caps_.colours);
+  const StandIn substitute = utf8_ ? StandIn{} : stand_in(cell.glyph);
+  const TerminalStyle style = substitute.doubled ? style_for(cell.bg, cell.fg, caps_.colours)
+                                                 : style_for(cell.fg, cell.bg, caps_.colours);
   Glyph glyph;
   if (style.coloured) {
     glyph.pen.fg = style.fg;
@@ -154,7 +159,6 @@ CellWriter::Glyph CellWriter::glyph_for(const screen::Cell& cell) const {
     std::copy_n(bytes.begin(), glyph.length, glyph.bytes.begin());
     return glyph;
   }
-  const StandIn substitute = stand_in(cell.glyph);
   glyph.bytes[0] = substitute.ascii;
   glyph.length = 1;
   const auto letter = static_cast<unsigned char>(substitute.line_drawing);
@@ -163,6 +167,25 @@ CellWriter::Glyph CellWriter::glyph_for(const screen::Cell& cell) const {
     glyph.pen.drawing = true;
   }
   return glyph;
+}
+
+std::string CellWriter::colour(bool background, int value) const {
+  const char* const introducer = background ? "\x1b[48;" : "\x1b[38;";
+  if (caps_.colours >= kDirectColour) {
+    return introducer +
+           ("2;" + std::to_string(value >> 16 & 0xFF) + ';' + std::to_string(value >> 8 & 0xFF) +
+            ';' + std::to_string(value & 0xFF)) +
+           'm';
+  }
+  if (caps_.colours >= 256) return introducer + ("5;" + std::to_string(value)) + 'm';
+  const std::string& format = background ? caps_.background : caps_.foreground;
+  if (format.empty()) {  // a depth the user chose for a terminal terminfo gives no colours
+    return "\x1b[" + std::to_string((value < 8 ? 30 : 82) + (background ? 10 : 0) + value) + 'm';
+  }
+  // setf and setb count blue as 1 and red as 4, as DOS does.
+  return fill(format, caps_.bgr_colours
+                          ? (value & 8) | ((value & 1) << 2) | (value & 2) | ((value & 4) >> 2)
+                          : value);
 }
 
 void CellWriter::set_pen(const Pen& target) {
@@ -186,13 +209,8 @@ void CellWriter::set_pen(const Pen& target) {
   }
   if (target.bold && !now.bold) out.add(caps_.bold);
   if (target.reverse && !now.reverse) out.add(caps_.reverse);
-  const auto colour = [this](int ansi) {
-    // setf and setb count blue as 1 and red as 4, as DOS does.
-    return caps_.bgr_colours ? (ansi & 8) | ((ansi & 1) << 2) | (ansi & 2) | ((ansi & 4) >> 2)
-                             : ansi;
-  };
-  if (target.fg >= 0 && target.fg != now.fg) out.add(fill(caps_.foreground, colour(target.fg)));
-  if (target.bg >= 0 && target.bg != now.bg) out.add(fill(caps_.background, colour(target.bg)));
+  if (target.fg >= 0 && target.fg != now.fg) out.add(colour(false, target.fg));
+  if (target.bg >= 0 && target.bg != now.bg) out.add(colour(true, target.bg));
   if (target.drawing && drawing != kOn) out.add(caps_.drawing_on);
   pen_ = target;
   pen_known_ = true;
@@ -200,8 +218,10 @@ void CellWriter::set_pen(const Pen& target) {
 
 std::string CellWriter::resend_up_to(int x) const {
   std::string cells;
+  const int y = cursor_y_ - top_;
+  if (y < 0 || y >= screen::kRows || cursor_x_ < left_ || x - left_ > screen::kColumns) return {};
   for (int column = cursor_x_; column < x; ++column) {
-    const Glyph glyph = glyph_for(shown_.at(column, cursor_y_));
+    const Glyph glyph = glyph_for(shown_.at(column - left_, y));
     if (!pen_known_ || !(glyph.pen == pen_)) return {};
     cells.append(glyph.bytes.data(), static_cast<std::size_t>(glyph.length));
   }
@@ -256,16 +276,40 @@ void CellWriter::put(int x, int y, const Glyph& glyph) {
   advance(1);
 }
 
+void CellWriter::clear_for_picture() {
+  const bool margin = columns_ > screen::kColumns || rows_ > screen::kRows;
+  const Glyph black = glyph_for(screen::Cell{U' ', screen::kLightGrey, screen::kBlack});
+  if (!margin || black.pen.fg < 0) {  // no margin, or no colour to paint it in
+    if (!screen_blank_) clear();
+    return;
+  }
+  if (caps_.erase_in_colour && !caps_.clear.empty()) {
+    set_pen(black.pen);
+    out_ += caps_.clear;
+    cursor_x_ = cursor_y_ = 0;
+    cursor_known_ = true;
+    return;
+  }
+  if (!screen_blank_) clear();
+  for (int y = 0; y < rows_; ++y) {
+    const bool picture_row = y >= top_ && y < top_ + screen::kRows;
+    for (int x = 0; x < columns_; ++x) {
+      if (picture_row && x == left_) x += screen::kColumns;
+      if (x < columns_) put(x, y, black);
+    }
+  }
+}
+
 void CellWriter::draw(const screen::Frame& frame) {
   const bool all = !picture_known_;
-  if (all && !screen_blank_) clear();
+  if (all) clear_for_picture();
   const int rows = std::min(screen::kRows, rows_);
   const int columns = std::min(screen::kColumns, columns_);
   for (int y = 0; y < rows; ++y) {
     for (int x = 0; x < columns; ++x) {
       const screen::Cell& cell = frame.cells.at(x, y);
       if (!all && cell == shown_.at(x, y)) continue;
-      put(x, y, glyph_for(cell));
+      put(left_ + x, top_ + y, glyph_for(cell));
       shown_.at(x, y) = cell;
     }
   }
@@ -274,7 +318,7 @@ void CellWriter::draw(const screen::Frame& frame) {
   const bool caret = frame.caret_visible &&
                      screen::CellBuffer::contains(frame.caret_x, frame.caret_y) &&
                      frame.caret_x < columns_ && frame.caret_y < rows_;
-  if (caret) move(frame.caret_x, frame.caret_y);
+  if (caret) move(left_ + frame.caret_x, top_ + frame.caret_y);
   cursor_visible(caret);
 }
 

@@ -43,7 +43,10 @@ struct Capabilities {
   bool auto_wrap = false;        // am
   bool wrap_glitch = false;      // xenl: the cursor stays on the last column until more text
   bool move_in_standout = true;  // msgr: moving keeps bold and reverse intact
-  int colours = 0;               // 0: no colour
+  bool erase_in_colour = false;  // bce: clearing fills with the current background
+  // The colour depth in use: 0 (none), 8, 16, 256 or kDirectColour. 256 and direct colour
+  // are sent as ISO 8613-6 SGRs, which every terminal that has them reads.
+  int colours = 0;
 
   // The capabilities of the terminal ncurses has set up.
   static Capabilities from_terminfo();
@@ -53,8 +56,12 @@ class CellWriter {
  public:
   CellWriter(Capabilities capabilities, bool utf8);
 
-  // The terminal's size; what it shows must then be drawn again whole.
+  // The terminal's size; what it shows must then be drawn again whole. A larger terminal
+  // shows the 80 x 25 picture centred on a black margin.
   void resize(int columns, int rows);
+  // The terminal cell where the picture's top-left cell stands.
+  int left() const { return left_; }
+  int top() const { return top_; }
   // Appends what turns the terminal's picture into `frame`, caret included. The first
   // frame, and the first after `clear` or `reclaim`, clears the screen and draws all.
   void draw(const screen::Frame& frame);
@@ -87,7 +94,10 @@ class CellWriter {
   };
 
   Glyph glyph_for(const screen::Cell& cell) const;
+  std::string colour(bool background, int value) const;
   void set_pen(const Pen& pen);
+  // Clears the screen before the whole picture is drawn, the margin around it black.
+  void clear_for_picture();
   void move(int x, int y);
   // The cells from the cursor up to column `x` on its row, when they show in the current
   // pen and so can be sent again to move the cursor; else empty.
@@ -101,6 +111,8 @@ class CellWriter {
   std::array<char, 128> drawing_map_{};
   int columns_ = screen::kColumns;
   int rows_ = screen::kRows;
+  int left_ = 0;
+  int top_ = 0;
 
   screen::CellBuffer shown_;  // what the terminal shows, when `picture_known_`
   bool picture_known_ = false;

@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/terminal/cell_style.h"
 #include "platform/terminal/cell_writer.h"
 #include "platform/terminal/input_decoder.h"
 
@@ -208,12 +209,16 @@ NcursesBackend::NcursesBackend() : state_(std::make_unique<State>()) {
   // The cells are written by our own writer; ncurses only sets the terminal up, takes it
   // back after a hand-over and restores it, in the terminal's own colours.
   Capabilities capabilities = Capabilities::from_terminfo();
-  capabilities.colours = 0;
+  int terminfo_colours = 0;
   if (has_colors()) {
     start_color();
     use_default_colors();
-    capabilities.colours = COLORS;
+    terminfo_colours = COLORS;
   }
+  capabilities.colours = colour_depth(
+      std::getenv("RAVLO_COLORS"), std::getenv("COLORTERM"),
+      tigetflag(const_cast<char*>("RGB")) > 0 || tigetflag(const_cast<char*>("Tc")) > 0,
+      terminfo_colours);
   s.writer.emplace(std::move(capabilities), s.utf8);
 
   std::string restore;
@@ -374,6 +379,10 @@ InputEvent NcursesBackend::read_input() {
       if (event->type == InputEvent::Type::kMouse && event->action == screen::MouseAction::kMove &&
           following != nullptr && following->type == InputEvent::Type::kMouse) {
         continue;
+      }
+      if (event->type == InputEvent::Type::kMouse) {  // into the centred picture's cells
+        event->x -= s.writer->left();
+        event->y -= s.writer->top();
       }
       s.clicks.observe(*event, DoubleClickDetector::Clock::now());
       return *event;

@@ -47,10 +47,24 @@ class BackendTest(unittest.TestCase):
         self.assertEqual(lines[4], "  ║ ░█                                  ║")
         self.assertEqual(lines[24], " " * 69 + "bottom-end")  # the last cell is drawn too
         coloured = s.capture(colours=True).split("\n")
-        # DOS yellow on blue is bright yellow (ANSI 11) on blue (ANSI 4); red stays red.
-        self.assertTrue(coloured[0].startswith("\x1b[93m\x1b[44mRavlo"), repr(coloured[0]))
-        self.assertIn("\x1b[31m█", coloured[4])
+        # On 256 colours, DOS yellow on blue is the table's nearest to VGA FFFF55 on 0000AA.
+        self.assertTrue(coloured[0].startswith("\x1b[38;5;227m\x1b[48;5;19mRavlo"),
+                        repr(coloured[0]))
+        self.assertIn("\x1b[38;5;124m█", coloured[4])
         self.assertEqual(s.cursor()[2], False)
+
+    def test_colour_depth_by_terminal_and_by_choice(self):
+        cases = [
+            # The terminal's own sixteen: yellow is bright yellow (ANSI 11), blue ANSI 4.
+            ({"RAVLO_COLORS": "16"}, "\x1b[93m\x1b[44mRavlo"),
+            ({"COLORTERM": "truecolor"}, "\x1b[38;2;255;255;85m\x1b[48;2;0;0;170mRavlo"),
+            ({"COLORTERM": "truecolor", "RAVLO_COLORS": "256"},
+             "\x1b[38;5;227m\x1b[48;5;19mRavlo"),
+        ]
+        for env, start in cases:
+            with self.subTest(env=env):
+                s = self.start(env=env)
+                self.assertTrue(coloured_row(s, 0).startswith(start), repr(coloured_row(s, 0)))
 
     def test_eight_colour_terminal_shows_bright_colours_bold(self):
         s = self.start(term="xterm")
@@ -64,9 +78,11 @@ class BackendTest(unittest.TestCase):
 
     def test_without_a_utf8_locale_lines_use_the_terminals_line_drawing(self):
         s = self.start(env={"LANG": "C"})
-        line = s.capture(colours=True).split("\n")[2]
-        # Shift Out / Shift In switch the line-drawing set on and off around the corners.
-        self.assertIn("\x0elqqqqqqqqqqqqqqq\x0f Probe \x0eqqqqqqqqqqqqqqqk", line)
+        line = coloured_row(s, 2)
+        # Shift Out / Shift In switch the line-drawing set on and off around the corners; the
+        # double frame has single lines only, so it is drawn in reversed colours.
+        self.assertRegex(line, "\x0elqqqqqqqqqqqqqqq(\x1b\\[[0-9;]*m)+\x0f Probe "
+                               "(\x1b\\[[0-9;]*m)+\x0eqqqqqqqqqqqqqqqk")
 
     def test_keys_in_every_form_the_terminal_sends(self):
         s = self.start()

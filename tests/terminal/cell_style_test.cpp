@@ -25,8 +25,11 @@ TEST(CellStyle, FewerColoursUseBoldAndDimBackgrounds) {
     TerminalStyle style;
   };
   const Row rows[] = {
-      // 16 colours and more: every colour as it is.
-      {screen::kYellow, screen::kBlue, 256, {11, 4, false, false, true}},
+      // Direct colour: the VGA values; 256 colours: the nearest entries of the table.
+      {screen::kYellow, screen::kBlue, kDirectColour, {0xFFFF55, 0x0000AA, false, false, true}},
+      {screen::kYellow, screen::kBlue, 256, {227, 19, false, false, true}},
+      // 16 colours: every colour as the terminal's own.
+      {screen::kYellow, screen::kBlue, 16, {11, 4, false, false, true}},
       {screen::kBlack, screen::kLightGrey, 16, {0, 7, false, false, true}},
       // 8 colours: a bright foreground is bold, a bright background its dim colour.
       {screen::kYellow, screen::kBlue, 8, {3, 4, true, false, true}},
@@ -57,7 +60,7 @@ TEST(StandIn, EveryCp437GlyphHasAStandIn) {
     char ascii;
   };
   const Row rows[] = {
-      {0xC4, 'q', '-'}, {0xCD, 'q', '-'}, {0xB3, 'x', '|'}, {0xBA, 'x', '|'}, {0xDA, 'l', '+'},
+      {0xC4, 'q', '-'}, {0xCD, 'q', '='}, {0xB3, 'x', '|'}, {0xBA, 'x', '|'}, {0xDA, 'l', '+'},
       {0xC9, 'l', '+'}, {0xBF, 'k', '+'}, {0xBB, 'k', '+'}, {0xC0, 'm', '+'}, {0xC8, 'm', '+'},
       {0xD9, 'j', '+'}, {0xBC, 'j', '+'}, {0xB0, 'a', '#'}, {0xDB, '0', '#'}, {0x19, '.', 'v'},
       {0x18, '-', '^'}, {'A', 0, 'A'},    {' ', 0, ' '},
@@ -70,6 +73,82 @@ TEST(StandIn, EveryCp437GlyphHasAStandIn) {
   for (int code = 0; code < 256; ++code) {
     const StandIn got = stand_in(screen::cp437_to_unicode(static_cast<std::uint8_t>(code)));
     EXPECT_TRUE(got.ascii >= 0x20 && got.ascii < 0x7F) << "code " << code;
+    // Only the blanks (0, the space, the no-break space) may stand in as a blank.
+    if (code != 0 && code != 0x20 && code != 0xFF) {
+      EXPECT_NE(got.ascii, ' ') << "code " << code;
+    }
+  }
+}
+
+TEST(StandIn, ShadesBlocksArrowsAndMouseGlyphsPreferLineDrawing) {
+  // The mouse cursors' glyphs (0x02, 0x0F, 0x12, 0x19, 0x1D) among them.
+  struct Row {
+    std::uint8_t code;
+    char line_drawing;
+    char ascii;
+  };
+  const Row rows[] = {
+      {0xB0, 'a', '#'}, {0xB1, 'a', '#'}, {0xB2, 'a', '#'}, {0xDB, '0', '#'}, {0xDC, '0', '#'},
+      {0x10, '+', '>'}, {0x11, ',', '<'}, {0x1E, '-', '^'}, {0x1F, '.', 'v'}, {0x19, '.', 'v'},
+      {0x02, 0, '@'},   {0x0F, 0, '*'},   {0x12, 0, '|'},   {0x1D, 0, '-'},   {0x07, '~', '*'},
+  };
+  for (const Row& row : rows) {
+    const StandIn got = stand_in(screen::cp437_to_unicode(row.code));
+    EXPECT_EQ(got.line_drawing, row.line_drawing) << "code " << int(row.code);
+    EXPECT_EQ(got.ascii, row.ascii) << "code " << int(row.code);
+    EXPECT_FALSE(got.doubled) << "code " << int(row.code);
+  }
+}
+
+TEST(StandIn, OnlyLinesThatAreDoubleAreMarked) {
+  for (int code : {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA, 0xD5, 0xD6, 0xCE}) {
+    EXPECT_TRUE(stand_in(screen::cp437_to_unicode(static_cast<std::uint8_t>(code))).doubled)
+        << "code " << code;
+  }
+  for (int code : {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3, 0xC5, 0xB0, 0x41}) {
+    EXPECT_FALSE(stand_in(screen::cp437_to_unicode(static_cast<std::uint8_t>(code))).doubled)
+        << "code " << code;
+  }
+}
+
+TEST(ColourDepth, TheUsersChoiceElseWhatTheTerminalSays) {
+  struct Row {
+    const char* requested;
+    const char* colorterm;
+    bool rgb;
+    int terminfo;
+    int depth;
+  };
+  const Row rows[] = {
+      {nullptr, nullptr, false, 256, 256},
+      {"", "", false, 8, 8},
+      {nullptr, "truecolor", false, 256, kDirectColour},
+      {nullptr, "24bit", false, 8, kDirectColour},
+      {nullptr, nullptr, true, 256, kDirectColour},  // terminfo's RGB or Tc
+      {nullptr, "truecolor", true, 0, 0},            // a terminal type without colour wins
+      {"truecolor", nullptr, false, 0, kDirectColour},
+      {"24bit", nullptr, false, 8, kDirectColour},
+      {"256", "truecolor", false, 8, 256},
+      {"16", "truecolor", true, 256, 16},
+      {"8", nullptr, false, 256, 8},
+      {"mono", nullptr, false, 256, 0},
+      {"lots", nullptr, false, 16, 16},  // not a depth: detected
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(colour_depth(row.requested, row.colorterm, row.rgb, row.terminfo), row.depth)
+        << (row.requested ? row.requested : "(unset)") << " / "
+        << (row.colorterm ? row.colorterm : "(unset)") << " / " << row.rgb << " / " << row.terminfo;
+  }
+}
+
+TEST(ColourDepth, TheVgaPaletteAndItsNearest256Entries) {
+  const std::uint32_t vga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                 0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  const int nearest[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+  for (int dos = 0; dos < 16; ++dos) {
+    EXPECT_EQ(vga_rgb(static_cast<std::uint8_t>(dos)), vga[dos]) << "DOS colour " << dos;
+    EXPECT_EQ(nearest_256(static_cast<std::uint8_t>(dos)), nearest[dos]) << "DOS colour " << dos;
   }
 }
 

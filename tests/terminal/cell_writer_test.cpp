@@ -7,6 +7,9 @@
 #include <clocale>
 #include <cstdio>
 #include <string>
+#include <utility>
+
+#include "platform/terminal/cell_style.h"
 
 namespace ravlo::terminal {
 namespace {
@@ -40,6 +43,13 @@ const Capabilities& xterm() {
   return capabilities;
 }
 
+// xterm with its own sixteen colours, as RAVLO_COLORS=16 chooses.
+Capabilities sixteen() {
+  Capabilities capabilities = xterm();
+  capabilities.colours = 16;
+  return capabilities;
+}
+
 Frame blank_frame() {
   Frame frame;
   frame.cells.fill(Cell{U' ', screen::kLightGrey, screen::kBlack});
@@ -60,7 +70,7 @@ class CellWriterTest : public ::testing::Test {
   void TearDown() override { std::setlocale(LC_CTYPE, saved_locale_.c_str()); }
 
   // A writer that has drawn `first` already; its output so far is dropped.
-  static CellWriter after(const Frame& first, Capabilities capabilities = xterm(),
+  static CellWriter after(const Frame& first, Capabilities capabilities = sixteen(),
                           bool utf8 = true) {
     CellWriter writer(std::move(capabilities), utf8);
     writer.draw(first);
@@ -77,7 +87,7 @@ class CellWriterTest : public ::testing::Test {
 };
 
 TEST_F(CellWriterTest, FirstFrameClearsAndDrawsEveryCell) {
-  CellWriter writer(xterm(), true);
+  CellWriter writer(sixteen(), true);
   Frame frame = blank_frame();
   put(frame, 0, 0, U"Hi", screen::kYellow, screen::kBlue);
   std::string expected = R"(\e[39;49m\e(B\e[m\e[H\e[2J\e[93;44mHi\e[37;40m)" + std::string(78, ' ');
@@ -146,7 +156,7 @@ TEST_F(CellWriterTest, FewerColoursUseBoldAndReverse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.colours);
-    Capabilities capabilities = xterm();
+    Capabilities capabilities = sixteen();
     capabilities.colours = c.colours;
     CellWriter writer = after(blank_frame(), capabilities);
     Frame frame = blank_frame();
@@ -156,8 +166,104 @@ TEST_F(CellWriterTest, FewerColoursUseBoldAndReverse) {
   }
 }
 
+TEST_F(CellWriterTest, OneCellInEachColourDepth) {
+  struct Case {
+    const char* depth;
+    int colours;
+    std::string expected;
+  };
+  const Case cases[] = {
+      // The VGA palette itself: yellow FFFF55 on blue 0000AA.
+      {"direct", kDirectColour, R"(\e[2;1H\e[38;2;255;255;85;48;2;0;0;170mY)"},
+      // The nearest entries of the 256-colour table.
+      {"256", 256, R"(\e[2;1H\e[38;5;227;48;5;19mY)"},
+      // The terminal's own sixteen: bright yellow on blue.
+      {"16", 16, R"(\e[2;1H\e[93;44mY)"},
+      {"8", 8, R"(\e[2;1H\e[1;33;44mY)"},
+      {"mono", 0, R"(\e[2;1H\e[1;7mY)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depth);
+    Capabilities capabilities = xterm();
+    capabilities.colours = c.colours;
+    CellWriter writer = after(blank_frame(), capabilities);
+    Frame frame = blank_frame();
+    put(frame, 0, 1, U"Y", screen::kYellow, screen::kBlue);
+    EXPECT_EQ(draw(writer, frame), c.expected);
+  }
+  // Sixteen colours chosen for a terminal whose terminfo has no colour strings.
+  Capabilities plain = xterm();
+  plain.foreground.clear();
+  plain.background.clear();
+  plain.colours = 16;
+  CellWriter writer = after(blank_frame(), plain);
+  Frame frame = blank_frame();
+  put(frame, 0, 1, U"Y", screen::kYellow, screen::kBlue);
+  EXPECT_EQ(draw(writer, frame), R"(\e[2;1H\e[93;44mY)");
+}
+
+TEST_F(CellWriterTest, DoubleLinesWithoutUtf8StandOutInEveryDepth) {
+  // A focused button's corner and an unfocused one's: with single lines only, the double
+  // one is drawn in reversed colours, so the two never look the same.
+  Capabilities no_line_drawing = sixteen();
+  no_line_drawing.drawing_map.clear();
+  struct Case {
+    const char* terminal;
+    Capabilities capabilities;
+    int colours;
+    std::string single_line, double_line;
+  };
+  const Case cases[] = {
+      {"16 colours", sixteen(), 16, R"(\e[1;1H\e[30;46m\e(0lq)", R"(\e[1;1H\e[36m\e(0lq)"},
+      {"8 colours", sixteen(), 8, R"(\e[1;1H\e[30;46m\e(0lq)", R"(\e[1;1H\e[36m\e(0lq)"},
+      {"no colour", sixteen(), 0, R"(\e[1;1H\e[7m\e(0lq)", R"(\e[1;1H\e(0lq)"},
+      {"no line drawing", no_line_drawing, 16, R"(\e[1;1H\e[30;46m+-)", R"(\e[1;1H\e[36m+=)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.terminal);
+    Capabilities capabilities = c.capabilities;
+    capabilities.colours = c.colours;
+    for (const auto& [corner, expected] :
+         {std::pair{U"┌─", c.single_line}, {U"╔═", c.double_line}}) {
+      CellWriter writer = after(blank_frame(), capabilities, false);
+      Frame frame = blank_frame();
+      put(frame, 0, 0, corner, screen::kBlack, screen::kCyan);
+      EXPECT_EQ(draw(writer, frame), expected);
+    }
+  }
+}
+
+TEST_F(CellWriterTest, ALargerTerminalShowsThePictureCentredOnBlack) {
+  Frame frame = blank_frame();
+  put(frame, 0, 0, U"A", screen::kBlack, screen::kLightGrey);
+  // Clearing fills with the current background (bce): one clear in black does the margin.
+  CellWriter writer(sixteen(), true);
+  writer.resize(100, 40);
+  EXPECT_EQ(writer.left(), 10);
+  EXPECT_EQ(writer.top(), 7);
+  const std::string first = draw(writer, frame);
+  EXPECT_EQ(first.rfind(R"(\e(B\e[0;37;40m\e[H\e[2J\e[8;11H\e[30;47mA\e[37;40m)", 0), 0u) << first;
+  EXPECT_EQ(first.find(std::string(81, ' ')), std::string::npos) << "no margin is written";
+  // The last cell of the picture, reached from where the cursor stopped after the frame.
+  put(frame, 79, 24, U"Z", screen::kBlack, screen::kLightGrey);
+  EXPECT_EQ(draw(writer, frame), "\b\\e[30;47mZ");
+  // Without bce the margin cells are written as black blanks.
+  Capabilities no_bce = sixteen();
+  no_bce.erase_in_colour = false;
+  CellWriter painter(no_bce, true);
+  painter.resize(100, 40);
+  const std::string painted = draw(painter, frame);
+  EXPECT_NE(painted.find(R"(\e[H\e[2J\e[37;40m)" + std::string(100, ' ')), std::string::npos);
+  EXPECT_NE(painted.find(R"(\e[8;1H)" + std::string(10, ' ') + R"(\e[91G)" + std::string(10, ' ')),
+            std::string::npos);
+  // Back to 80 x 25: drawn at the top-left corner again.
+  writer.resize(80, 25);
+  EXPECT_EQ(writer.left(), 0);
+  EXPECT_NE(draw(writer, frame).find(R"(\e[H\e[2J\e[30;47mA)"), std::string::npos);
+}
+
 TEST_F(CellWriterTest, BoldGoesOffBeforeAMoveWhereMovingWouldSpoilIt) {
-  Capabilities capabilities = xterm();
+  Capabilities capabilities = sixteen();
   capabilities.colours = 8;
   capabilities.move_in_standout = false;
   CellWriter writer = after(blank_frame(), capabilities);
@@ -168,7 +274,7 @@ TEST_F(CellWriterTest, BoldGoesOffBeforeAMoveWhereMovingWouldSpoilIt) {
 }
 
 TEST_F(CellWriterTest, ColoursInBlueGreenRedOrderForSetfTerminals) {
-  Capabilities capabilities = xterm();
+  Capabilities capabilities = sixteen();
   capabilities.foreground = "\x1b[3%p1%dm";
   capabilities.background = "\x1b[4%p1%dm";
   capabilities.bgr_colours = true;
@@ -180,16 +286,17 @@ TEST_F(CellWriterTest, ColoursInBlueGreenRedOrderForSetfTerminals) {
 }
 
 TEST_F(CellWriterTest, WithoutUtf8LinesUseTheLineDrawingSet) {
-  CellWriter writer = after(blank_frame(), xterm(), false);
+  CellWriter writer = after(blank_frame(), sixteen(), false);
   Frame frame = blank_frame();
   put(frame, 0, 2, U"┌─╗A┤é", screen::kLightGrey, screen::kBlack);
   // The set stays on across frames and goes off for plain text.
-  EXPECT_EQ(draw(writer, frame), R"(\e[3;1H\e(0lqk\e(BA\e(0u\e(B?)");
+  // The double corner is drawn reversed, as every double line that shows as a single one.
+  EXPECT_EQ(draw(writer, frame), R"(\e[3;1H\e(0lq\e[30;47mk\e(B\e[37;40mA\e(0u\e(B?)");
   put(frame, 0, 4, U"│", screen::kLightGrey, screen::kBlack);
   put(frame, 0, 5, U"│", screen::kYellow, screen::kBlue);
   EXPECT_EQ(draw(writer, frame), R"(\e[5;1H\e(0x\e[6;1H\e[93;44mx)");
   // sgr0 ends the set on this terminal, so a reset needs no separate switch.
-  Capabilities eight = xterm();
+  Capabilities eight = sixteen();
   eight.colours = 8;
   CellWriter eight_colours = after(blank_frame(), eight, false);
   Frame bold = blank_frame();
@@ -199,7 +306,7 @@ TEST_F(CellWriterTest, WithoutUtf8LinesUseTheLineDrawingSet) {
 }
 
 TEST_F(CellWriterTest, MovesFallBackToCursorAddressing) {
-  Capabilities capabilities = xterm();
+  Capabilities capabilities = sixteen();
   capabilities.to_column.clear();
   capabilities.right_by.clear();
   capabilities.right.clear();
@@ -220,7 +327,7 @@ TEST_F(CellWriterTest, LastCellOfATerminalThatWrapsAtOnce) {
       {"", ""},                                   // else left alone rather than scroll
   };
   for (const Case& c : cases) {
-    Capabilities capabilities = xterm();
+    Capabilities capabilities = sixteen();
     capabilities.wrap_glitch = false;
     capabilities.wrap_off = c.wrap_off;
     CellWriter writer = after(blank_frame(), capabilities);
