@@ -142,8 +142,14 @@ void CellWriter::resize(int columns, int rows) {
 
 CellWriter::Glyph CellWriter::glyph_for(const screen::Cell& cell) const {
   const StandIn substitute = utf8_ ? StandIn{} : stand_in(cell.glyph);
-  const TerminalStyle style = substitute.doubled ? style_for(cell.bg, cell.fg, caps_.colours)
-                                                 : style_for(cell.fg, cell.bg, caps_.colours);
+  // A double line drawn as a single one has its colours reversed (without colour: reverse
+  // video toggled), so that it still differs from a single line.
+  TerminalStyle style = substitute.doubled ? style_for(cell.bg, cell.fg, caps_.colours)
+                                           : style_for(cell.fg, cell.bg, caps_.colours);
+  if (substitute.doubled && !style.coloured) {
+    style = style_for(cell.fg, cell.bg, caps_.colours);
+    style.reverse = !style.reverse;
+  }
   Glyph glyph;
   if (style.coloured) {
     glyph.pen.fg = style.fg;

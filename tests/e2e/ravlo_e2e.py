@@ -78,16 +78,18 @@ def dos_path(host_path):
     return "C:" + host_path.replace("/", "\\")
 
 
-def start(program, game_dir, stand_in=True):
+def start(program, game_dir, stand_in=True, env=None, **terminal):
     """ravlo started in tmux in `game_dir`, with COMSPEC naming the recording stand-in; with
     stand_in=False, COMSPEC is left as it is, so that the built-in interpreter runs the
-    commands, and nothing is added to the directory."""
+    commands, and nothing is added to the directory. `env` adds to the environment;
+    `terminal` (width, height, term) goes to tmuxlib.Session."""
     if not stand_in:
-        return tmuxlib.Session([program], cwd=game_dir)
+        return tmuxlib.Session([program], cwd=game_dir, env=env, **terminal)
     interpreter = os.path.join(game_dir, INTERPRETER_NAME)
     record = os.path.join(game_dir, RECORD_NAME)
     write_script(interpreter, RECORDING_INTERPRETER.format(record=record))
-    return tmuxlib.Session([program], cwd=game_dir, env={"COMSPEC": interpreter})
+    return tmuxlib.Session([program], cwd=game_dir, env={"COMSPEC": interpreter, **(env or {})},
+                           **terminal)
 
 
 def click_on(session, text):
