@@ -8,8 +8,21 @@ namespace ravlo::screen {
 enum class Key : std::uint8_t {
   kNone,
   kChar,  // a printable character in `ch`
-  kEnter, kEscape, kTab, kBackTab, kBackspace, kDelete, kInsert,
-  kUp, kDown, kLeft, kRight, kHome, kEnd, kPageUp, kPageDown,
+  kEnter,
+  kEscape,
+  kTab,
+  kBackTab,
+  kBackspace,
+  kDelete,
+  kInsert,
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kPageUp,
+  kPageDown,
 };
 
 enum class MouseAction : std::uint8_t { kPress, kRelease, kMove, kWheelUp, kWheelDown };
@@ -22,11 +35,13 @@ struct InputEvent {
     kHangUp,  // no more input will come (end of file, hang-up)
   };
   Type type = Type::kKey;
-  // Keys. `alt` marks Alt+key (Escape followed by the key on a terminal).
+  // Keys. `alt` marks Alt+key (Escape followed by the key on a terminal). `shift` is known
+  // only for keys that are not characters (Shift+Left extends a text box's selection).
   Key key = Key::kNone;
   char32_t ch = 0;
   bool alt = false;
   bool ctrl = false;
+  bool shift = false;
   // Mouse, in screen cells. `button` is 0 left, 1 middle, 2 right; `double_click` is set
   // on the second press of a double click.
   MouseAction action = MouseAction::kMove;
@@ -35,12 +50,26 @@ struct InputEvent {
   int y = 0;
   bool double_click = false;
 
-  static InputEvent key_press(Key k) { InputEvent e; e.key = k; return e; }
+  static InputEvent key_press(Key k) {
+    InputEvent e;
+    e.key = k;
+    return e;
+  }
   static InputEvent character(char32_t c, bool alt = false) {
-    InputEvent e; e.key = Key::kChar; e.ch = c; e.alt = alt; return e;
+    InputEvent e;
+    e.key = Key::kChar;
+    e.ch = c;
+    e.alt = alt;
+    return e;
   }
   static InputEvent mouse(MouseAction a, int x, int y, int button = 0) {
-    InputEvent e; e.type = Type::kMouse; e.action = a; e.x = x; e.y = y; e.button = button; return e;
+    InputEvent e;
+    e.type = Type::kMouse;
+    e.action = a;
+    e.x = x;
+    e.y = y;
+    e.button = button;
+    return e;
   }
 };
 

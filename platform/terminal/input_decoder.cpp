@@ -42,11 +42,30 @@ bool parse_parameters(std::string_view text, std::vector<int>& out) {
 struct Modifiers {
   bool alt = false;
   bool ctrl = false;
+  bool shift = false;
 };
 Modifiers decode_modifiers(int parameter) {
   if (parameter < 2) return {};
   const int bits = parameter - 1;
-  return {(bits & (2 | 8)) != 0, (bits & 4) != 0};
+  return {(bits & (2 | 8)) != 0, (bits & 4) != 0, (bits & 1) != 0};
+}
+
+// rxvt sends Shift with an arrow as the arrow's letter in lower case ("ESC [ d" is
+// Shift+Left), and Shift with a tilde key with "$" in place of "~".
+constexpr int kShiftModifiers = 2;
+std::optional<Key> rxvt_shifted_arrow(unsigned char final_byte) {
+  switch (final_byte) {
+    case 'a':
+      return Key::kUp;
+    case 'b':
+      return Key::kDown;
+    case 'c':
+      return Key::kRight;
+    case 'd':
+      return Key::kLeft;
+    default:
+      return std::nullopt;
+  }
 }
 
 std::optional<Key> letter_key(unsigned char final_byte) {
@@ -195,7 +214,10 @@ void InputDecoder::start_sequence(State state, bool alt) {
 }
 
 void InputDecoder::csi(unsigned char byte) {
-  if (byte >= 0x40 && byte <= 0x7E) {
+  // rxvt ends a shifted tilde key with "$" after its number ("ESC [ 7 $").
+  const bool rxvt_shifted = byte == '$' && !sequence_.empty() &&
+                            sequence_.find_first_not_of("0123456789") == std::string::npos;
+  if ((byte >= 0x40 && byte <= 0x7E) || rxvt_shifted) {
     finish_csi(byte);
   } else if (byte >= 0x20 && byte <= 0x3F) {
     if (sequence_.size() < kMaxSequence) {
@@ -239,9 +261,12 @@ void InputDecoder::finish_csi(unsigned char final_byte) {
   }
   if (marker != 0) return;
   const int modifiers = parameters.size() >= 2 ? parameters[1] : 1;
-  if (final_byte == '~') {
+  if (final_byte == '~' || final_byte == '$') {
     if (parameters.empty()) return;
-    if (auto k = tilde_key(parameters[0])) key(*k, modifiers, sequence_alt_);
+    const int with = final_byte == '$' ? kShiftModifiers : modifiers;
+    if (auto k = tilde_key(parameters[0])) key(*k, with, sequence_alt_);
+  } else if (auto shifted = rxvt_shifted_arrow(final_byte); shifted && parameters.empty()) {
+    key(*shifted, kShiftModifiers, sequence_alt_);
   } else if (final_byte == 'Z') {
     key(Key::kBackTab, modifiers, sequence_alt_);
   } else if (auto k = letter_key(final_byte)) {
@@ -335,6 +360,7 @@ void InputDecoder::mouse(int code, int x, int y, bool release, bool alt) {
   }
   event.alt = alt || (code & 8) != 0;
   event.ctrl = (code & 16) != 0;
+  event.shift = (code & 4) != 0;
   emit(event);
 }
 
@@ -343,6 +369,7 @@ void InputDecoder::key(Key k, int modifiers, bool alt) {
   InputEvent event = InputEvent::key_press(k);
   event.alt = alt || m.alt;
   event.ctrl = m.ctrl;
+  event.shift = m.shift;
   emit(event);
 }
 

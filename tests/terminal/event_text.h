@@ -14,6 +14,7 @@ inline std::string event_text(const screen::InputEvent& e) {
   std::string out;
   if (e.alt) out += "Alt+";
   if (e.ctrl) out += "Ctrl+";
+  if (e.shift) out += "Shift+";
   if (e.type == Type::kMouse) {
     static const char* const kActions[] = {"press", "release", "move", "wheel-up", "wheel-down"};
     out += std::string("mouse ") + kActions[static_cast<int>(e.action)] + " b" +
