@@ -44,7 +44,7 @@ Control::Control(Form& form, const ControlRow& row, Control* parent)
       pattern_(row.extras.pattern) {
   if (kind_ == Kind::kTextBox) {
     text_ = row.caption;
-    caret_ = static_cast<int>(decode_utf8(text_).size());
+    caret_ = anchor_ = static_cast<int>(decode_utf8(text_).size());
     keep_caret_visible();
   } else {
     caption_ = row.caption;
@@ -153,7 +153,7 @@ std::string Control::selected_text() const {
 
 void Control::set_text(std::string text) {
   text_ = std::move(text);
-  caret_ = static_cast<int>(decode_utf8(text_).size());
+  caret_ = anchor_ = static_cast<int>(decode_utf8(text_).size());
   scroll_ = 0;
   keep_caret_visible();
 }
@@ -234,7 +234,7 @@ void Control::handle_mouse(const InputEvent& event, bool captured) {
     case Kind::kDirList:
       return list_mouse(event);
     case Kind::kTextBox:
-      return text_mouse(event);
+      return text_mouse(event, captured);
     case Kind::kDriveList:
       return drive_mouse(event);
     case Kind::kHScrollBar:

@@ -134,8 +134,13 @@ class Control {
   bool can_focus() const;    // visible, enabled, and a kind that takes the focus
   bool is_tab_stop() const;  // can_focus, and for an option button: the selected one
   bool pressed() const { return pressed_; }  // a command button held down by the mouse
-  int caret() const { return caret_; }       // text box: caret and first shown offset,
-  int scroll() const { return scroll_; }     // in characters
+  // Text box, in characters: the caret, the first offset shown, and the selection, which
+  // runs from the caret to its anchor (empty where they meet). Typing replaces it.
+  int caret() const { return caret_; }
+  int scroll() const { return scroll_; }
+  int selection_start() const { return caret_ < anchor_ ? caret_ : anchor_; }
+  int selection_end() const { return caret_ < anchor_ ? anchor_ : caret_; }
+  void select_all();
   // Inner rows of a list that show items.
   int visible_rows() const;
 
@@ -170,7 +175,7 @@ class Control {
   bool drive_key(const screen::InputEvent& event);
   void drive_mouse(const screen::InputEvent& event);
   bool text_key(const screen::InputEvent& event);
-  void text_mouse(const screen::InputEvent& event);
+  void text_mouse(const screen::InputEvent& event, bool captured);
   void keep_caret_visible();
   bool scroll_key(const screen::InputEvent& event);
   void scroll_mouse(const screen::InputEvent& event, bool captured);
@@ -196,6 +201,7 @@ class Control {
   mutable ListRows rows_;
   std::string text_;
   int caret_ = 0;
+  int anchor_ = 0;  // the selection's fixed end
   int scroll_ = 0;
   std::string path_;
   std::string pattern_;

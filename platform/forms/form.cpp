@@ -77,6 +77,7 @@ void Form::show() {
   hidden_while_loading_ = false;
   registry_.bring_to_front(*this);
   if (!focused_ || !focused_->can_focus()) focused_ = next_in_tab_order(nullptr, false);
+  if (focused_ && focused_->kind() == Kind::kTextBox) focused_->select_all();
 }
 
 void Form::hide() {
@@ -91,9 +92,11 @@ void Form::hide() {
 }
 
 void Form::set_focus(Control& control) {
-  if (&control.form() != this || !control.can_focus()) return;
-  if (focused_ && focused_ != &control) focused_->close_drop_down();
+  if (&control.form() != this || !control.can_focus() || focused_ == &control) return;
+  if (focused_) focused_->close_drop_down();
   focused_ = &control;
+  // A text box that takes the focus offers its whole text to be typed over.
+  if (control.kind() == Kind::kTextBox) control.select_all();
 }
 
 Control* Form::next_in_tab_order(const Control* from, bool backwards) const {

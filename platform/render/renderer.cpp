@@ -228,6 +228,13 @@ void draw_text_box(View& v, Frame& frame) {
   const int y = text_area.top;
   v.paint.text(text_area.left, y, c.selected_text(), v.colours, text_area.width, c.scroll());
   if (!v.focused) return;
+  // The selection is marked as a focused list's selected row is, where it is on view.
+  const int from = std::max(c.selection_start(), c.scroll());
+  const int to = std::min(c.selection_end(), c.scroll() + text_area.width);
+  if (from < to) {
+    v.paint.recolour({y, text_area.left + from - c.scroll(), 1, to - from},
+                     selection(v.colours, true));
+  }
   const int x = text_area.left + c.caret() - c.scroll();
   if (v.paint.clip().contains(x, y)) {
     frame.caret_visible = true;

@@ -246,22 +246,27 @@ TEST(PlaydemoDialog, OffersOnlyDemosOfTheCurrentDirectoryAndPassesTheBareName) {
 }
 
 // What the text box holds when RECORD is finished decides whether -RECORD is passed.
+// The dialog opens with "*.LMP" selected in the text box, so a typed name replaces it.
 TEST(RecordDialog, FinishedTextDecidesTheOption) {
   struct Case {
-    int erase;         // characters taken off the end of "*.LMP"
-    const char* type;  // typed after that
+    std::vector<Key> keys;  // pressed before typing
+    const char* type;
     int option_value;
     const char* expected;
   };
   const std::vector<Case> cases = {
-      {0, "", 0, "DOOM -DEVPARM "},  // untouched
-      {5, "", 0, "DOOM -DEVPARM "},  // emptied
-      {5, "demo1.lmp", 1, "DOOM -DEVPARM -RECORD DEMO1 "},
-      {3, "lmp", 1, "DOOM -DEVPARM -RECORD * "},  // the pattern in lower case
-      {5, ".lmp", 1, "DOOM -DEVPARM -RECORD  "},  // an empty name is still passed
+      {{}, "", 0, "DOOM -DEVPARM "},                 // untouched
+      {{Key::kBackspace}, "", 0, "DOOM -DEVPARM "},  // emptied
+      {{}, "demo1.lmp", 1, "DOOM -DEVPARM -RECORD DEMO1 "},
+      {{Key::kEnd, Key::kBackspace, Key::kBackspace, Key::kBackspace},
+       "lmp",
+       1,
+       "DOOM -DEVPARM -RECORD * "},                       // the pattern in lower case
+      {{Key::kEnd}, "x", 1, "DOOM -DEVPARM -RECORD * "},  // typed after the pattern
+      {{}, ".lmp", 1, "DOOM -DEVPARM -RECORD  "},         // an empty name is still passed
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.erase) + " erased, typed " + c.type);
+    SCOPED_TRACE(std::to_string(c.keys.size()) + " keys, typed " + c.type);
     Drives drives;
     drives.c.file("GAME/DEMO1.LMP");
     drives.c.file("GAME/SAVE.TXT");
@@ -274,7 +279,7 @@ TEST(RecordDialog, FinishedTextDecidesTheOption) {
     EXPECT_TRUE(ui.shows("DEMO1.LMP"));
     ASSERT_NE(record.focused(), nullptr);
     EXPECT_EQ(record.focused()->name(), "recordtext");
-    for (int i = 0; i < c.erase; ++i) ui.key(Key::kBackspace);
+    for (Key key : c.keys) ui.key(key);
     ui.type(c.type);
     ui.alt('f');
     EXPECT_FALSE(record.visible());

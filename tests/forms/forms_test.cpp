@@ -199,9 +199,121 @@ TEST_F(FormsTest, PlainLetterIsAnAccessKeyOnButtonsButTypesInATextBox) {
   EXPECT_EQ(main()["check"].value(), 1);
   ui.alt('m');
   ASSERT_EQ(main().focused()->name(), "name");
-  ui.type("t");
-  EXPECT_EQ(main()["name"].selected_text(), "abct");
+  ui.type("t");  // over the text, which was selected when the box took the focus
+  EXPECT_EQ(main()["name"].selected_text(), "t");
   EXPECT_EQ(main()["check"].value(), 1);
+}
+
+// However a text box takes the focus (an access key, Tab, Shift+Tab, its form shown), its
+// whole text is selected, so that typing replaces it.
+TEST_F(FormsTest, TextBoxSelectsItsWholeTextWhenItTakesTheFocus) {
+  forms::Control& box = main()["name"];
+  const auto expect_all_selected = [&](const char* how) {
+    EXPECT_EQ(main().focused(), &box) << how;
+    EXPECT_EQ(box.selection_start(), 0) << how;
+    EXPECT_EQ(box.selection_end(), 3) << how;
+  };
+  ui.alt('m');
+  expect_all_selected("access key");
+  ui.keys({Key::kEnd, Key::kTab, Key::kBackTab});
+  expect_all_selected("Shift+Tab");
+  ui.keys({Key::kHome, Key::kBackTab, Key::kTab});
+  expect_all_selected("Tab");
+  ui.key(Key::kEnd);
+  main().hide();
+  main().show();
+  expect_all_selected("form shown");
+  ui.type("xyz");
+  EXPECT_EQ(box.selected_text(), "xyz");
+}
+
+// The editing keys act on the selection; Shift with an arrow, Home or End extends it. Each
+// case starts with "abc" wholly selected and the caret after it.
+TEST_F(FormsTest, TextBoxEditingKeysWorkOnTheSelection) {
+  struct Case {
+    const char* name;
+    std::vector<screen::InputEvent> input;
+    std::string text;
+    int caret;
+    int anchor;
+  };
+  const auto key = [](Key k) { return screen::InputEvent::key_press(k); };
+  const auto shifted = [](Key k) {
+    screen::InputEvent e = screen::InputEvent::key_press(k);
+    e.shift = true;
+    return e;
+  };
+  const auto ch = [](char32_t c) { return screen::InputEvent::character(c); };
+  const std::vector<Case> cases = {
+      {"typing replaces", {ch(U'x'), ch(U'é')}, "xé", 2, 2},
+      {"Backspace deletes it", {key(Key::kBackspace)}, "", 0, 0},
+      {"Delete deletes it", {key(Key::kDelete)}, "", 0, 0},
+      {"Left collapses to its start", {key(Key::kLeft)}, "abc", 0, 0},
+      {"Right collapses to its end",
+       {key(Key::kHome), shifted(Key::kRight), key(Key::kRight)},
+       "abc",
+       1,
+       1},
+      {"Shift+Left selects backwards",
+       {key(Key::kEnd), shifted(Key::kLeft), shifted(Key::kLeft), ch(U'Z')},
+       "aZ",
+       2,
+       2},
+      {"Shift+Right selects forwards", {key(Key::kHome), shifted(Key::kRight)}, "abc", 1, 0},
+      {"Shift+Home from the end", {key(Key::kEnd), shifted(Key::kHome)}, "abc", 0, 3},
+      {"Shift+End and Delete",
+       {key(Key::kLeft), key(Key::kRight), shifted(Key::kEnd), key(Key::kDelete)},
+       "a",
+       1,
+       1},
+      {"the anchor stays put across the caret",
+       {key(Key::kLeft), key(Key::kRight), shifted(Key::kRight), shifted(Key::kLeft),
+        shifted(Key::kLeft), key(Key::kBackspace)},
+       "bc",
+       0,
+       0},
+      {"no selection: Backspace deletes one", {key(Key::kEnd), key(Key::kBackspace)}, "ab", 2, 2},
+  };
+  forms::Control& box = main()["name"];
+  ui.alt('m');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    box.set_text("abc");
+    ui.keys({Key::kTab, Key::kBackTab});  // back into the box: all selected
+    ASSERT_EQ(main().focused(), &box);
+    for (const screen::InputEvent& event : c.input) ui.send(event);
+    EXPECT_EQ(box.selected_text(), c.text);
+    EXPECT_EQ(box.caret(), c.caret);
+    EXPECT_EQ(box.selection_start(), std::min(c.caret, c.anchor));
+    EXPECT_EQ(box.selection_end(), std::max(c.caret, c.anchor));
+  }
+}
+
+// A click places the caret, a drag selects what it passes over, Shift+click extends and a
+// double click selects everything.
+TEST_F(FormsTest, TextBoxMouseSetsCaretAndSelection) {
+  forms::Control& box = main()["name"];
+  box.set_text("abcdef");
+  const auto [x, y] = at("name");
+  const int first = x + 1;  // inside the frame
+  ui.click(first + 2, y + 1);
+  EXPECT_EQ(main().focused(), &box);
+  EXPECT_EQ(box.caret(), 2);
+  EXPECT_EQ(box.selection_start(), box.selection_end());
+  ui.drag(first + 1, y + 1, first + 4, y + 1);
+  EXPECT_EQ(box.selection_start(), 1);
+  EXPECT_EQ(box.selection_end(), 4);
+  ui.type("-");
+  EXPECT_EQ(box.selected_text(), "a-ef");
+  screen::InputEvent extend = screen::InputEvent::mouse(screen::MouseAction::kPress, first, y + 1);
+  extend.shift = true;
+  ui.send(extend);
+  ui.send(screen::InputEvent::mouse(screen::MouseAction::kRelease, first, y + 1));
+  EXPECT_EQ(box.selection_start(), 0);
+  EXPECT_EQ(box.selection_end(), 2);
+  ui.double_click(first + 3, y + 1);
+  EXPECT_EQ(box.selection_start(), 0);
+  EXPECT_EQ(box.selection_end(), 4);
 }
 
 TEST_F(FormsTest, EventsFromCodeOnlyWhenTheValueChanges) {

@@ -424,9 +424,26 @@ class TextBoxes : public ::testing::Test {
   Ui ui;
 };
 
+// The text selected when the box took the focus is marked like a focused list's selected
+// row; only while the box has the focus, and only the part that is selected.
+TEST_F(TextBoxes, SelectionIsMarkedWhileTheBoxHasTheFocus) {
+  EXPECT_EQ(cells_at(ui, 2, 2, 10), "║hello   ║");
+  expect_span_colours(ui, 3, 2, 5, (Colours{15, 1}));
+  expect_span_colours(ui, 8, 2, 3, kFormColours);
+  expect_caret(8, 2);
+  ui.shift(Key::kLeft);
+  ui.shift(Key::kLeft);  // "hel" stays selected
+  expect_span_colours(ui, 3, 2, 3, (Colours{15, 1}));
+  expect_span_colours(ui, 6, 2, 2, kFormColours);
+  expect_caret(6, 2);
+  ui.key(Key::kTab);
+  expect_span_colours(ui, 3, 2, 5, kFormColours);
+}
+
 TEST_F(TextBoxes, CaretFollowsTheFocusedTextBoxAndItsScroll) {
   EXPECT_EQ(cells_at(ui, 2, 2, 10), "║hello   ║");
   expect_caret(8, 2);
+  ui.key(Key::kEnd);  // keep the text, which is selected while the box has just the focus
   ui.type("world!");  // longer than the eight text cells: scrolled to keep the caret shown
   EXPECT_EQ(cells_at(ui, 2, 2, 10), "║oworld! ║");
   expect_caret(10, 2);

@@ -111,6 +111,12 @@ void Ui::keys(std::initializer_list<screen::Key> keys) {
   for (screen::Key k : keys) key(k);
 }
 
+void Ui::shift(screen::Key key) {
+  InputEvent event = InputEvent::key_press(key);
+  event.shift = true;
+  send(event);
+}
+
 void Ui::type(std::string_view utf8_text) {
   for (char32_t c : forms::decode_utf8(utf8_text)) send(InputEvent::character(c));
 }

@@ -89,6 +89,7 @@ class Ui {
   void send(const screen::InputEvent& event);
   void key(screen::Key key);
   void keys(std::initializer_list<screen::Key> keys);
+  void shift(screen::Key key);  // the key with Shift held
   void type(std::string_view utf8_text);
   void alt(char letter);
   void click(int x, int y);
