@@ -95,6 +95,12 @@ Listing list_executable(forms::Registry& registry, std::string_view executable) 
   const std::string program(executable);
   dos::FileSystem& files = registry.files();
   dos::CommandRunner& interpreter = registry.interpreter();
+  // Where the DOS view cannot name the directory the user started in, the check would list
+  // and write somewhere else: nothing is written, and the message says why.
+  if (!files.current_directory_problem().empty()) {
+    problem = "! The current directory cannot be used: " + files.current_directory_problem() + " !";
+    return result;
+  }
   const std::optional<std::string> host_directory = files.to_host(files.current_directory());
   if (!host_directory) {
     problem = "! The current directory " + files.current_directory() + " cannot be listed !";

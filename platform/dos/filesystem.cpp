@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -231,6 +232,10 @@ FileSystem::FileSystem(std::vector<Drive> drives, std::string host_current_direc
     for (std::size_t i = 0; i < drives_.size(); ++i) {
       if (drives_[i].letter == current_drive_) current_dirs_[i] = current->substr(2);
     }
+  } else if (host_current_directory.find('\\') != std::string::npos) {
+    current_directory_problem_ = "its path holds a backslash, which no DOS path can hold";
+  } else {
+    current_directory_problem_ = "it lies outside every drive";
   }
 }
 
@@ -246,7 +251,12 @@ FileSystem FileSystem::from_host() {
   }
   std::error_code error;
   const std::filesystem::path current = std::filesystem::current_path(error);
-  return FileSystem(std::move(drives), error ? std::string("/") : current.string());
+  FileSystem files(std::move(drives), error ? std::string("/") : current.string());
+  if (error) {
+    files.current_directory_problem_ =
+        error.value() == ENOENT ? "it has been deleted" : error.message();
+  }
+  return files;
 }
 
 const Drive* FileSystem::drive(char letter) const {

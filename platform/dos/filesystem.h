@@ -54,6 +54,11 @@ class FileSystem {
   // The current directory of one drive (its root until it was changed).
   std::string current_directory(char letter) const;
   std::string host_current_directory() const;
+  // Why the process's current directory has no place in the DOS view (it was deleted, or its
+  // path holds a backslash); empty when it has one. The current directory is then the first
+  // drive's root, which is not where the user started, so nothing may be written there on
+  // the user's behalf.
+  const std::string& current_directory_problem() const { return current_directory_problem_; }
   // Makes `dos_path` (absolute, or relative to the current directory) the current directory
   // of its drive and that drive the current one. Raises DriveNotReady or PathNotFound.
   void change_directory(std::string_view dos_path);
@@ -83,6 +88,7 @@ class FileSystem {
   std::vector<Drive> drives_;
   char current_drive_ = 'C';
   std::vector<std::string> current_dirs_;  // per drive, DOS path without the drive, e.g. "\WADS"
+  std::string current_directory_problem_;
 };
 
 }  // namespace ravlo::dos

@@ -1,6 +1,9 @@
 // Drive letters and backslash paths over host paths, wildcards, quoting and command parsing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,6 +96,28 @@ TEST(DosPaths, CurrentDirectoryAndDriveTexts) {
   EXPECT_EQ(on_volume.current_directory('C'), "C:\\");
   EXPECT_EQ(on_volume.absolute("x.wad"), "D:\\maps\\x.wad");
   EXPECT_EQ(on_volume.absolute("C:x.wad"), "C:\\x.wad");
+}
+
+// A current directory the DOS view cannot name is the first drive's root, and says why.
+TEST(DosPaths, CurrentDirectoryThatHasNoDosPath) {
+  EXPECT_EQ(host_like().current_directory_problem(), "");
+  const FileSystem backslash = host_like("/home/ann/my\\doom");
+  EXPECT_EQ(backslash.current_directory(), "C:\\");
+  EXPECT_EQ(backslash.current_directory_problem(),
+            "its path holds a backslash, which no DOS path can hold");
+
+  // Deleted before the program starts: the host has no path for it at all.
+  std::string scratch = (std::filesystem::temp_directory_path() / "ravlo-deleted-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(scratch.data()), nullptr);
+  const int started_in = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(started_in, 0);
+  ASSERT_EQ(::chdir(scratch.c_str()), 0);
+  ASSERT_EQ(::rmdir(scratch.c_str()), 0);
+  const FileSystem deleted = FileSystem::from_host();
+  ASSERT_EQ(::fchdir(started_in), 0);
+  ::close(started_in);
+  EXPECT_EQ(deleted.current_directory(), "C:\\");
+  EXPECT_EQ(deleted.current_directory_problem(), "it has been deleted");
 }
 
 TEST(DosPaths, TranslationRoundTrips) {

@@ -170,6 +170,33 @@ TEST_P(TakenListingName, IsNeverTouched) {
 INSTANTIATE_TEST_SUITE_P(Names, TakenListingName, ::testing::ValuesIn(kTaken),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Started in a directory that the DOS view cannot name (its path holds a backslash), the
+// program would stand at the drive's root: the check writes nothing anywhere, says why and
+// ends.
+TEST(CurrentDirectory, ThatTheDosViewCannotNameIsReportedAndNothingIsWritten) {
+  testing::TempDir root;
+  const std::string odd = root.path() + "/my\\doom";
+  fs::create_directory(odd);
+  write_file(odd + "/DOOM.EXE", "MZ");
+  testing::UiOptions options;
+  options.drives = {{'C', root.path(), ""}};
+  options.current_directory = odd;
+  testing::Ui ui(options);
+  start_program(ui);
+  ui.alt('d');
+
+  ASSERT_TRUE(ui.registry().modal()) << ui.screen_text();
+  EXPECT_EQ(ui.backend().beeps(), 1);
+  EXPECT_TRUE(ui.shows("! The current directory cannot be used: its path holds a backslash"))
+      << ui.screen_text();
+  ui.key(screen::Key::kEnter);
+  ASSERT_TRUE(ui.ended());
+  EXPECT_EQ(ui.status(), 0);
+  EXPECT_EQ(ui.commands(), std::vector<std::string>{"CLS"});
+  EXPECT_EQ(names_in(root.path()), std::vector<std::string>{"my\\doom"});
+  EXPECT_EQ(names_in(odd), std::vector<std::string>{"DOOM.EXE"});
+}
+
 // A stand-in command interpreter (COMSPEC) whose listing is not what a bare listing gives.
 std::string stand_in_interpreter(const testing::TempDir& bin, const std::string& listing_script) {
   return write_script(bin, "command.sh", "#!/bin/sh\n" + listing_script + "exit 0\n");

@@ -1,8 +1,9 @@
 """The built program in a real terminal (tmux) under the faults a terminal brings: shrunk to
 40 x 10 and grown back while a dialog and a message box are open, hung up by a signal and by
 the terminal going away, standard input that is not a terminal, Ctrl+C while the game runs,
-and file names that hold escape sequences. Each keeps the program usable or ends it with
-the terminal's modes restored and nothing left in the game directory.
+file names that hold escape sequences, and a current directory that the DOS view cannot
+name. Each keeps the program usable or ends it with the terminal's modes restored and
+nothing left in the game directory.
 
 Run: python3 terminal_faults_e2e.py path/to/ravlo (exits 77 when tmux is missing).
 """
@@ -183,10 +184,37 @@ def escape_sequences_in_names(program):
         expect_only(game_dir, files)
 
 
+def started_where_the_dos_view_cannot_reach(program):
+    """Started in a directory deleted just before, or in one whose path holds a backslash:
+    the check writes nothing anywhere, says why, and OK ends the program."""
+    with ravlo_e2e.game_directory("DOOM.EXE") as game_dir:
+        odd = os.path.join(game_dir, "my\\doom")
+        os.mkdir(odd)
+        open(os.path.join(odd, "DOOM.EXE"), "w").close()
+        in_deleted = 'mkdir gone && cd gone && rmdir "$PWD" && exec "$0"'
+        cases = (
+            ("backslash", odd, [program], "its path holds a backslash"),
+            ("deleted", game_dir, ["sh", "-c", in_deleted, program], "it has been deleted"),
+        )
+        for name, cwd, command, why in cases:
+            with tmuxlib.Session(command, cwd=cwd) as s:
+                s.wait_for("Select Game:")
+                s.send_keys("M-d")  # "&DOOM"
+                screen = s.wait_for("The current directory cannot be used")
+                check(why in screen.replace("\n", " "), f"{name}: the cause is not named", s)
+                s.send_keys("Enter")
+                status = s.wait_exit()
+                check(status == 0, f"{name}: exit status {status}", s)
+                expect_restored(s)
+        expect_only(game_dir, ["DOOM.EXE", "my\\doom"])
+        check(os.listdir(odd) == ["DOOM.EXE"], f"the directory holds {os.listdir(odd)}")
+
+
 def main():
     program = ravlo_e2e.program_under_test()
     for case in (shrink_and_grow, hang_up_by_signal, terminal_goes_away, input_not_a_terminal,
-                 ctrl_c_while_the_game_runs, escape_sequences_in_names):
+                 ctrl_c_while_the_game_runs, escape_sequences_in_names,
+                 started_where_the_dos_view_cannot_reach):
         case(program)
         print(f"ok: {case.__name__}")
 
