@@ -2,17 +2,11 @@
 
 namespace ravlo::dos {
 
-namespace {
-
-// U+0080 to U+009F written in UTF-8: the C1 control characters, which terminals may take
-// as the start of an escape sequence.
 bool is_utf8_c1_control(std::string_view text, std::size_t at) {
   return static_cast<unsigned char>(text[at]) == 0xC2 && at + 1 < text.size() &&
          static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
          static_cast<unsigned char>(text[at + 1]) <= 0x9F;
 }
-
-}  // namespace
 
 std::optional<std::string> command_word(std::string_view name) {
   bool needs_quotes = false;
@@ -26,7 +20,12 @@ std::optional<std::string> command_word(std::string_view name) {
     if (c == ' ' || c == '\t' || c == '<' || c == '>' || c == '|') needs_quotes = true;
   }
   if (!needs_quotes) return std::string(name);
-  return "\"" + std::string(name) + "\"";
+  std::string quoted;
+  quoted.reserve(name.size() + 2);
+  quoted += '"';
+  quoted += name;
+  quoted += '"';
+  return quoted;
 }
 
 }  // namespace ravlo::dos

@@ -1,6 +1,7 @@
 // Putting a name on a command line so that it stays exactly one argument.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,5 +12,9 @@ namespace ravlo::dos {
 // '>' or '|'; unchanged otherwise; nullopt when no quoting makes it safe (a double quote or a
 // control character).
 std::optional<std::string> command_word(std::string_view name);
+
+// Whether `text` holds at `at` one of U+0080 to U+009F in UTF-8: the C1 control characters,
+// which terminals may take as the start of an escape sequence.
+bool is_utf8_c1_control(std::string_view text, std::size_t at);
 
 }  // namespace ravlo::dos

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "launcher/invocation.h"
 #include "launcher/program.h"
 #include "platform/forms/form.h"
 #include "tests/launcher/launcher_session.h"
@@ -114,6 +115,18 @@ TEST(MainWindow, StandsWhereItsLayoutSaysInRedOnWhite) {
   EXPECT_EQ(ui.cell(13, 10).glyph, U'\u2591');  // the desktop just outside
   const auto [x, y] = ui.find("Ravlo v2.5.a Startup Module");
   EXPECT_EQ(y, 4) << ui.screen_text();  // row 2 + frame + picture frame
+}
+
+// The About and main windows name the release that `ravlo --version` prints.
+TEST(StartUp, BothWindowsNameTheReleaseOfTheVersionOption) {
+  const std::string title = "Ravlo v" + std::string(program::release()) + " Startup Module";
+  EXPECT_EQ(program::version_text(), "ravlo " + std::string(program::release()) + "\n");
+  testing::Ui about;
+  start_program(about);
+  EXPECT_TRUE(about.shows(title)) << about.screen_text();
+  testing::Ui main;
+  start_for(main, Game::kDoom);
+  EXPECT_TRUE(main.shows(title)) << main.screen_text();
 }
 
 // The Exit button asks first; only OK ends the program.

@@ -1,0 +1,79 @@
+# What `cmake --install` puts where, and the Debian package CPack makes of it
+# (`cpack -G DEB` in the build directory).
+
+set(RAVLO_PACKAGE_CONTACT "Ravlo maintainers <maintainers@users.noreply.c-seed-2ae22f15.example>"
+  CACHE STRING "The package's maintainer, as name <address>")
+
+# Manual pages and the changelog are installed gzipped, as Debian keeps them; -n leaves the
+# time and name out of the header, so that the same source gives the same bytes.
+find_program(RAVLO_GZIP gzip REQUIRED)
+function(ravlo_gzip source destination)
+  get_filename_component(name ${source} NAME)
+  set(output ${PROJECT_BINARY_DIR}/gzipped/${name}.gz)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/gzipped
+    COMMAND ${RAVLO_GZIP} -9nc ${PROJECT_SOURCE_DIR}/${source} > ${output}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source} VERBATIM)
+  add_custom_target(gzip_${name} ALL DEPENDS ${output})
+  install(FILES ${output} DESTINATION ${destination})
+endfunction()
+
+# ravlo_install_manual(docs/NAME.1): a manual page of section 1.
+function(ravlo_install_manual page)
+  ravlo_gzip(${page} ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()
+
+install(TARGETS ravlo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+ravlo_install_manual(docs/ravlo.1)
+ravlo_gzip(packaging/changelog ${CMAKE_INSTALL_DOCDIR})
+
+# The copyright file in Debian's machine-readable form, its licence text taken from LICENSE.
+file(STRINGS LICENSE license_lines)
+set(RAVLO_LICENSE_BODY "")
+set(in_body FALSE)
+foreach(line IN LISTS license_lines)
+  if(line MATCHES "^Copyright \\(c\\) (.*)$")
+    set(RAVLO_COPYRIGHT "${CMAKE_MATCH_1}")
+    set(in_body TRUE)
+  elseif(in_body AND line STREQUAL "")
+    if(NOT RAVLO_LICENSE_BODY STREQUAL "")
+      string(APPEND RAVLO_LICENSE_BODY " .\n")
+    endif()
+  elseif(in_body)
+    string(APPEND RAVLO_LICENSE_BODY " ${line}\n")
+  endif()
+endforeach()
+string(STRIP "${RAVLO_LICENSE_BODY}" RAVLO_LICENSE_BODY)
+set(RAVLO_LICENSE_BODY " ${RAVLO_LICENSE_BODY}")
+configure_file(packaging/copyright.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The changelog's newest entry names the release being built.
+file(STRINGS packaging/changelog changelog_head LIMIT_COUNT 1)
+if(NOT changelog_head MATCHES "^ravlo \\(${RAVLO_RELEASE}\\) ")
+  message(FATAL_ERROR "packaging/changelog begins with \"${changelog_head}\", "
+                      "not with the release ${RAVLO_RELEASE}")
+endif()
+
+set(CPACK_PACKAGE_NAME ravlo)
+set(CPACK_PACKAGE_VERSION ${RAVLO_RELEASE})
+set(CPACK_PACKAGE_CONTACT "${RAVLO_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Debian's games section is for programs in /usr/games; Ravlo is a tool in /usr/bin.
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "chocolate-doom | crispy-doom, freedoom")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "dosbox")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The synopsis is the summary above; these lines follow it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
+Ravlo runs in a terminal, also over SSH, as an 80 x 25 colour text screen used
+with the keyboard and the mouse. Started in the directory that holds the game,
+it asks which game, sets the launch options in a dozen small dialogs (switches,
+skill, starting map, turbo scale, network players, a saved game, a
+configuration file, demos, extra WADs), builds the game's command line and runs
+the game: a source port such as Chocolate Doom, or the DOS game in DOSBox.")
+include(CPack)

@@ -1,0 +1,130 @@
+"""The built program's command-line options: --help, --version and a mistake end at once,
+on the right stream with the right status, write no escape sequence and leave the terminal's
+modes as they were, also on a real terminal (a pseudo-terminal with TERM=xterm).
+
+Run: python3 invocation_e2e.py path/to/ravlo RELEASE
+"""
+
+import os
+import pty
+import select
+import subprocess
+import sys
+import termios
+import time
+
+PROGRAM, RELEASE = sys.argv[1], sys.argv[2]
+ENVIRONMENT_NAMES = ["COMSPEC", "PATH", "TERM", "COLORTERM", "RAVLO_COLORS", "LC_ALL",
+                     "LC_CTYPE", "LANG"]
+USAGE = "Usage: ravlo [--help | --version]\n"
+VERSION = f"ravlo {RELEASE}\n"
+
+
+def unknown(shown):
+    return f"ravlo: unknown argument '{shown}'; 'ravlo --help' shows the usage\n"
+
+
+# arguments, status, what standard output begins with, standard error
+CASES = [
+    (["--help"], 0, USAGE, ""),
+    (["--version"], 0, VERSION, ""),
+    (["--version", "--help"], 0, USAGE, ""),
+    (["--version", "--version"], 0, VERSION, ""),
+    (["foo"], 2, "", unknown("foo")),
+    (["--HELP"], 2, "", unknown("--HELP")),
+    (["-h"], 2, "", unknown("-h")),
+    (["--help", "foo"], 2, "", unknown("foo")),
+    (["--version", ""], 2, "", unknown("")),
+    # Control characters, in C0 and as UTF-8 C1, are shown escaped: never sent as they are.
+    (["x\x1b[2J\x07"], 2, "", unknown("x\\x1B[2J\\x07")),
+    (["\u009b31m\u00e9"], 2, "", unknown("\\xC2\\x9B31m\u00e9")),
+]
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def environment():
+    env = dict(os.environ, TERM="xterm", LANG="C.UTF-8")
+    env.pop("LC_ALL", None)
+    return env
+
+
+def through_pipes():
+    for arguments, status, out_start, err in CASES:
+        result = subprocess.run([PROGRAM, *arguments], capture_output=True, timeout=10,
+                                stdin=subprocess.DEVNULL, env=environment())
+        out, error = result.stdout.decode(), result.stderr.decode()
+        what = f"ravlo {arguments!r}"
+        check(result.returncode == status, f"{what}: status {result.returncode}, not {status}")
+        check(out.startswith(out_start) and (out_start or not out),
+              f"{what}: standard output {out!r}")
+        if out_start == VERSION:
+            check(out == VERSION, f"{what}: standard output {out!r}")
+        check(error == err, f"{what}: standard error {error!r}, not {err!r}")
+
+
+def help_names_the_environment():
+    out = subprocess.run([PROGRAM, "--help"], capture_output=True, timeout=10).stdout.decode()
+    for name in ENVIRONMENT_NAMES:
+        check(name in out, f"--help does not name {name}:\n{out}")
+    check("man ravlo" in out, f"--help does not point at the manual:\n{out}")
+    check(all(len(line) <= 80 for line in out.splitlines()), f"--help is wider than 80:\n{out}")
+
+
+def on_a_terminal():
+    """All three streams on one pseudo-terminal, as from an interactive shell."""
+    for arguments, status in [(["--help"], 0), (["--version"], 0), (["foo"], 2)]:
+        main, side = pty.openpty()
+        before = termios.tcgetattr(side)
+        child = subprocess.Popen([PROGRAM, *arguments], stdin=side, stdout=side, stderr=side,
+                                 env=environment(), start_new_session=True)
+        output = b""
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([main], [], [], 0.1)
+            if ready:
+                try:
+                    chunk = os.read(main, 65536)
+                except OSError:
+                    break
+                output += chunk
+            elif child.poll() is not None:
+                break
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+            raise AssertionError(f"ravlo {arguments!r} did not end on a terminal: {output!r}")
+        after = termios.tcgetattr(side)
+        os.close(side)
+        os.close(main)
+        what = f"ravlo {arguments!r} on a terminal"
+        check(child.returncode == status, f"{what}: status {child.returncode}")
+        check(output, f"{what}: wrote nothing")
+        check(b"\x1b" not in output, f"{what}: wrote an escape sequence: {output!r}")
+        check(after == before, f"{what}: the terminal's modes changed")
+
+
+def failed_write():
+    """A full disk on standard output is an error, not a silent success."""
+    with open("/dev/full", "w") as full:
+        result = subprocess.run([PROGRAM, "--help"], stdout=full, capture_output=False,
+                                stderr=subprocess.PIPE, timeout=10)
+    check(result.returncode == 1, f"--help to a full disk: status {result.returncode}")
+    check(result.stderr == b"ravlo: cannot write to standard output\n",
+          f"--help to a full disk: standard error {result.stderr!r}")
+
+
+def main():
+    through_pipes()
+    help_names_the_environment()
+    on_a_terminal()
+    if os.path.exists("/dev/full"):
+        failed_write()
+    print("command-line options: all cases passed")
+
+
+if __name__ == "__main__":
+    main()
