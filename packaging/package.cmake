@@ -48,12 +48,14 @@ set(RAVLO_LICENSE_BODY " ${RAVLO_LICENSE_BODY}")
 configure_file(packaging/copyright.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The changelog's newest entry names the release being built.
+# The changelog's newest entry and the manual's header name the release being built.
 file(STRINGS packaging/changelog changelog_head LIMIT_COUNT 1)
-if(NOT changelog_head MATCHES "^ravlo \\(${RAVLO_RELEASE}\\) ")
-  message(FATAL_ERROR "packaging/changelog begins with \"${changelog_head}\", "
-                      "not with the release ${RAVLO_RELEASE}")
-endif()
+file(STRINGS docs/ravlo.1 manual_head LIMIT_COUNT 1)
+foreach(head "${changelog_head}" "${manual_head}")
+  if(NOT head MATCHES "^(ravlo \\(${RAVLO_RELEASE}\\) |\\.TH .* \"Ravlo ${RAVLO_RELEASE}\")")
+    message(FATAL_ERROR "\"${head}\" does not name the release ${RAVLO_RELEASE}")
+  endif()
+endforeach()
 
 set(CPACK_PACKAGE_NAME ravlo)
 set(CPACK_PACKAGE_VERSION ${RAVLO_RELEASE})
