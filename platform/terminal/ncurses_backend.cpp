@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/signals/signals.h"
 #include "platform/terminal/cell_style.h"
 #include "platform/terminal/cell_writer.h"
 #include "platform/terminal/input_decoder.h"
@@ -39,24 +40,6 @@ constexpr int kSequenceWaitMs = 500;
 // How long start-up waits for the terminal to act on the resize request.
 constexpr int kResizeWaitMs = 200;
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
-
-// Signal handlers can reach nothing but static storage, so what they need to put the
-// terminal back is kept here, written before it is armed. One back end at a time.
-struct EmergencyRestore {
-  volatile std::sig_atomic_t armed = 0;     // the terminal is in our modes
-  volatile std::sig_atomic_t lent_out = 0;  // a child program has the terminal
-  volatile std::sig_atomic_t in_use = 0;    // a back end exists
-  termios modes{};                          // the modes to go back to
-  // Mouse off, line drawing off, colours and attributes off, cursor on, leave.
-  char sequence[256] = {};
-  std::size_t length = 0;
-  int wake_fd = -1;  // write end of the resize self-pipe
-  struct sigaction previous[sizeof(kEndingSignals) / sizeof(int)] = {};
-  struct sigaction previous_winch = {};
-};
-EmergencyRestore g_restore;
-
 void write_all(int fd, const char* data, std::size_t length) {
   while (length > 0) {
     const ssize_t n = ::write(fd, data, length);
@@ -67,39 +50,7 @@ void write_all(int fd, const char* data, std::size_t length) {
   }
 }
 
-// Async-signal-safe: only write() and tcsetattr().
-void restore_terminal_now() {
-  if (!g_restore.armed) return;
-  g_restore.armed = 0;
-  write_all(STDOUT_FILENO, g_restore.sequence, g_restore.length);
-  tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.modes);
-}
-
-void on_ending_signal(int signal_number) {
-  const int saved_errno = errno;
-  // While a child program has the terminal, an interrupt typed there is the child's to
-  // handle; we wait for it like a shell does.
-  if (g_restore.lent_out && (signal_number == SIGINT || signal_number == SIGQUIT)) {
-    errno = saved_errno;
-    return;
-  }
-  restore_terminal_now();
-  // Ends the process the way the signal would have, so the caller sees the real cause.
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
-  errno = saved_errno;
-}
-
-void on_resize_signal(int) {
-  const int saved_errno = errno;
-  if (g_restore.wake_fd >= 0) {
-    const char byte = 'w';
-    [[maybe_unused]] const ssize_t n = ::write(g_restore.wake_fd, &byte, 1);
-  }
-  errno = saved_errno;
-}
-
-void restore_at_exit() { restore_terminal_now(); }
+void restore_at_exit() { signals::restore_terminal(); }
 
 void append_capability(std::string& out, const char* name) { out += terminal_capability(name); }
 
@@ -128,6 +79,7 @@ struct NcursesBackend::State {
   std::optional<CellWriter> writer;  // once the terminal is set up
   InputDecoder decoder;
   DoubleClickDetector clicks;
+  bool catching_signals = false;  // this back end put the signal handlers in place
   bool hung_up = false;
   bool suspended = false;
   bool too_small = false;
@@ -141,8 +93,9 @@ struct NcursesBackend::State {
   // Sends what the writer has made; ncurses itself writes nothing between refreshes.
   void flush();
   void mouse_reporting(bool on);
-  // Waits for input or a resize; false when `timeout_ms` passed with neither.
-  bool wait_readable(int timeout_ms, bool& input_ready, bool& resized);
+  // Waits for input or a wake-up; false when `timeout_ms` passed with neither. `redraw`: the
+  // terminal was taken again after a stop, and shows nothing of ours.
+  bool wait_readable(int timeout_ms, bool& input_ready, bool& resized, bool& redraw);
   // Takes what the terminal has sent into the decoder; notes a hang-up.
   void read_terminal();
   void shut_down();
@@ -152,7 +105,6 @@ NcursesBackend::NcursesBackend() : state_(std::make_unique<State>()) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     throw std::runtime_error("Ravlo needs a terminal on its standard input and output");
   }
-  if (g_restore.in_use) throw std::runtime_error("the terminal is already in use");
   State& s = *state_;
 
   // Only the character type: the rest of the program keeps the "C" rules for numbers.
@@ -169,21 +121,12 @@ NcursesBackend::NcursesBackend() : state_(std::make_unique<State>()) {
   s.wake_read_fd = pipe_fds[0];
   s.wake_write_fd = pipe_fds[1];
 
-  tcgetattr(STDIN_FILENO, &g_restore.modes);
   // Our handlers go in before ncurses starts, so that it leaves these signals to us.
-  struct sigaction action {};
-  sigemptyset(&action.sa_mask);
-  action.sa_handler = on_ending_signal;
-  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    sigaction(kEndingSignals[i], &action, &g_restore.previous[i]);
+  if (!signals::catch_signals(s.wake_write_fd)) {
+    s.shut_down();
+    throw std::runtime_error("the terminal is already in use");
   }
-  g_restore.wake_fd = s.wake_write_fd;
-  struct sigaction resize_action {};
-  sigemptyset(&resize_action.sa_mask);
-  resize_action.sa_handler = on_resize_signal;
-  resize_action.sa_flags = SA_RESTART;
-  sigaction(SIGWINCH, &resize_action, &g_restore.previous_winch);
-  g_restore.in_use = 1;
+  s.catching_signals = true;
 
   s.terminal = newterm(nullptr, stdout, stdin);
   if (s.terminal == nullptr) {
@@ -221,20 +164,19 @@ NcursesBackend::NcursesBackend() : state_(std::make_unique<State>()) {
       terminfo_colours);
   s.writer.emplace(std::move(capabilities), s.utf8);
 
-  std::string restore;
-  restore += kMouseOff;
+  // What a signal needs to give the terminal back and, after a stop, to take it again.
+  std::string restore = kMouseOff;
   append_capability(restore, "rmacs");
   append_capability(restore, "op");
   append_capability(restore, "sgr0");
   append_capability(restore, "cnorm");
-  append_capability(restore, "rmcup");
-  if (restore.size() < sizeof(g_restore.sequence)) {
-    std::memcpy(g_restore.sequence, restore.data(), restore.size());
-    g_restore.length = restore.size();
-  }
+  const std::string leave = terminal_capability("rmcup");
+  const std::string enter = terminal_capability("smcup") + kMouseOn;
+  signals::Screen screen{.restore = restore, .leave = leave, .enter = enter};
+  tcgetattr(STDIN_FILENO, &screen.own);  // raw() and the rest are in force already
+  signals::terminal_taken(screen);
   static const bool registered = std::atexit(restore_at_exit) == 0;
   (void)registered;
-  g_restore.armed = 1;
 
   erase();
   refresh();
@@ -257,16 +199,9 @@ void NcursesBackend::State::shut_down() {
     delscreen(terminal);
     terminal = nullptr;
   }
-  if (g_restore.in_use) {
-    g_restore.armed = 0;
-    g_restore.lent_out = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.modes);
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-      sigaction(kEndingSignals[i], &g_restore.previous[i], nullptr);
-    }
-    sigaction(SIGWINCH, &g_restore.previous_winch, nullptr);
-    g_restore.wake_fd = -1;
-    g_restore.in_use = 0;
+  if (catching_signals) {
+    signals::release_signals();
+    catching_signals = false;
   }
   if (wake_read_fd >= 0) close(wake_read_fd);
   if (wake_write_fd >= 0) close(wake_write_fd);
@@ -344,16 +279,19 @@ void NcursesBackend::present(const screen::Frame& frame) {
   s.draw(frame);
 }
 
-bool NcursesBackend::State::wait_readable(int timeout_ms, bool& input_ready, bool& resized) {
+bool NcursesBackend::State::wait_readable(int timeout_ms, bool& input_ready, bool& resized,
+                                          bool& redraw) {
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read_fd, POLLIN, 0}};
   const int n = poll(fds, 2, timeout_ms);
-  input_ready = resized = false;
+  input_ready = resized = redraw = false;
   if (n == 0) return false;
   if (n < 0) return true;  // a signal came: the caller looks again
   input_ready = (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
   if (fds[1].revents & POLLIN) {
     char drain[64];
-    while (read(wake_read_fd, drain, sizeof drain) > 0) {
+    ssize_t got;
+    while ((got = read(wake_read_fd, drain, sizeof drain)) > 0) {
+      if (std::memchr(drain, signals::kWakeRedraw, static_cast<std::size_t>(got))) redraw = true;
     }
     resized = true;
   }
@@ -394,15 +332,18 @@ InputEvent NcursesBackend::read_input() {
     if (s.decoder.pending() == InputDecoder::Pending::kSequence) timeout = kSequenceWaitMs;
     bool input_ready = false;
     bool resized = false;
-    if (!s.wait_readable(timeout, input_ready, resized)) {
+    bool redraw = false;
+    if (!s.wait_readable(timeout, input_ready, resized, redraw)) {
       s.decoder.flush();
       continue;
     }
     if (resized && !s.suspended) {
       const bool was_small = s.too_small;
       const TerminalSize before = s.size;
+      // After a stop the terminal shows whatever was drawn meanwhile: forget all of it.
+      if (redraw) s.writer->reclaim();
       s.check_size(false);
-      if (!s.too_small && (was_small || !(before == s.size))) {
+      if (!s.too_small && (redraw || was_small || !(before == s.size))) {
         if (s.have_last) s.draw(s.last);
         InputEvent resize;
         resize.type = InputEvent::Type::kResize;
@@ -444,16 +385,14 @@ void NcursesBackend::suspend() {
   s.flush();
   s.mouse_reporting(false);
   endwin();
-  g_restore.armed = 0;
-  g_restore.lent_out = 1;
+  signals::terminal_lent_out();
   s.suspended = true;
 }
 
 void NcursesBackend::resume() {
   State& s = *state_;
   if (!s.suspended) return;
-  g_restore.lent_out = 0;
-  g_restore.armed = 1;
+  signals::terminal_taken_back();
   s.suspended = false;
   refresh();  // back into our modes
   s.mouse_reporting(true);

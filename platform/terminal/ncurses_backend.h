@@ -11,8 +11,8 @@ namespace ravlo::terminal {
 class NcursesBackend : public screen::Backend {
  public:
   // Takes over the terminal on standard input and output; raises std::runtime_error when
-  // they are not a terminal. The terminal's modes are restored by the destructor and on
-  // SIGINT, SIGTERM and SIGHUP.
+  // they are not a terminal. The terminal is restored by the destructor and by every signal
+  // that ends the program; a stop gives it back and a continue takes it again.
   NcursesBackend();
   ~NcursesBackend() override;
   NcursesBackend(const NcursesBackend&) = delete;

@@ -1,0 +1,294 @@
+#include "platform/signals/signals.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+
+namespace ravlo::signals {
+
+namespace {
+
+// Every signal whose default action ends the process, but the real-time ones (their range
+// is known only at run time) and SIGKILL, which cannot be caught.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,  // SIGPOLL, where both exist
+#elif defined(SIGPOLL)
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
+
+struct Record {
+  volatile std::sig_atomic_t in_use = 0;
+  volatile std::sig_atomic_t ours = 0;        // the terminal shows our screen, in our modes
+  volatile std::sig_atomic_t lent_out = 0;    // a child program has the terminal
+  volatile std::sig_atomic_t given_back = 0;  // a stop gave it back; a continue takes it again
+  volatile pid_t child = 0;                   // the child program that has it, if any
+  volatile std::sig_atomic_t has_own_file = 0;
+  char own_file[PATH_MAX] = {};
+  termios original{};
+  termios own{};
+  char restore[256] = {};
+  std::size_t restore_length = 0;
+  char leave[64] = {};
+  std::size_t leave_length = 0;
+  char enter[128] = {};
+  std::size_t enter_length = 0;
+  int wake_fd = -1;
+  int realtime_first = 0;
+  int realtime_last = -1;
+  bool caught[NSIG] = {};
+  struct sigaction previous[NSIG] = {};
+};
+Record g_record;
+
+void write_all(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+bool copy_into(char* buffer, std::size_t size, std::size_t& length, std::string_view text) {
+  if (text.size() > size) return false;
+  std::memcpy(buffer, text.data(), text.size());
+  length = text.size();
+  return true;
+}
+
+// The handlers below are async-signal-safe: write(), tcsetattr(), kill(), waitpid(),
+// unlink(), sigaction(), sigprocmask() and raise() only.
+
+void restore_now() {
+  if (!g_record.in_use) return;
+  // After a child program, whatever it left (the mouse on, colours) is turned off too; the
+  // main screen is already back.
+  if (g_record.ours || g_record.lent_out) {
+    write_all(STDOUT_FILENO, g_record.restore, g_record.restore_length);
+  }
+  if (g_record.ours) write_all(STDOUT_FILENO, g_record.leave, g_record.leave_length);
+  g_record.ours = 0;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &g_record.original);
+}
+
+void remove_own_file() {
+  if (!g_record.has_own_file) return;
+  g_record.has_own_file = 0;
+  ::unlink(g_record.own_file);
+}
+
+void wake(char byte) {
+  if (g_record.wake_fd >= 0) {
+    [[maybe_unused]] const ssize_t n = ::write(g_record.wake_fd, &byte, 1);
+  }
+}
+
+void set_handler(int signal_number, void (*handler)(int)) {
+  struct sigaction action {};
+  sigfillset(&action.sa_mask);
+  action.sa_handler = handler;
+  ::sigaction(signal_number, &action, nullptr);
+}
+
+// Ends the process by `signal_number` itself, so that whoever waits for it sees the cause.
+[[noreturn]] void die_by(int signal_number) {
+  set_handler(signal_number, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal_number);
+  ::_exit(128 + signal_number);
+}
+
+void on_ending_signal(int signal_number) {
+  // While a child program has the terminal, an interrupt typed there is the child's to
+  // handle; we wait for it as a shell does.
+  if (g_record.lent_out && (signal_number == SIGINT || signal_number == SIGQUIT)) return;
+  // Any other end is passed on to the child, and we end only once it has: never leave a
+  // game running on a terminal that nobody waits for.
+  if (const pid_t child = g_record.child; child > 0) {
+    ::kill(child, signal_number);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    g_record.child = 0;
+  }
+  restore_now();
+  remove_own_file();
+  die_by(signal_number);
+}
+
+void on_stop_signal(int) {
+  const int saved_errno = errno;
+  if (g_record.ours) {
+    restore_now();
+    g_record.given_back = 1;
+  }
+  // Stops as the signal would have stopped us; a continue returns here.
+  set_handler(SIGTSTP, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(SIGTSTP);
+  ::sigprocmask(SIG_BLOCK, &only, nullptr);
+  set_handler(SIGTSTP, on_stop_signal);
+  errno = saved_errno;
+}
+
+void on_continue_signal(int) {
+  const int saved_errno = errno;
+  // The terminal is taken again only in the foreground; in the background the next
+  // continue (when brought to the foreground) does it.
+  if (g_record.in_use && !g_record.lent_out && (g_record.ours || g_record.given_back) &&
+      ::tcgetpgrp(STDIN_FILENO) == ::getpgrp()) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_record.own);
+    write_all(STDOUT_FILENO, g_record.enter, g_record.enter_length);
+    g_record.ours = 1;
+    g_record.given_back = 0;
+    // Whatever was drawn meanwhile (a shell's prompt, a plain stop's own output) is gone.
+    wake(kWakeRedraw);
+  }
+  errno = saved_errno;
+}
+
+void on_resize_signal(int) {
+  const int saved_errno = errno;
+  wake(kWakeResize);
+  errno = saved_errno;
+}
+
+bool is_ending(int signal_number) {
+  if (signal_number >= g_record.realtime_first && signal_number <= g_record.realtime_last)
+    return true;
+  for (int ending : kEndingSignals) {
+    if (ending == signal_number) return true;
+  }
+  return false;
+}
+
+enum class IfIgnored { kKeepIgnoring, kCatch };
+
+// A program started with an ending signal ignored (nohup, say) keeps it ignored.
+void catch_signal(int signal_number, void (*handler)(int), IfIgnored if_ignored, int flags = 0) {
+  struct sigaction action {};
+  sigfillset(&action.sa_mask);
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  struct sigaction& previous = g_record.previous[signal_number];
+  if (::sigaction(signal_number, nullptr, &previous) != 0) return;
+  if (previous.sa_handler == SIG_IGN && if_ignored == IfIgnored::kKeepIgnoring) return;
+  if (::sigaction(signal_number, &action, nullptr) == 0) g_record.caught[signal_number] = true;
+}
+
+}  // namespace
+
+bool catch_signals(int wake_fd) {
+  if (g_record.in_use) return false;
+  ::tcgetattr(STDIN_FILENO, &g_record.original);
+  g_record.wake_fd = wake_fd;
+  g_record.realtime_first = SIGRTMIN;
+  g_record.realtime_last = SIGRTMAX;
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (is_ending(signal_number))
+      catch_signal(signal_number, on_ending_signal, IfIgnored::kKeepIgnoring);
+  }
+  catch_signal(SIGTSTP, on_stop_signal, IfIgnored::kKeepIgnoring);
+  catch_signal(SIGCONT, on_continue_signal, IfIgnored::kCatch, SA_RESTART);
+  catch_signal(SIGWINCH, on_resize_signal, IfIgnored::kCatch, SA_RESTART);
+  g_record.in_use = 1;
+  return true;
+}
+
+void release_signals() {
+  if (!g_record.in_use) return;
+  g_record.ours = 0;
+  g_record.lent_out = 0;
+  g_record.given_back = 0;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &g_record.original);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (!g_record.caught[signal_number]) continue;
+    ::sigaction(signal_number, &g_record.previous[signal_number], nullptr);
+    g_record.caught[signal_number] = false;
+  }
+  g_record.wake_fd = -1;
+  g_record.in_use = 0;
+}
+
+void terminal_taken(const Screen& screen) {
+  g_record.own = screen.own;
+  Record& r = g_record;
+  if (!copy_into(r.restore, sizeof r.restore, r.restore_length, screen.restore))
+    r.restore_length = 0;
+  if (!copy_into(r.leave, sizeof r.leave, r.leave_length, screen.leave)) r.leave_length = 0;
+  if (!copy_into(r.enter, sizeof r.enter, r.enter_length, screen.enter)) r.enter_length = 0;
+  g_record.lent_out = 0;
+  g_record.ours = 1;
+}
+
+void terminal_lent_out() {
+  g_record.ours = 0;
+  g_record.given_back = 0;
+  g_record.lent_out = 1;
+}
+
+void terminal_taken_back() {
+  g_record.lent_out = 0;
+  g_record.ours = 1;
+}
+
+void restore_terminal() { restore_now(); }
+
+void child_started(pid_t child) { g_record.child = child; }
+
+void child_ended() { g_record.child = 0; }
+
+void reset_in_child() {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (g_record.caught[signal_number]) ::sigaction(signal_number, &standard, nullptr);
+  }
+}
+
+bool remember_own_file(std::string_view path) {
+  forget_own_file();
+  if (path.size() >= sizeof g_record.own_file) return false;
+  std::memcpy(g_record.own_file, path.data(), path.size());
+  g_record.own_file[path.size()] = '\0';
+  // The handler must never see the flag before the path it guards.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_record.has_own_file = 1;
+  return true;
+}
+
+void forget_own_file() {
+  g_record.has_own_file = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+}  // namespace ravlo::signals

@@ -1,0 +1,66 @@
+// What must be put right before a signal ends or stops the program: the terminal back in
+// the state it was found in, the program's own temporary file removed, and a child program
+// that still runs told and waited for, so that it is never left behind on the terminal.
+// Signal handlers can reach nothing but static storage, so all of it is one static record,
+// written before it is needed. One terminal at a time.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string_view>
+
+namespace ravlo::signals {
+
+// What the handlers write into the terminal back end's wake pipe.
+constexpr char kWakeResize = 'w';  // the terminal may have changed size
+constexpr char kWakeRedraw = 'r';  // the terminal was taken again after a stop: draw it all
+
+// Catches every signal whose default action ends the process, SIGTSTP, SIGCONT and
+// SIGWINCH; an ending signal or SIGTSTP that the program inherited as ignored stays
+// ignored. Notes the
+// terminal's modes (standard input) as the ones to go back to. False when the handlers are
+// already in place.
+bool catch_signals(int wake_fd);
+// Puts the previous handlers and the terminal's original modes back.
+void release_signals();
+
+// How the program's screen is left and entered again. From this call on the terminal shows
+// the program's screen, in `own` modes.
+struct Screen {
+  termios own{};
+  std::string_view restore;  // mouse reporting off, colours and attributes off, cursor on
+  std::string_view leave;    // back to the main screen
+  std::string_view enter;    // the program's screen and mouse reporting again
+};
+void terminal_taken(const Screen& screen);
+// A child program has the terminal (the program's screen left), and has given it back.
+void terminal_lent_out();
+void terminal_taken_back();
+// Puts the terminal back at once (at exit).
+void restore_terminal();
+
+// The child program that has the terminal: an ending signal is passed on to it and waited
+// for. Call with every signal blocked from the fork until `child_started`.
+void child_started(pid_t child);
+void child_ended();
+// In a child between fork and exec, signals blocked: default handling for every signal
+// the program catches.
+void reset_in_child();
+
+// The program's own temporary file, by absolute path, removed when a signal ends the
+// program while it exists. False when the path is too long for the record (no path that
+// long can be opened).
+bool remember_own_file(std::string_view path);
+void forget_own_file();
+
+// Remembers the program's own file for as long as it is in scope.
+class OwnFile {
+ public:
+  explicit OwnFile(std::string_view path) { remember_own_file(path); }
+  ~OwnFile() { forget_own_file(); }
+  OwnFile(const OwnFile&) = delete;
+  OwnFile& operator=(const OwnFile&) = delete;
+};
+
+}  // namespace ravlo::signals

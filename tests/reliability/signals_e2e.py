@@ -1,0 +1,275 @@
+"""The built program in a real terminal (tmux) under every signal that ends a process, and
+under a stop and a continue. Whatever the signal, the program ends with that signal's
+status, the terminal as it was before (modes, mouse reporting off, the main screen, the
+cursor shown), its own listing file removed, and no game left running behind it.
+
+Run: python3 signals_e2e.py path/to/ravlo (exits 77 when tmux is missing).
+"""
+
+import concurrent.futures
+import os
+import signal
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import ravlo_e2e  # noqa: E402
+import tmuxlib  # noqa: E402
+
+LISTING = "184rvls.tmp"
+MAIN_WINDOW = "Starting for:"
+
+
+def _ending_signals():
+    names = ["HUP", "INT", "QUIT", "ILL", "TRAP", "ABRT", "BUS", "FPE", "USR1", "SEGV", "USR2",
+             "PIPE", "ALRM", "TERM", "STKFLT", "XCPU", "XFSZ", "VTALRM", "PROF", "IO", "PWR",
+             "SYS"]
+    table = [(name, getattr(signal, "SIG" + name)) for name in names
+             if hasattr(signal, "SIG" + name)]
+    table += [("RTMIN", signal.SIGRTMIN), ("RTMIN+1", signal.SIGRTMIN + 1),
+              ("RTMAX", signal.SIGRTMAX)]
+    return table
+
+
+ENDING_SIGNALS = _ending_signals()
+# While a child program has the terminal, an interrupt typed there is the child's.
+CHILDS_OWN = ("INT", "QUIT")
+
+# Signals that dump core end the program in the game directory: no core file may be left.
+NO_CORE = 'ulimit -c 0; exec "$0" "$@"'
+
+
+def check(condition, message, session=None):
+    if not condition:
+        screen = "\n" + session.capture() if session else ""
+        raise AssertionError(message + screen)
+
+
+def pane_flags(s):
+    """The pane's alternate screen, any-motion and SGR mouse reporting and cursor, as 0/1."""
+    out = s.tmux("display-message", "-p", "-t", s.target,
+                 "#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag} #{cursor_flag}")
+    return dict(zip(("alternate", "mouse", "sgr", "cursor"), map(int, out.split())))
+
+
+GIVEN_BACK = {"alternate": 0, "mouse": 0, "sgr": 0, "cursor": 1}
+TAKEN = {"alternate": 1, "mouse": 1, "sgr": 1, "cursor": 0}
+
+
+def pane_modes(s):
+    """`stty -g` of the pane's terminal, read from outside while the program runs."""
+    tty = s.tmux("display-message", "-p", "-t", s.target, "#{pane_tty}").strip()
+    return subprocess.run(["stty", "-g", "-F", tty], stdout=subprocess.PIPE, text=True,
+                          check=True).stdout.strip()
+
+
+def expect_given_back(s, status, expected):
+    check(status == expected, f"exit status {status}, expected {expected}", s)
+    check(s.stty_after() == s.stty_before(), "the terminal's modes were not restored", s)
+    flags = pane_flags(s)
+    check(flags == GIVEN_BACK, f"the terminal was left with {flags}", s)
+
+
+def expect_only(game_dir, names):
+    left = sorted(n for n in os.listdir(game_dir)
+                  if n not in (ravlo_e2e.INTERPRETER_NAME, ravlo_e2e.RECORD_NAME))
+    check(left == sorted(names), f"the game directory holds {left}")
+
+
+def process_state(pid):
+    """The state letter of a process ("T" when stopped), or None when it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except (FileNotFoundError, ProcessLookupError):
+        return None
+
+
+def signal_with_the_forms_up(program, name, number):
+    """The main window is up, the terminal in the program's modes and screen."""
+    with ravlo_e2e.game_directory("DOOM.EXE") as game_dir:
+        interpreter = os.path.join(game_dir, ravlo_e2e.INTERPRETER_NAME)
+        record = os.path.join(game_dir, ravlo_e2e.RECORD_NAME)
+        ravlo_e2e.write_script(interpreter,
+                               ravlo_e2e.RECORDING_INTERPRETER.format(record=record))
+        command = ["sh", "-c", NO_CORE, program]
+        with tmuxlib.Session(command, cwd=game_dir, env={"COMSPEC": interpreter},
+                             hold=True) as s:
+            ravlo_e2e.choose_doom(s)
+            s.wait_until(lambda: pane_flags(s) == TAKEN, what="the program's screen")
+            s.kill(number)
+            expect_given_back(s, s.wait_exit(), 128 + number)
+        expect_only(game_dir, ["DOOM.EXE"])
+
+
+# The executable check's listing through COMSPEC: the stand-in writes the listing, notes its
+# own process id and then waits, as a slow interpreter would, until a signal ends it.
+BLOCKING_INTERPRETER = r"""#!/bin/sh
+case "$2" in
+  "dir "*)
+    set -f; set -- $2
+    printf 'DOOM.EXE\r\n' > "$5"
+    echo $$ > '{mark}'
+    exec sleep 60 ;;
+esac
+exit 0
+"""
+
+
+def signal_while_the_listing_exists(program, name, number):
+    with ravlo_e2e.game_directory("DOOM.EXE") as game_dir:
+        mark = game_dir + ".interpreter"
+        interpreter = os.path.join(game_dir, ravlo_e2e.INTERPRETER_NAME)
+        ravlo_e2e.write_script(interpreter, BLOCKING_INTERPRETER.format(mark=mark))
+        command = ["sh", "-c", NO_CORE, program]
+        try:
+            with tmuxlib.Session(command, cwd=game_dir, env={"COMSPEC": interpreter},
+                             hold=True) as s:
+                s.wait_for("Select Game:")
+                s.send_keys("M-d")  # "&DOOM": the check runs the listing
+                s.wait_until(lambda: os.path.exists(mark) and open(mark).read().strip(),
+                             what="the listing to be written")
+                child = int(open(mark).read())
+                check(os.path.exists(os.path.join(game_dir, LISTING)), "no listing", s)
+                s.kill(number)
+                status = s.wait_exit()
+                # The interpreter was told and waited for: it is gone before the program.
+                check(process_state(child) is None,
+                      f"the interpreter (pid {child}) outlived the program", s)
+                expect_given_back(s, status, 128 + number)
+            expect_only(game_dir, ["DOOM.EXE"])
+        finally:
+            if os.path.exists(mark):
+                os.remove(mark)
+
+
+def file_size_limit(program):
+    """`ulimit -f 0`: the listing cannot take a byte, and the write raises SIGXFSZ."""
+    with ravlo_e2e.game_directory("DOOM.EXE") as game_dir:
+        command = ["sh", "-c", 'ulimit -f 0; ' + NO_CORE, program]
+        with tmuxlib.Session(command, cwd=game_dir, hold=True) as s:  # the built-in interpreter
+            s.wait_for("Select Game:")
+            s.send_keys("M-d")
+            expect_given_back(s, s.wait_exit(), 128 + signal.SIGXFSZ)
+        expect_only(game_dir, ["DOOM.EXE"])
+
+
+# A game (or SETUP) that takes its time to end after TERM or HUP, and says what it got.
+SLOW_TO_END = """#!/bin/sh
+echo $$ > "{mark}.pid"
+ended() {{ echo "got $1" >> "{mark}"; sleep 0.5; echo done >> "{mark}"; exit 0; }}
+trap 'ended TERM' TERM
+trap 'ended HUP' HUP
+trap 'ended INT' INT
+echo started > "{mark}"
+while :; do sleep 0.1; done
+"""
+
+
+def no_orphaned_child(program, name, number, executable, key):
+    with ravlo_e2e.game_directory("DOOM.EXE") as game_dir:
+        mark = game_dir + ".child"
+        ravlo_e2e.write_script(os.path.join(game_dir, executable),
+                               SLOW_TO_END.format(mark=mark))
+        try:
+            with tmuxlib.Session([program], cwd=game_dir, hold=True) as s:  # the built-in interpreter
+                ravlo_e2e.choose_doom(s)
+                s.send_keys(key)
+                s.wait_until(lambda: os.path.exists(mark), what=f"{executable} to start")
+                child = int(open(mark + ".pid").read())
+                s.kill(number)
+                status = s.wait_exit()
+                with open(mark) as f:
+                    got = f.read()
+                check(got == f"started\ngot {name}\ndone\n",
+                      f"{executable} recorded {got!r}: it was not told once and waited for", s)
+                check(process_state(child) is None, f"{executable} outlived the program", s)
+                expect_given_back(s, status, 128 + number)
+            expect_only(game_dir, sorted({"DOOM.EXE", executable}))
+        finally:
+            for path in (mark, mark + ".pid"):
+                if os.path.exists(path):
+                    os.remove(path)
+
+
+# Starts the program as a job-control shell starts a job: in a process group of its own, in
+# the terminal's foreground. (A stop is discarded in a group without a parent in the
+# session, as the pane's own is.)
+AS_A_JOB = """
+import os, signal, sys
+os.setpgid(0, 0)
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+os.tcsetpgrp(0, os.getpgrp())
+for number in (signal.SIGTTOU, signal.SIGPIPE, signal.SIGXFSZ):
+    signal.signal(number, signal.SIG_DFL)
+os.execv(sys.argv[1], sys.argv[1:])
+"""
+
+
+def stop_and_continue(program):
+    with ravlo_e2e.game_directory("DOOM.EXE") as game_dir:
+        with tmuxlib.Session([sys.executable, "-c", AS_A_JOB, program], cwd=game_dir,
+                             env={"COMSPEC": ""}, hold=True) as s:
+            ravlo_e2e.choose_doom(s)
+            s.wait_until(lambda: pane_flags(s) == TAKEN, what="the program's screen")
+            own_modes = pane_modes(s)
+            check(own_modes != s.stty_before(), "the program's modes are the shell's", s)
+            pid = s.pid()
+
+            s.kill("TSTP")
+            s.wait_until(lambda: process_state(pid) == "T", what="the program to stop")
+            # Stopped, the terminal is the shell's again.
+            check(pane_flags(s) == GIVEN_BACK, f"while stopped: {pane_flags(s)}", s)
+            check(pane_modes(s) == s.stty_before(), "while stopped: not the shell's modes", s)
+            check(MAIN_WINDOW not in s.capture(), "while stopped: the program's screen", s)
+
+            s.kill("CONT")
+            s.wait_until(lambda: process_state(pid) not in (None, "T"), what="a continue")
+            # Taken again and drawn whole: the screen it comes back to shows nothing of ours.
+            s.wait_for(MAIN_WINDOW)
+            s.wait_until(lambda: pane_flags(s) == TAKEN, what="the program's screen again")
+            check(pane_modes(s) == own_modes, "after a continue: not the program's modes", s)
+            check(" Exit " in s.capture(), "the main window was not drawn whole", s)
+
+            # It goes on working, and ends as usual.
+            s.send_keys("M-x")  # "E&xit"
+            s.wait_for("! EXIT Ravlo?")
+            s.send_keys("Enter")
+            expect_given_back(s, s.wait_exit(), 0)
+        expect_only(game_dir, ["DOOM.EXE"])
+
+
+def main():
+    program = ravlo_e2e.program_under_test()
+    cases = [(f"with the forms up: SIG{name}", signal_with_the_forms_up, (name, number))
+             for name, number in ENDING_SIGNALS]
+    cases += [(f"while the listing exists: SIG{name}", signal_while_the_listing_exists,
+               (name, number)) for name, number in ENDING_SIGNALS if name not in CHILDS_OWN]
+    cases += [(f"no orphaned {executable}: SIG{name}", no_orphaned_child,
+               (name, getattr(signal, "SIG" + name), executable, key))
+              for name, executable, key in (("TERM", "DOOM.EXE", "M-d"),
+                                            ("HUP", "DOOM.EXE", "M-d"),
+                                            ("TERM", "SETUP.EXE", "M-s"),
+                                            ("HUP", "SETUP.EXE", "M-s"))]
+    cases += [("file size limit", file_size_limit, ()),
+              ("stop and continue", stop_and_continue, ())]
+
+    failures = []
+    # Each case has a tmux server of its own, so a few run at once.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        running = {pool.submit(run, program, *args): title for title, run, args in cases}
+        for future in concurrent.futures.as_completed(running):
+            title = running[future]
+            try:
+                future.result()
+                print(f"ok: {title}")
+            except Exception as error:  # noqa: BLE001 - every failing case is reported
+                failures.append(title)
+                print(f"FAIL: {title}: {error}")
+    if failures:
+        print(f"{len(failures)} of {len(cases)} cases failed: {', '.join(failures)}")
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()
