@@ -20,6 +20,7 @@
 
 #include "platform/dos/command_line.h"
 #include "platform/dos/host_paths.h"
+#include "platform/signals/signals.h"
 
 extern char** environ;
 
@@ -326,9 +327,20 @@ SpawnResult spawn_and_wait(const std::string& program, const std::vector<std::st
   FileDescriptor report_write(report[1]);
 
   IgnoreTerminalSignals ignore_while_waiting;
+  // No handler of ours may run in the child, and a signal that ends us must know the child
+  // from the moment it exists: everything is blocked across the fork.
+  sigset_t everything;
+  sigset_t before_fork;
+  sigfillset(&everything);
+  ::pthread_sigmask(SIG_BLOCK, &everything, &before_fork);
   const pid_t child = ::fork();
-  if (child < 0) return {false, errno};
+  if (child < 0) {
+    const int error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &before_fork, nullptr);
+    return {false, error};
+  }
   if (child == 0) {
+    signals::reset_in_child();
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
@@ -349,11 +361,20 @@ SpawnResult spawn_and_wait(const std::string& program, const std::vector<std::st
     }
     ::_exit(127);
   }
+  signals::child_started(child);
+  ::pthread_sigmask(SIG_SETMASK, &before_fork, nullptr);
   report_write.reset();
   int failure = 0;
   ssize_t got;
   while ((got = ::read(report_read.get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
   }
+  // Waits without reaping first, so that the child's number stays its own until the record
+  // of it is cleared: a signal meanwhile can only reach this child.
+  siginfo_t ended{};
+  while (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0 &&
+         errno == EINTR) {
+  }
+  signals::child_ended();
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
