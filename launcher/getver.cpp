@@ -16,6 +16,7 @@
 #include "platform/dos/filesystem.h"
 #include "platform/dos/interpreter.h"
 #include "platform/forms/form.h"
+#include "platform/signals/signals.h"
 
 namespace ravlo::program {
 namespace {
@@ -80,7 +81,10 @@ struct Listing {
 class RemoveWhenDone {
  public:
   explicit RemoveWhenDone(std::string path) : path_(std::move(path)) {}
-  ~RemoveWhenDone() { ::unlink(path_.c_str()); }
+  ~RemoveWhenDone() {
+    ::unlink(path_.c_str());
+    signals::forget_own_file();
+  }
   RemoveWhenDone(const RemoveWhenDone&) = delete;
   RemoveWhenDone& operator=(const RemoveWhenDone&) = delete;
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/forms/text.h"
+#include "platform/signals/signals.h"
 
 namespace ravlo::program {
 namespace {
@@ -123,8 +124,10 @@ ListingName reserve_listing_name(const std::string& directory, bool exact_names,
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return {name, std::strerror(errno)};
+    signals::remember_own_file(path);  // from here, a signal that ends the program removes it
     if (const int failure = write_and_close(fd, placeholder(count))) {
       ::unlink(path.c_str());
+      signals::forget_own_file();
       return {name, std::strerror(failure)};
     }
     return {name, ""};

@@ -54,13 +54,4 @@ void reset_in_child();
 bool remember_own_file(std::string_view path);
 void forget_own_file();
 
-// Remembers the program's own file for as long as it is in scope.
-class OwnFile {
- public:
-  explicit OwnFile(std::string_view path) { remember_own_file(path); }
-  ~OwnFile() { forget_own_file(); }
-  OwnFile(const OwnFile&) = delete;
-  OwnFile& operator=(const OwnFile&) = delete;
-};
-
 }  // namespace ravlo::signals
