@@ -77,6 +77,7 @@ class Session:
         height: int = 25,
         term: str = "xterm-256color",
         start: bool = True,
+        hold: bool = False,
     ) -> None:
         """`command` is the program and its arguments (not a shell line).
 
@@ -85,6 +86,9 @@ class Session:
         with `inherit_env` it starts from this process's environment instead. HOME is
         the session's temporary directory unless `env` names one, so nothing depends
         on the machine's own home directory.
+
+        With `hold`, the pane's terminal stays alive after the program has ended (a dead
+        pane shows no cursor), so that the state the program left it in can be read.
         """
         self.command = list(command)
         self.cwd = cwd or os.getcwd()
@@ -107,6 +111,7 @@ class Session:
         base["TERM"] = term
         base.update(env or {})
         self.env = base
+        self.hold = hold
         self._started = False
         if start:
             self.start()
@@ -150,7 +155,7 @@ class Session:
             "echo $? > " + q(self._path("status.tmp")),
             "stty -g > " + q(self._path("stty-after")),
             "mv " + q(self._path("status.tmp")) + " " + q(self._path("status")),
-        ])
+        ] + (["exec sleep 3600"] if self.hold else []))
         env_words = ["env", "-i", *(f"{k}={v}" for k, v in self.env.items())]
         pane_command = " ".join(map(q, env_words)) + " sh -c " + q(wrapper)
         # One tmux call, so the pane is kept even when the program ends at once: the server

@@ -154,6 +154,21 @@ def file_size_limit(program):
         expect_only(game_dir, ["DOOM.EXE"])
 
 
+def inherited_as_ignored(program):
+    """A signal the program was started with ignored (as nohup does with SIGHUP) stays
+    ignored."""
+    with ravlo_e2e.game_directory("DOOM.EXE") as game_dir:
+        command = ["sh", "-c", 'trap "" USR1; ' + NO_CORE, program]
+        with tmuxlib.Session(command, cwd=game_dir, env={"COMSPEC": ""}, hold=True) as s:
+            ravlo_e2e.choose_doom(s)
+            s.kill("USR1")
+            s.send_keys("M-x")  # "E&xit": still running and answering
+            s.wait_for("! EXIT Ravlo?")
+            s.send_keys("Enter")
+            expect_given_back(s, s.wait_exit(), 0)
+        expect_only(game_dir, ["DOOM.EXE"])
+
+
 # A game (or SETUP) that takes its time to end after TERM or HUP, and says what it got.
 SLOW_TO_END = """#!/bin/sh
 echo $$ > "{mark}.pid"
@@ -252,7 +267,8 @@ def main():
                                             ("TERM", "SETUP.EXE", "M-s"),
                                             ("HUP", "SETUP.EXE", "M-s"))]
     cases += [("file size limit", file_size_limit, ()),
-              ("stop and continue", stop_and_continue, ())]
+              ("stop and continue", stop_and_continue, ()),
+              ("inherited as ignored", inherited_as_ignored, ())]
 
     failures = []
     # Each case has a tmux server of its own, so a few run at once.
