@@ -180,16 +180,25 @@ void list_rows(const View& v, const Rect& box, const ListRows& rows, int visible
   }
 }
 
+// A directory list's open chain steps in one cell per level and the subdirectories stand one
+// further in, under the last. However deep the directory, the steps end at half the list's
+// width, the upper levels flush left, so that the current directory's own name and those of
+// its subdirectories always show.
+int directory_indent(int index, int depth, int width) {
+  const int deepest = std::min(depth, width / 2);
+  return std::max(0, std::min(index, depth) - (depth - deepest));
+}
+
 void draw_list(View& v) {
   const Control& c = v.control;
   v.paint.fill(v.box, U' ', v.colours);
   v.paint.frame(v.box, frame_line(v), v.colours);
   const ListRows& rows = c.rows();
   if (c.kind() == Kind::kDirList) {
-    // The open chain steps in one cell per level; the subdirectories stand under the last.
     const int depth = c.open_depth();
+    const int width = inner(v.box).width;
     list_rows(v, v.box, rows, c.visible_rows(), v.colours, v.focused, depth - 1,
-              [depth](int index) { return index < depth ? index : depth; });
+              [depth, width](int index) { return directory_indent(index, depth, width); });
   } else {
     list_rows(v, v.box, rows, c.visible_rows(), v.colours, v.focused, -1, [](int) { return 0; });
   }

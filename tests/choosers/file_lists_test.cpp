@@ -97,5 +97,57 @@ TEST(FileLists, KeysThatArriveTogetherAreDrawnAsOneFrame) {
   EXPECT_EQ(ui.backend().presents() - frames_before, 3);
 }
 
+// The cells inside a list's frame on row `index`, which must be on view.
+std::string row_text(const testing::Ui& ui, const forms::Control& list, int index) {
+  const auto [x, y] = row_cell(list, index);
+  std::string text;
+  for (int i = 0; i < list.rect().width - 2; ++i)
+    screen::append_utf8(text, ui.cell(x + i, y).glyph);
+  return text;
+}
+
+// Twenty levels below the game directory: in every directory list, narrow or wide, the
+// current directory's own name shows whole on its row, still one step in from its parent,
+// and its subdirectory one step further.
+TEST(FileLists, DeepDirectoryShowsTheCurrentNameInEveryDirectoryList) {
+  Drives drives;
+  std::string deep = "GAME";
+  for (int level = 1; level <= 20; ++level) deep += "/LEVEL" + std::to_string(100 + level);
+  drives.c.dir(deep + "/DEMOS");
+  testing::UiOptions options = drives.options();
+  options.current_directory = drives.c.path() + "/" + deep;
+  testing::Ui ui(options);
+  testing::start_in(ui, testing::Game::kDoom, options.current_directory);
+
+  // The cell where a row's name starts, -1 on a blank row.
+  const auto indent = [&](const forms::Control& list, int index) {
+    const std::size_t first = row_text(ui, list, index).find_first_not_of(' ');
+    return first == std::string::npos ? -1 : static_cast<int>(first);
+  };
+  const auto expect_current_name_shown = [&](const forms::Control& dirs) {
+    SCOPED_TRACE(dirs.name());
+    ASSERT_TRUE(dirs.form().visible()) << ui.screen_text();
+    const int current = dirs.open_depth() - 1;
+    ASSERT_EQ(dirs.item(current), "LEVEL120");
+    const std::string row = row_text(ui, dirs, current);
+    ASSERT_NE(row.find("LEVEL120"), std::string::npos) << ui.screen_text();
+    EXPECT_EQ(static_cast<int>(row.find("LEVEL120")), indent(dirs, current));
+    EXPECT_GT(indent(dirs, current - 1), 0);
+    EXPECT_EQ(indent(dirs, current - 1) + 1, indent(dirs, current));
+    if (!dirs.enabled()) return;
+    const auto [x, y] = row_cell(dirs, current);
+    ui.click(x, y);
+    ui.key(Key::kDown);  // the subdirectory's row on view
+    EXPECT_EQ(static_cast<int>(row_text(ui, dirs, current + 1).find("DEMOS")),
+              indent(dirs, current) + 1);
+  };
+  expect_current_name_shown(open_addfile(ui)["Dir1"]);
+  ui.alt('f');
+  expect_current_name_shown(open_from_options(ui, 'c', "CONFIG")["configdirec"]);
+  ui.alt('f');  // nothing chosen: back in the options dialog
+  ui.alt('r');
+  expect_current_name_shown(ui.form("RECORD")["recorddir"]);
+}
+
 }  // namespace
 }  // namespace ravlo::choosers_test
