@@ -34,6 +34,59 @@ LINE_DRAWING = dict(zip("jklmnqtuvwxa0,+-.~`fgyz{|}",
 
 CELL_WIDTH, CELL_HEIGHT = 9, 16  # the VGA text mode's character cell, in pixels
 
+# Box-drawing glyphs as their arms (up, right, down, left): 0 none, 1 single, 2 double. They
+# are drawn as lines, so that neighbouring cells join whatever the font.
+_ARMS = {
+    "─": (0, 1, 0, 1), "│": (1, 0, 1, 0), "┌": (0, 1, 1, 0), "┐": (0, 0, 1, 1),
+    "└": (1, 1, 0, 0), "┘": (1, 0, 0, 1), "├": (1, 1, 1, 0), "┤": (1, 0, 1, 1),
+    "┬": (0, 1, 1, 1), "┴": (1, 1, 0, 1), "┼": (1, 1, 1, 1),
+    "═": (0, 2, 0, 2), "║": (2, 0, 2, 0), "╔": (0, 2, 2, 0), "╗": (0, 0, 2, 2),
+    "╚": (2, 2, 0, 0), "╝": (2, 0, 0, 2), "╠": (2, 2, 2, 0), "╣": (2, 0, 2, 2),
+    "╦": (0, 2, 2, 2), "╩": (2, 2, 0, 2), "╬": (2, 2, 2, 2),
+}
+# Shades as how much of the cell the foreground covers; blocks as the part of the cell they
+# fill (x, y, width, height in cells); the triangles as polygons in cell units.
+_SHADES = {"░": 0.25, "▒": 0.5, "▓": 0.75}
+_BLOCKS = {"█": (0, 0, 1, 1), "▀": (0, 0, 1, 0.5), "▄": (0, 0.5, 1, 0.5),
+           "▌": (0, 0, 0.5, 1), "▐": (0.5, 0, 0.5, 1), "■": (0.2, 0.35, 0.6, 0.35)}
+_TRIANGLES = {"▲": ((0.5, 0.25), (0.9, 0.75), (0.1, 0.75)),
+              "▼": ((0.1, 0.25), (0.9, 0.25), (0.5, 0.75)),
+              "►": ((0.15, 0.2), (0.85, 0.5), (0.15, 0.8)),
+              "◄": ((0.85, 0.2), (0.15, 0.5), (0.85, 0.8))}
+_GAP = 2  # half the distance between the two lines of a double line, in pixels
+
+
+def _box_lines(arms, left, top):
+    """The line segments ((x1, y1), (x2, y2)) of a box-drawing glyph in the cell at left, top."""
+    cx, cy = left + CELL_WIDTH / 2, top + CELL_HEIGHT / 2
+    up, right, down, left_arm = arms
+    ends = {"up": (cx, top), "right": (left + CELL_WIDTH, cy), "down": (cx, top + CELL_HEIGHT),
+            "left": (left, cy)}
+    segments = []
+    for name, weight in (("up", up), ("right", right), ("down", down), ("left", left_arm)):
+        end = ends[name]
+        if weight == 1:
+            segments.append(((cx, cy), end))
+            continue
+        if weight != 2:
+            continue
+        vertical = name in ("up", "down")
+        for side in (-1, 1):
+            # A line on the side where another arm joins stops short of the middle (inside
+            # the corner); on the open side it goes past it (outside the corner).
+            neighbour = (left_arm if side < 0 else right) if vertical else \
+                (up if side < 0 else down)
+            reach = _GAP if neighbour else -_GAP
+            if vertical:
+                x = cx + side * _GAP
+                start_y = cy + (reach if name == "down" else -reach)
+                segments.append(((x, start_y), (x, end[1])))
+            else:
+                y = cy + side * _GAP
+                start_x = cx + (reach if name == "right" else -reach)
+                segments.append(((start_x, y), (end[0], y)))
+    return segments
+
 
 @dataclass(frozen=True)
 class Cell:
@@ -141,6 +194,10 @@ def shown_colours(cell: Cell) -> tuple[int, int]:
     return (bg, fg) if cell.reverse else (fg, bg)
 
 
+def _drawn(glyph: str) -> bool:
+    return glyph in _ARMS or glyph in _SHADES or glyph in _BLOCKS or glyph in _TRIANGLES
+
+
 def svg(screen: list[list[Cell]], title: str = "") -> str:
     """An SVG picture of the cells, one VGA character cell (9 x 16 pixels) per cell."""
     rows, columns = len(screen), len(screen[0]) if screen else 0
@@ -164,29 +221,44 @@ def svg(screen: list[list[Cell]], title: str = "") -> str:
                            f'width="{(end - x) * CELL_WIDTH}" height="{CELL_HEIGHT}" '
                            f'fill="#{colours[x][1]:06X}"/>')
             x = end
-        # Glyphs: a full block is its cell filled; the rest is text, each glyph placed on
-        # its own cell, one text element per run of one colour.
+        # Glyphs: lines, shades, blocks and triangles drawn, the rest as text, each glyph
+        # placed on its own cell, one element per run of one colour.
+        lines = {}
         x = 0
         while x < columns:
-            glyph = line[x].glyph
-            if glyph == " ":
-                x += 1
+            glyph, fg = line[x].glyph, colours[x][0]
+            left, top = x * CELL_WIDTH, y * CELL_HEIGHT
+            if glyph in _ARMS:
+                path = lines.setdefault(fg, [])
+                for (x1, y1), (x2, y2) in _box_lines(_ARMS[glyph], left, top):
+                    path.append(f"M{x1:g} {y1:g}L{x2:g} {y2:g}")
+            elif glyph in _SHADES:
+                out.append(f'<rect x="{left}" y="{top}" width="{CELL_WIDTH}" '
+                           f'height="{CELL_HEIGHT}" fill="#{fg:06X}" '
+                           f'fill-opacity="{_SHADES[glyph]}"/>')
+            elif glyph in _BLOCKS:
+                bx, by, bw, bh = _BLOCKS[glyph]
+                out.append(f'<rect x="{left + bx * CELL_WIDTH:g}" y="{top + by * CELL_HEIGHT:g}" '
+                           f'width="{bw * CELL_WIDTH:g}" height="{bh * CELL_HEIGHT:g}" '
+                           f'fill="#{fg:06X}"/>')
+            elif glyph in _TRIANGLES:
+                points = " ".join(f"{left + px * CELL_WIDTH:g},{top + py * CELL_HEIGHT:g}"
+                                  for px, py in _TRIANGLES[glyph])
+                out.append(f'<polygon points="{points}" fill="#{fg:06X}"/>')
+            elif glyph != " ":
+                end = x
+                while (end < columns and colours[end][0] == fg and line[end].glyph != " "
+                       and not _drawn(line[end].glyph)):
+                    end += 1
+                positions = " ".join(str(column * CELL_WIDTH) for column in range(x, end))
+                text = escape("".join(cell.glyph for cell in line[x:end]))
+                out.append(f'<text x="{positions}" y="{top + 12}" fill="#{fg:06X}">{text}</text>')
+                x = end
                 continue
-            if glyph == "█":
-                out.append(f'<rect x="{x * CELL_WIDTH}" y="{y * CELL_HEIGHT}" '
-                           f'width="{CELL_WIDTH}" height="{CELL_HEIGHT}" '
-                           f'fill="#{colours[x][0]:06X}"/>')
-                x += 1
-                continue
-            end = x
-            while (end < columns and line[end].glyph not in (" ", "█")
-                   and colours[end][0] == colours[x][0]):
-                end += 1
-            positions = " ".join(str(column * CELL_WIDTH) for column in range(x, end))
-            text = escape("".join(cell.glyph for cell in line[x:end]))
-            out.append(f'<text x="{positions}" y="{y * CELL_HEIGHT + 12}" '
-                       f'fill="#{colours[x][0]:06X}">{text}</text>')
-            x = end
+            x += 1
+        for fg, path in lines.items():
+            out.append(f'<path d="{"".join(path)}" stroke="#{fg:06X}" stroke-width="1.5" '
+                       f'stroke-linecap="square" fill="none"/>')
     out.append("</svg>")
     return "\n".join(out) + "\n"
 

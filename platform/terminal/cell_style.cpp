@@ -7,6 +7,9 @@ namespace ravlo::terminal {
 
 namespace {
 
+constexpr std::uint8_t kBlack = 0;
+constexpr std::uint8_t kDarkGrey = 8;
+
 constexpr std::uint32_t kVga[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
@@ -74,6 +77,10 @@ int ansi_colour(std::uint8_t dos_colour) {
   return kDim[dos_colour & 7] + (dos_colour & 8);
 }
 
+bool light_without_colour(std::uint8_t dos_colour) {
+  return (dos_colour & 15) != kBlack && (dos_colour & 15) != kDarkGrey;
+}
+
 TerminalStyle style_for(std::uint8_t dos_fg, std::uint8_t dos_bg, int colours) {
   TerminalStyle style;
   const bool bright_fg = (dos_fg & 8) != 0;
@@ -94,7 +101,7 @@ TerminalStyle style_for(std::uint8_t dos_fg, std::uint8_t dos_bg, int colours) {
     // Monochrome: light backgrounds (a form's grey) read as reverse video.
     style.coloured = false;
     style.bold = bright_fg;
-    style.reverse = (dos_bg & 15) != 0 && (dos_bg & 15) != 8;
+    style.reverse = light_without_colour(dos_bg);
   }
   return style;
 }

@@ -157,6 +157,16 @@ CellWriter::Glyph CellWriter::glyph_for(const screen::Cell& cell) const {
   }
   glyph.pen.bold = style.bold;
   glyph.pen.reverse = style.reverse;
+  if (!style.coloured && cell.glyph == U'\u2588') {
+    // Without colour a full block shows only as dark; it stands for its colour, so it is a
+    // blank in reverse video where that colour is light: a focused scroll bar's bright
+    // thumb then differs from an unfocused one's black thumb.
+    glyph.pen.bold = false;
+    glyph.pen.reverse = light_without_colour(cell.fg);
+    glyph.bytes[0] = ' ';
+    glyph.length = 1;
+    return glyph;
+  }
   if (utf8_) {
     const char32_t shown = wcwidth(static_cast<wchar_t>(cell.glyph)) == 1 ? cell.glyph : U'?';
     std::string bytes;

@@ -233,6 +233,20 @@ TEST_F(CellWriterTest, DoubleLinesWithoutUtf8StandOutInEveryDepth) {
   }
 }
 
+TEST_F(CellWriterTest, WithoutColourAFullBlockIsABlankInItsColoursBrightness) {
+  // A scroll bar's thumb: black when unfocused, bright when focused, on a grey trough.
+  Capabilities mono = sixteen();
+  mono.colours = 0;
+  for (bool utf8 : {true, false}) {
+    SCOPED_TRACE(utf8 ? "UTF-8" : "not UTF-8");
+    CellWriter writer = after(blank_frame(), mono, utf8);
+    Frame frame = blank_frame();
+    put(frame, 0, 0, U"█", screen::kBlack, screen::kLightGrey);
+    put(frame, 2, 0, U"█", screen::kYellow, screen::kLightGrey);
+    EXPECT_EQ(draw(writer, frame), R"(\e[1;1H  \e[7m )");
+  }
+}
+
 TEST_F(CellWriterTest, ALargerTerminalShowsThePictureCentredOnBlack) {
   Frame frame = blank_frame();
   put(frame, 0, 0, U"A", screen::kBlack, screen::kLightGrey);
