@@ -47,13 +47,16 @@ ABOUT_TEXT = "\n".join([
 
 
 def environment(home: str) -> dict[str, str]:
-    return {
+    env = {
         "TERM": "xterm-256color",
         "LANG": "C.UTF-8",
         "LC_ALL": "C.UTF-8",
         "PATH": "/usr/local/bin:/usr/bin:/bin",
         "HOME": home,  # neither program may read the user's own settings
     }
+    if "RAVLO_COLORS" in os.environ:  # the colour depth to measure, passed on
+        env["RAVLO_COLORS"] = os.environ["RAVLO_COLORS"]
+    return env
 
 
 # -- what a finished window looks like ---------------------------------------------------

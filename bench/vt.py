@@ -22,9 +22,14 @@ DEC_GRAPHICS = {
 }
 
 
+# Marks a direct colour (DIRECT | 0xRRGGBB) among the xterm indexes.
+DIRECT = 1 << 24
+
+
 @dataclass(frozen=True)
 class Pen:
-    """How a cell is drawn. Colours are xterm indexes (0-255), -1 the default."""
+    """How a cell is drawn. Colours are xterm indexes (0-255), direct colours (DIRECT |
+    0xRRGGBB), -1 the default."""
 
     fg: int = -1
     bg: int = -1
@@ -383,6 +388,14 @@ class Terminal:
                 else:
                     bg = params[i + 2]
                 i += 2
+            elif p in (38, 48) and i + 4 < len(params) and params[i + 1] == 2:
+                r, g, b = params[i + 2:i + 5]
+                colour = DIRECT | r << 16 | g << 8 | b
+                if p == 38:
+                    fg = colour
+                else:
+                    bg = colour
+                i += 4
             i += 1
         self.pen = Pen(fg, bg, bold, reverse, underline)
 
@@ -446,6 +459,8 @@ def _colour_params(colour: int, base: int, bright_base: int, extended: int) -> s
         return str(base + colour)
     if colour < 16:
         return str(bright_base + colour - 8)
+    if colour & DIRECT:
+        return f"{extended};2;{colour >> 16 & 0xFF};{colour >> 8 & 0xFF};{colour & 0xFF}"
     return f"{extended};5;{colour}"
 
 
