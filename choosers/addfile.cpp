@@ -7,6 +7,7 @@
 #include "choosers/file_choice.h"
 #include "launcher/program.h"
 #include "platform/dos/filesystem.h"
+#include "platform/dos/quoting.h"
 #include "platform/forms/form.h"
 #include "platform/forms/text.h"
 
@@ -36,13 +37,15 @@ bool is_main_wad(std::string_view name) {
   });
 }
 
-// A file of the current directory goes in by its bare name, any other with its directory.
+// A file of the current directory goes in by its bare name, any other with its directory; so
+// does one whose bare name would be read as a drive path or a switch ("c:evil.wad").
 void add_click(Form& self) {
   const std::string name = self[kFile1].file_name();
   if (name.empty() || is_main_wad(name)) return;
   const std::string& path = self[kDir1].path();
-  const std::string entry =
-      path == self.registry().files().current_directory() ? name : choosers::join_path(path, name);
+  const bool bare =
+      path == self.registry().files().current_directory() && !dos::needs_its_directory(name);
+  const std::string entry = bare ? name : choosers::join_path(path, name);
   for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
     if (self[slot].caption() != kEmptySlot) continue;
     if (choosers::passable(self, entry)) self[slot].set_caption(entry);

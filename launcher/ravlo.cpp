@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "launcher/program.h"
+#include "platform/dos/filesystem.h"
 #include "platform/dos/interpreter.h"
 #include "platform/dos/quoting.h"
 #include "platform/forms/form.h"
@@ -61,6 +62,12 @@ std::string named_switch(std::string_view switch_text, std::string_view name) {
   return std::string(switch_text) + *word + " ";
 }
 
+// `directory` (a DOS path) and `name` with one "\" between them.
+std::string in_directory(std::string directory, std::string_view name) {
+  if (directory.empty() || directory.back() != '\\') directory += '\\';
+  return directory + std::string(name);
+}
+
 std::string options_piece(forms::Registry& registry) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kSwitches = {{
       {"altdeath", "-ALTDEATH "},
@@ -85,18 +92,19 @@ std::string options_piece(forms::Registry& registry) {
   }
   if (is_set(option, "configop")) {
     Form& config = registry.form("CONFIG");
-    std::string file = config["configdirec"].path();
-    if (file.empty() || file.back() != '\\') file += '\\';
-    file += config["Configfile"].file_name();
-    piece += named_switch("-CONFIG ", file);
+    piece += named_switch(
+        "-CONFIG ", in_directory(config["configdirec"].path(), config["Configfile"].file_name()));
   }
   if (is_set(option, "Net")) {
     piece += "-NET " + number_text(registry.form("NETPLAY")["netplayscroll"].value()) + " ";
   }
   if (is_set(option, "pPlaydemo")) {
     // The file list shows only "*.LMP" files: the game wants the name without that extension.
-    std::string demo = registry.form("PLAYDEMO")["playdemofile"].file_name();
+    // A name the interpreter or the game would read as something else keeps its directory.
+    const forms::Control& demos = registry.form("PLAYDEMO")["playdemofile"];
+    std::string demo = demos.file_name();
     demo.resize(demo.size() >= 4 ? demo.size() - 4 : 0);
+    if (dos::needs_its_directory(demo)) demo = in_directory(demos.path(), demo);
     piece += named_switch("-PLAYDEMO ", demo);
   }
   if (is_set(option, "Loadgame")) {
@@ -104,7 +112,12 @@ std::string options_piece(forms::Registry& registry) {
   }
   if (is_set(option, "rRecord")) {
     const std::string text = registry.form("RECORD")["recordtext"].selected_text();
-    piece += named_switch("-RECORD ", upper_case_name(text.substr(0, text.find('.'))));
+    std::string name = upper_case_name(text.substr(0, text.find('.')));
+    // A typed name is a DOS name ("C:DEMO" is one on drive C:), but one the game would take
+    // for a switch is the demo of that name in the current directory.
+    if (dos::reads_as_a_switch(name))
+      name = in_directory(registry.files().current_directory(), name);
+    piece += named_switch("-RECORD ", name);
   }
   return piece;
 }

@@ -1,5 +1,7 @@
 #include "platform/dos/quoting.h"
 
+#include <cctype>
+
 namespace ravlo::dos {
 
 bool is_utf8_c1_control(std::string_view text, std::size_t at) {
@@ -26,6 +28,17 @@ std::optional<std::string> command_word(std::string_view name) {
   quoted += name;
   quoted += '"';
   return quoted;
+}
+
+bool reads_as_a_switch(std::string_view word) {
+  return word.starts_with('-') || word.starts_with('@');
+}
+
+bool needs_its_directory(std::string_view bare_name) {
+  const bool drive_shaped = bare_name.size() >= 2 &&
+                            std::isalpha(static_cast<unsigned char>(bare_name[0])) &&
+                            bare_name[1] == ':';
+  return drive_shaped || reads_as_a_switch(bare_name);
 }
 
 }  // namespace ravlo::dos

@@ -17,4 +17,14 @@ std::optional<std::string> command_word(std::string_view name);
 // which terminals may take as the start of an escape sequence.
 bool is_utf8_c1_control(std::string_view text, std::size_t at);
 
+// True when the game would read the word as something other than a name: a switch
+// ("-warp"), or a file of further arguments ("@list.txt").
+bool reads_as_a_switch(std::string_view word);
+
+// True when a bare file name put on a command line as it is would not name that file of the
+// current directory: the interpreter reads "c:evil.wad" as a path on drive C:, and the game
+// reads a name that reads_as_a_switch as one. Such a name goes on the line with its directory
+// in front, which the interpreter maps back to exactly that file.
+bool needs_its_directory(std::string_view bare_name);
+
 }  // namespace ravlo::dos

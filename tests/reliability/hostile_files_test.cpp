@@ -22,7 +22,8 @@ std::string read_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-enum class Passes { kUnchanged, kQuoted, kRefused };
+// kWithDirectory: the bare name would be read as something else, so it goes with its path.
+enum class Passes { kUnchanged, kQuoted, kRefused, kWithDirectory };
 
 struct HostileName {
   const char* what;
@@ -53,6 +54,9 @@ const HostileName kNames[] = {
     {"not UTF-8", "bad\xff\xfe.wad", "bad??.wad", Passes::kUnchanged},
     {"cut UTF-8", "cut\xc3.wad", "cut?.wad", Passes::kUnchanged},
     {"UTF-8", "caf\xc3\xa9.wad", "caf\xc3\xa9.wad", Passes::kUnchanged},
+    {"drive path", "c:evil.wad", "c:evil.wad", Passes::kWithDirectory},
+    {"switch", "-warp.wad", "-warp.wad", Passes::kWithDirectory},
+    {"response file", "@args.wad", "@args.wad", Passes::kWithDirectory},
 };
 
 void PrintTo(const HostileName& c, std::ostream* out) { *out << c.what; }
@@ -79,11 +83,15 @@ TEST_P(HostileWadName, IsShownSafelyAndPassedAsTheRulesSay) {
     ui.key(Key::kEnter);
     EXPECT_EQ(addfile["Label3"].caption(), "None");
   } else {
-    EXPECT_EQ(addfile["Label3"].caption(), c.name);
-    EXPECT_TRUE(ui.shows(c.shown)) << ui.screen_text();
+    const std::string slot = c.passes == Passes::kWithDirectory ? "C:\\GAME\\" + c.name : c.name;
+    EXPECT_EQ(addfile["Label3"].caption(), slot);
+    EXPECT_TRUE(ui.shows(c.passes == Passes::kWithDirectory ? "C:\\GAME\\" : c.shown))
+        << ui.screen_text();
   }
   ui.alt('f');  // "&Finished"
-  const std::string word = c.passes == Passes::kQuoted ? "\"" + c.name + "\"" : c.name;
+  const std::string word = c.passes == Passes::kQuoted          ? "\"" + c.name + "\""
+                           : c.passes == Passes::kWithDirectory ? "C:\\GAME\\" + c.name
+                                                                : c.name;
   const std::string files = c.passes == Passes::kRefused ? "" : "-FILE " + word + " ";
   EXPECT_EQ(run_game(ui), "DOOM " + files + "-DEVPARM ");
   EXPECT_EQ(read_file(drives.game() + "/" + c.name), "PWAD");
@@ -133,6 +141,51 @@ TEST(HostileNames, DirectoriesOnTheWayToAConfigurationFile) {
     const std::string command = run_game(ui);
     EXPECT_NE(command.find("-CONFIG " + c.config + " "), std::string::npos) << command;
   }
+}
+
+// Names that the interpreter would read as a drive path ("c:evil.wad" is "evil.wad" on
+// drive C:) or the game as a switch (a demo "-warp.lmp", a typed demo name "-fast") reach
+// the game as those very files: with their directory in front, which the built-in
+// interpreter maps back to exactly that file.
+TEST(HostileNames, NamesShapedLikeDrivePathsOrSwitchesReachTheGameAsThoseFiles) {
+  Drives drives;
+  const std::string game = drives.game();
+  const std::string got = drives.scratch.path() + "/arguments";
+  drives.c.file("GAME/DOOM.EXE",
+                "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + got + "'\n");
+  fs::permissions(game + "/DOOM.EXE", fs::perms::owner_all);
+  drives.c.file("GAME/c:evil.wad", "PWAD");
+  drives.c.file("GAME/evil.wad", "what the drive path would name");
+  drives.c.file("GAME/-warp.lmp", "demo");
+  testing::UiOptions options = drives.options();
+  options.record_commands = false;  // the real built-in interpreter
+  testing::Ui ui(options);
+  program::define_forms(ui.registry());
+  ui.start(program::kMainForm);
+  ui.alt('d');  // "&DOOM"
+  ASSERT_TRUE(ui.form("RAVLO").visible()) << ui.screen_text();
+
+  open_addfile(ui);
+  select_file(ui, ui.form("ADDFILE")["File1"], "c:evil.wad");
+  ui.alt('c');  // "&C->"
+  ui.alt('f');  // "&Finished"
+  ui.alt('o');  // "&Options"
+  ui.alt('p');  // "&Play A Saved Demo File"
+  ASSERT_TRUE(ui.form("PLAYDEMO").visible()) << ui.screen_text();
+  select_file(ui, ui.form("PLAYDEMO")["playdemofile"], "-warp.lmp");
+  ui.alt('f');  // back to the options
+  ui.alt('r');  // "&Record A Demo File"
+  ASSERT_TRUE(ui.form("RECORD").visible()) << ui.screen_text();
+  ui.type("-fast.lmp");
+  ui.alt('f');
+  ui.alt('f');  // the options dialog's "&Finished"
+  EXPECT_EQ(program::game_command_line(ui.registry()),
+            "DOOM -FILE C:\\GAME\\c:evil.wad -DEVPARM -PLAYDEMO C:\\GAME\\-warp "
+            "-RECORD C:\\GAME\\-FAST ");
+  ui.alt('d');  // "Run &DOOM"
+  ASSERT_TRUE(ui.ended()) << ui.screen_text();
+  EXPECT_EQ(read_file(got), "-FILE\n" + game + "/c:evil.wad\n-DEVPARM\n-PLAYDEMO\n" + game +
+                                "/-warp\n-RECORD\n" + game + "/-FAST\n");
 }
 
 // A name of 255 bytes (the most a host name holds) in a game directory whose path is some
