@@ -131,6 +131,7 @@ void on_ending_signal(int signal_number) {
   // game running on a terminal that nobody waits for.
   if (const pid_t child = g_record.child; child > 0) {
     ::kill(child, signal_number);
+    ::kill(child, SIGCONT);  // a stopped child could not act on it
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }

@@ -169,7 +169,8 @@ def inherited_as_ignored(program):
         expect_only(game_dir, ["DOOM.EXE"])
 
 
-# A game (or SETUP) that takes its time to end after TERM or HUP, and says what it got.
+# A game (or SETUP) that takes its time to end after TERM or HUP, and says what it got;
+# `stop` makes it stop itself once started (stopped, it acts on nothing until continued).
 SLOW_TO_END = """#!/bin/sh
 echo $$ > "{mark}.pid"
 ended() {{ echo "got $1" >> "{mark}"; sleep 0.5; echo done >> "{mark}"; exit 0; }}
@@ -177,21 +178,25 @@ trap 'ended TERM' TERM
 trap 'ended HUP' HUP
 trap 'ended INT' INT
 echo started > "{mark}"
+{stop}
 while :; do sleep 0.1; done
 """
 
 
-def no_orphaned_child(program, name, number, executable, key):
+def no_orphaned_child(program, name, number, executable, key, stopped=False):
     with ravlo_e2e.game_directory("DOOM.EXE") as game_dir:
         mark = game_dir + ".child"
         ravlo_e2e.write_script(os.path.join(game_dir, executable),
-                               SLOW_TO_END.format(mark=mark))
+                               SLOW_TO_END.format(mark=mark,
+                                                  stop="kill -STOP $$" if stopped else ""))
         try:
             with tmuxlib.Session([program], cwd=game_dir, hold=True) as s:  # the built-in interpreter
                 ravlo_e2e.choose_doom(s)
                 s.send_keys(key)
                 s.wait_until(lambda: os.path.exists(mark), what=f"{executable} to start")
                 child = int(open(mark + ".pid").read())
+                if stopped:
+                    s.wait_until(lambda: process_state(child) == "T", what="the game to stop")
                 s.kill(number)
                 status = s.wait_exit()
                 with open(mark) as f:
@@ -266,7 +271,9 @@ def main():
                                             ("HUP", "DOOM.EXE", "M-d"),
                                             ("TERM", "SETUP.EXE", "M-s"),
                                             ("HUP", "SETUP.EXE", "M-s"))]
-    cases += [("file size limit", file_size_limit, ()),
+    cases += [("no orphaned DOOM.EXE, stopped: SIGTERM", no_orphaned_child,
+               ("TERM", signal.SIGTERM, "DOOM.EXE", "M-d", True)),
+              ("file size limit", file_size_limit, ()),
               ("stop and continue", stop_and_continue, ()),
               ("inherited as ignored", inherited_as_ignored, ())]
 
