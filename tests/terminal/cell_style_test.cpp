@@ -53,17 +53,45 @@ TEST(CellStyle, FewerColoursUseBoldAndDimBackgrounds) {
 }
 
 TEST(StandIn, EveryCp437GlyphHasAStandIn) {
-  // Box lines become the terminal's line drawing; shades and blocks '#'; ASCII stays.
+  // Box lines become the terminal's line drawing, double ones '=' in ASCII; shades and
+  // blocks '#'; ASCII stays.
   struct Row {
     std::uint8_t code;
     char line_drawing;
     char ascii;
   };
   const Row rows[] = {
-      {0xC4, 'q', '-'}, {0xCD, 'q', '='}, {0xB3, 'x', '|'}, {0xBA, 'x', '|'}, {0xDA, 'l', '+'},
-      {0xC9, 'l', '+'}, {0xBF, 'k', '+'}, {0xBB, 'k', '+'}, {0xC0, 'm', '+'}, {0xC8, 'm', '+'},
-      {0xD9, 'j', '+'}, {0xBC, 'j', '+'}, {0xB0, 'a', '#'}, {0xDB, '0', '#'}, {0x19, '.', 'v'},
-      {0x18, '-', '^'}, {'A', 0, 'A'},    {' ', 0, ' '},
+      {0xC4, 'q', '-'},
+      {0xCD, 'q', '='},
+      {0xB3, 'x', '|'},
+      {0xBA, 'x', '|'},
+      {0xDA, 'l', '+'},
+      {0xC9, 'l', '+'},
+      {0xBF, 'k', '+'},
+      {0xBB, 'k', '+'},
+      {0xC0, 'm', '+'},
+      {0xC8, 'm', '+'},
+      {0xD9, 'j', '+'},
+      {0xBC, 'j', '+'},
+      {0xB0, 'a', '#'},
+      {0xDB, '0', '#'},
+      {0x19, '.', 'v'},
+      {0x18, '-', '^'},
+      {'A', 0, 'A'},
+      {' ', 0, ' '},
+      // Shades, blocks, arrows and the mouse cursors' glyphs (0x02, 0x0F, 0x12, 0x19, 0x1D).
+      {0xB1, 'a', '#'},
+      {0xB2, 'a', '#'},
+      {0xDC, '0', '#'},
+      {0x10, '+', '>'},
+      {0x11, ',', '<'},
+      {0x1E, '-', '^'},
+      {0x1F, '.', 'v'},
+      {0x02, 0, '@'},
+      {0x0F, 0, '*'},
+      {0x12, 0, '|'},
+      {0x1D, 0, '-'},
+      {0x07, '~', '*'},
   };
   for (const Row& row : rows) {
     const StandIn got = stand_in(screen::cp437_to_unicode(row.code));
@@ -77,26 +105,6 @@ TEST(StandIn, EveryCp437GlyphHasAStandIn) {
     if (code != 0 && code != 0x20 && code != 0xFF) {
       EXPECT_NE(got.ascii, ' ') << "code " << code;
     }
-  }
-}
-
-TEST(StandIn, ShadesBlocksArrowsAndMouseGlyphsPreferLineDrawing) {
-  // The mouse cursors' glyphs (0x02, 0x0F, 0x12, 0x19, 0x1D) among them.
-  struct Row {
-    std::uint8_t code;
-    char line_drawing;
-    char ascii;
-  };
-  const Row rows[] = {
-      {0xB0, 'a', '#'}, {0xB1, 'a', '#'}, {0xB2, 'a', '#'}, {0xDB, '0', '#'}, {0xDC, '0', '#'},
-      {0x10, '+', '>'}, {0x11, ',', '<'}, {0x1E, '-', '^'}, {0x1F, '.', 'v'}, {0x19, '.', 'v'},
-      {0x02, 0, '@'},   {0x0F, 0, '*'},   {0x12, 0, '|'},   {0x1D, 0, '-'},   {0x07, '~', '*'},
-  };
-  for (const Row& row : rows) {
-    const StandIn got = stand_in(screen::cp437_to_unicode(row.code));
-    EXPECT_EQ(got.line_drawing, row.line_drawing) << "code " << int(row.code);
-    EXPECT_EQ(got.ascii, row.ascii) << "code " << int(row.code);
-    EXPECT_FALSE(got.doubled) << "code " << int(row.code);
   }
 }
 
