@@ -162,6 +162,11 @@ NcursesBackend::NcursesBackend() : state_(std::make_unique<State>()) {
       std::getenv("RAVLO_COLORS"), std::getenv("COLORTERM"),
       tigetflag(const_cast<char*>("RGB")) > 0 || tigetflag(const_cast<char*>("Tc")) > 0,
       terminfo_colours);
+  if (terminfo_colours >= kDirectColour && capabilities.colours <= 16) {
+    // A direct-colour terminfo's setaf takes colour values, not the sixteen's numbers.
+    capabilities.foreground.clear();
+    capabilities.background.clear();
+  }
   s.writer.emplace(std::move(capabilities), s.utf8);
 
   // What a signal needs to give the terminal back and, after a stop, to take it again.
