@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstddef>
+#include <exception>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -110,8 +112,17 @@ Listing list_executable(forms::Registry& registry, std::string_view executable) 
     problem = "! The current directory " + files.current_directory() + " cannot be listed !";
     return result;
   }
-  const ListingName reserved =
-      reserve_listing_name(*host_directory, interpreter.names_files_exactly(), executable.size());
+  // The names in every letter case come from the file system's reading of the directory,
+  // which the lists then share.
+  std::set<std::string> taken;
+  if (!interpreter.names_files_exactly()) {
+    try {
+      taken = listing_names_among(files.names(files.current_directory(), "184rvls*.tmp"));
+    } catch (const std::exception&) {
+      // A directory that cannot be listed is asked for each name alone.
+    }
+  }
+  const ListingName reserved = reserve_listing_name(*host_directory, taken, executable.size());
   const std::string& name = reserved.name;
   const auto not_written = [&](const std::string& why) {
     return "! The listing of " + program + " could not be written into " + name +
@@ -125,6 +136,8 @@ Listing list_executable(forms::Registry& registry, std::string_view executable) 
     problem = not_written(reserved.error);
     return result;
   }
+  // The listing comes and goes again: a reading of the directory from before stays in use.
+  const dos::FileSystem::OwnFile own_listing = files.own_file(files.current_directory(), name);
   const std::string listing = (*host_directory == "/" ? "" : *host_directory) + "/" + name;
   const RemoveWhenDone remove(listing);
   interpreter.run("dir " + program + " /b > " + name);

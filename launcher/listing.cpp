@@ -1,6 +1,5 @@
 #include "launcher/listing.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,28 +21,6 @@ constexpr int kMoreListingNames = 999;
 
 std::string listing_name(int number) {
   return number == 0 ? std::string(kListingName) : "184rvls" + std::to_string(number) + ".tmp";
-}
-
-// The names in `directory` that a listing file could meet: every spelling of "184rvls*.tmp",
-// in lower case. DOS names match without regard to case, so "184RVLS.TMP" takes the name too:
-// a listing written or deleted under it might reach that file. One pass of readdir, because
-// the game directory may hold a great many files.
-std::set<std::string> listing_names_in(const std::string& directory) {
-  std::set<std::string> taken;
-  DIR* dir = ::opendir(directory.c_str());
-  if (!dir) return taken;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() >= kListingName.size() &&
-        forms::equal_ignoring_case(name.substr(0, 7), kListingName.substr(0, 7)) &&
-        forms::equal_ignoring_case(name.substr(name.size() - 4), ".tmp")) {
-      std::string lower(name);
-      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      taken.insert(lower);
-    }
-  }
-  ::closedir(dir);
-  return taken;
 }
 
 // Writes all of `text` and closes `fd`; returns 0 or the errno of the step that failed.
@@ -109,12 +86,24 @@ ListingFile read_listing_file(const std::string& path, std::size_t count) {
   return result;
 }
 
+std::set<std::string> listing_names_among(const std::vector<std::string>& names) {
+  std::set<std::string> taken;
+  for (const std::string& name : names) {
+    if (name.size() >= kListingName.size() &&
+        forms::equal_ignoring_case(name.substr(0, 7), kListingName.substr(0, 7)) &&
+        forms::equal_ignoring_case(name.substr(name.size() - 4), ".tmp")) {
+      std::string lower(name);
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      taken.insert(lower);
+    }
+  }
+  return taken;
+}
+
 std::string placeholder(std::size_t count) { return std::string(count + 2, '\0'); }
 
-ListingName reserve_listing_name(const std::string& directory, bool exact_names,
+ListingName reserve_listing_name(const std::string& directory, const std::set<std::string>& taken,
                                  std::size_t count) {
-  const std::set<std::string> taken =
-      exact_names ? std::set<std::string>() : listing_names_in(directory);
   const std::string base = directory == "/" ? "" : directory;
   for (int number = 0; number <= kMoreListingNames; ++number) {
     const std::string name = listing_name(number);

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <istream>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace ravlo::program {
 
@@ -33,13 +35,19 @@ struct ListingName {
   std::string error;  // why the file could not be made; empty when it was
 };
 
+// The names among a directory's `names` that a listing file could meet: every spelling of
+// "184rvls*.tmp", in lower case. DOS names match without regard to case, so "184RVLS.TMP"
+// takes the name too: a listing written or deleted under it might reach that file.
+std::set<std::string> listing_names_among(const std::vector<std::string>& names);
+
 // Takes the first free one of "184rvls.tmp", "184rvls1.tmp", ... "184rvls999.tmp" in the host
 // directory `directory` by creating it there, never through a link and never over anything
-// that is already there, so that a file of the user's is never overwritten or deleted. When
-// `exact_names` is false (an interpreter that may take a name in another letter case for the
-// one given), a name that stands there in any letter case is not free either.
+// that is already there, so that a file of the user's is never overwritten or deleted. The
+// names in `taken` (lower case) are not free either: for an interpreter that may take a name
+// in another letter case for the one given, listing_names_among the directory's names.
 // The new file holds `placeholder(count)`.
-ListingName reserve_listing_name(const std::string& directory, bool exact_names, std::size_t count);
+ListingName reserve_listing_name(const std::string& directory, const std::set<std::string>& taken,
+                                 std::size_t count);
 
 // What a reserved listing file holds until the interpreter writes the listing into it: a
 // listing line's worth of NUL bytes, which no listing begins with. Finding them still there

@@ -2,11 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -113,40 +117,6 @@ std::vector<std::string> volume_mount_points(std::string_view mountinfo) {
   return points;
 }
 
-std::vector<Entry> list_directory(const std::string& host_directory, const std::string& dos_path,
-                                  std::string_view pattern, bool directories, bool files) {
-  DIR* directory = ::opendir(host_directory.c_str());
-  if (!directory) throw PathNotFound("Path not found - " + dos_path);
-  std::vector<Entry> entries;
-  // One pass over the directory, with a stat only where the entry itself does not say what
-  // the name is (links, and file systems that leave the type open).
-  while (const dirent* entry = ::readdir(directory)) {
-    const std::string_view name = entry->d_name;
-    if (name.empty() || name.front() == '.' || name.find('\\') != std::string_view::npos) continue;
-    if (!wildcard_match(pattern, name)) continue;
-    unsigned char type = entry->d_type;
-    if (type == DT_LNK || type == DT_UNKNOWN) {
-      struct stat status {};
-      if (::fstatat(::dirfd(directory), entry->d_name, &status, 0) != 0) continue;
-      type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
-    }
-    if ((directories && type == DT_DIR) || (files && type == DT_REG))
-      entries.push_back({std::string(name), type == DT_DIR});
-  }
-  ::closedir(directory);
-  // Folding each name once keeps a listing of many thousands of names quick to sort.
-  std::vector<std::pair<std::string, std::size_t>> keys;
-  keys.reserve(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) keys.emplace_back(fold_case(entries[i].name), i);
-  std::sort(keys.begin(), keys.end(), [&entries](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first < b.first : entries[a.second].name < entries[b.second].name;
-  });
-  std::vector<Entry> sorted;
-  sorted.reserve(entries.size());
-  for (const auto& key : keys) sorted.push_back(std::move(entries[key.second]));
-  return sorted;
-}
-
 }  // namespace detail
 
 namespace {
@@ -203,6 +173,17 @@ bool glob_match(std::string_view pattern, std::string_view name) {
 DriveNotReady::DriveNotReady(char letter)
     : std::runtime_error(std::string("Not ready reading drive ") + upper(letter)),
       letter_(upper(letter)) {}
+
+bool name_before(const char* a, const char* b) {
+  for (std::size_t i = 0;; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    const unsigned char folded_x = x >= 'A' && x <= 'Z' ? x - 'A' + 'a' : x;
+    const unsigned char folded_y = y >= 'A' && y <= 'Z' ? y - 'A' + 'a' : y;
+    if (folded_x != folded_y) return folded_x < folded_y;
+    if (x == 0) return std::strcmp(a, b) < 0;
+  }
+}
 
 bool wildcard_match(std::string_view pattern, std::string_view name) {
   if (pattern == "*.*" || glob_match(pattern, name)) return true;
@@ -379,21 +360,235 @@ std::string FileSystem::ready_path(std::string_view dos_path) const {
   return *absolute_path;
 }
 
-std::vector<std::string> FileSystem::subdirectories(std::string_view dos_path) const {
+namespace {
+
+bool same_time(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Walks the entries of a reading: `visit(kind, name)` for each.
+template <typename Visit>
+void each_entry(const std::string& entries, Visit visit) {
+  for (std::size_t at = 0; at < entries.size();) {
+    const char* name = entries.data() + at + 1;
+    const std::size_t length = std::strlen(name);
+    visit(entries[at], name, length);
+    at += length + 2;
+  }
+}
+
+// The names of the matching entries of the wanted kinds, sorted without regard to case.
+template <typename Wanted, typename Make>
+auto sorted_matches(const std::string& entries, std::string_view pattern, Wanted wanted,
+                    Make make) {
+  // Offsets, not copies, are sorted; the result is built once, at its final size.
+  std::vector<std::uint32_t> matches;
+  each_entry(entries, [&](char kind, const char* name, std::size_t length) {
+    if (wanted(kind) && wildcard_match(pattern, {name, length}))
+      matches.push_back(static_cast<std::uint32_t>(name - entries.data()));
+  });
+  const char* base = entries.data();
+  std::sort(matches.begin(), matches.end(),
+            [base](std::uint32_t a, std::uint32_t b) { return name_before(base + a, base + b); });
+  std::vector<decltype(make('f', base))> result;
+  result.reserve(matches.size());
+  for (const std::uint32_t at : matches) result.push_back(make(base[at - 1], base + at));
+  return result;
+}
+
+std::string as_name(char, const char* name) { return name; }
+
+}  // namespace
+
+bool FileSystem::Reading::same_stamp(const struct stat& now) const {
+  return device == now.st_dev && inode == now.st_ino && same_time(modified, now.st_mtim) &&
+         same_time(changed, now.st_ctim);
+}
+
+void FileSystem::Reading::stamp(const struct stat& now) {
+  device = now.st_dev;
+  inode = now.st_ino;
+  modified = now.st_mtim;
+  changed = now.st_ctim;
+}
+
+FileSystem::Cache& FileSystem::Cache::operator=(const Cache& other) {
+  if (this != &other) forget();
+  return *this;
+}
+
+FileSystem::Cache::~Cache() { forget(); }
+
+void FileSystem::Cache::forget() {
+  reading = Reading{};
+  if (watch_fd >= 0) ::close(watch_fd);
+  watch_fd = -1;
+}
+
+namespace {
+
+enum class Seen { kNothing, kOnlyHarmless, kChange };
+
+// What the watch has seen since it was last asked: nothing, only names no listing shows
+// (hidden ones) or the program's own file, or a change to the directory's names.
+Seen drain_watch(int watch_fd, std::string_view own_name) {
+  Seen seen = Seen::kNothing;
+  alignas(inotify_event) char buffer[4096];
+  for (;;) {
+    const ssize_t length = ::read(watch_fd, buffer, sizeof buffer);
+    if (length <= 0) return seen;  // EAGAIN: nothing more
+    for (ssize_t at = 0; at < length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      const std::string_view name = event->len > 0 ? event->name : "";
+      const bool harmless = !(event->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF |
+                                             IN_MOVE_SELF | IN_UNMOUNT)) &&
+                            !name.empty() && (name.front() == '.' || name == own_name);
+      if (!harmless) seen = Seen::kChange;
+      if (harmless && seen == Seen::kNothing) seen = Seen::kOnlyHarmless;
+    }
+  }
+}
+
+constexpr std::uint32_t kNameChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                       IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+}  // namespace
+
+bool FileSystem::still_shows(const std::string& host) const {
+  Reading& reading = cache_.reading;
+  struct stat now {};
+  if (reading.host.empty() || reading.host != host || ::stat(host.c_str(), &now) != 0) return false;
+  if (cache_.watch_fd < 0) return reading.same_stamp(now);
+  // The stamp was taken before the watch is asked, so a change after it is seen next time.
+  switch (drain_watch(cache_.watch_fd, cache_.own_name)) {
+    case Seen::kNothing:
+      return reading.same_stamp(now);
+    case Seen::kOnlyHarmless:  // which moved the directory's times
+      reading.stamp(now);
+      return true;
+    case Seen::kChange:
+      return false;
+  }
+  return false;
+}
+
+const FileSystem::Reading& FileSystem::read(std::string_view dos_path) const {
   const std::string path = ready_path(dos_path);
-  std::vector<std::string> names;
-  for (detail::Entry& entry : detail::list_directory(*to_host(path), path, "*", true, false))
-    names.push_back(std::move(entry.name));
-  return names;
+  const std::string host = *to_host(path);
+  if (still_shows(host)) return cache_.reading;
+  cache_.forget();  // the old names go before the new ones come
+  // Watched before it is read, so that no change after the first name goes unseen. Without
+  // a watch (none left, or a file system that has none) the times alone tell.
+  int watch_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch_fd >= 0 && ::inotify_add_watch(watch_fd, host.c_str(), kNameChanges) < 0) {
+    ::close(watch_fd);
+    watch_fd = -1;
+  }
+  cache_.watch_fd = watch_fd;
+  const int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* directory = fd >= 0 ? ::fdopendir(fd) : nullptr;
+  if (!directory) {
+    if (fd >= 0) ::close(fd);
+    cache_.forget();
+    throw PathNotFound("Path not found - " + path);
+  }
+  ++readings_;
+  // Stamped before the first name is read, so that a change made while the names are read
+  // shows as a change the next time.
+  struct stat now {};
+  ::fstat(fd, &now);
+  Reading fresh;
+  // A directory's size is about the room its names take (more on ext4, which also counts
+  // freed slots); room reserved and never written costs no memory.
+  constexpr off_t kMostReserved = off_t{64} << 20;
+  fresh.entries.reserve(static_cast<std::size_t>(std::clamp<off_t>(now.st_size, 0, kMostReserved)));
+  // One pass, with a stat only where the entry itself does not say what the name is (links,
+  // and file systems that leave the type open).
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string_view name = entry->d_name;
+    if (name.empty() || name.front() == '.' || name.find('\\') != std::string_view::npos) continue;
+    unsigned char type = entry->d_type;
+    if (type == DT_LNK || type == DT_UNKNOWN) {
+      struct stat status {};
+      type = ::fstatat(fd, entry->d_name, &status, 0) != 0 ? DT_UNKNOWN
+             : S_ISDIR(status.st_mode)                     ? DT_DIR
+             : S_ISREG(status.st_mode)                     ? DT_REG
+                                                           : DT_UNKNOWN;
+    }
+    if (fresh.entries.size() + name.size() + 2 > UINT32_MAX) {
+      ::closedir(directory);
+      cache_.forget();
+      throw PathNotFound("Too many names to list - " + path);
+    }
+    fresh.entries += type == DT_DIR ? 'd' : type == DT_REG ? 'f' : 'o';
+    fresh.entries += name;
+    fresh.entries += '\0';
+  }
+  ::closedir(directory);
+  fresh.host = host;
+  fresh.stamp(now);
+  cache_.reading = std::move(fresh);
+  return cache_.reading;
+}
+
+std::vector<std::string> FileSystem::subdirectories(std::string_view dos_path) const {
+  return sorted_matches(
+      read(dos_path).entries, "*", [](char kind) { return kind == 'd'; }, as_name);
 }
 
 std::vector<std::string> FileSystem::files(std::string_view dos_path,
                                            std::string_view pattern) const {
-  const std::string path = ready_path(dos_path);
+  return sorted_matches(
+      read(dos_path).entries, pattern, [](char kind) { return kind == 'f'; }, as_name);
+}
+
+std::vector<detail::Entry> FileSystem::entries(std::string_view dos_path,
+                                               std::string_view pattern) const {
+  return sorted_matches(
+      read(dos_path).entries, pattern, [](char kind) { return kind != 'o'; },
+      [](char kind, const char* name) {
+        return detail::Entry{name, kind == 'd'};
+      });
+}
+
+std::vector<std::string> FileSystem::names(std::string_view dos_path,
+                                           std::string_view pattern) const {
   std::vector<std::string> names;
-  for (detail::Entry& entry : detail::list_directory(*to_host(path), path, pattern, false, true))
-    names.push_back(std::move(entry.name));
+  each_entry(read(dos_path).entries, [&](char, const char* name, std::size_t length) {
+    if (wildcard_match(pattern, {name, length})) names.emplace_back(name, length);
+  });
   return names;
+}
+
+FileSystem::OwnFile FileSystem::own_file(std::string_view dos_directory,
+                                         std::string_view name) const {
+  return OwnFile(*this, to_host(dos_directory).value_or(""), std::string(name));
+}
+
+FileSystem::OwnFile::OwnFile(const FileSystem& files, std::string host_directory, std::string name)
+    : files_(files), host_directory_(std::move(host_directory)), name_(std::move(name)) {
+  if (host_directory_.empty() || files.cache_.watch_fd < 0) return;
+  // The file may have been made already: its coming is harmless from here on too.
+  files.cache_.own_name = name_;
+  if (files.still_shows(host_directory_)) {
+    reading_number_ = files.readings_;
+  } else {
+    files.cache_.own_name.clear();
+  }
+}
+
+FileSystem::OwnFile::~OwnFile() {
+  if (reading_number_ < 0) return;
+  Cache& cache = files_.cache_;
+  // Asked while the own file's comings and goings are still harmless.
+  const bool kept = files_.readings_ == reading_number_ && files_.still_shows(host_directory_);
+  cache.own_name.clear();
+  struct stat own {};
+  const std::string own_path = (host_directory_ == "/" ? "" : host_directory_) + "/" + name_;
+  // A reading made meanwhile may hold the own file; one left behind is a name to show.
+  if (!kept || ::fstatat(AT_FDCWD, own_path.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0)
+    cache.forget();
 }
 
 void FileSystem::check_ready(char letter) const {

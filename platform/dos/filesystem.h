@@ -1,6 +1,10 @@
 // The host's file system seen as DOS drives and backslash paths.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <ctime>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -8,6 +12,10 @@
 #include <vector>
 
 namespace ravlo::dos {
+
+namespace detail {
+struct Entry;
+}
 
 // A drive whose directory cannot be read. Raised by every operation that touches it.
 class DriveNotReady : public std::runtime_error {
@@ -34,6 +42,8 @@ struct Drive {
 // True when `name` matches the DOS wildcard `pattern` (`*`, `?`), without regard to case.
 // "*.*" matches every name, with or without a dot.
 bool wildcard_match(std::string_view pattern, std::string_view name);
+// The order of the sorted listings: ASCII letters folded to lower case, ties by the bytes.
+bool name_before(const char* a, const char* b);
 
 class FileSystem {
  public:
@@ -71,24 +81,85 @@ class FileSystem {
   // nullopt for a host path outside every drive or holding a backslash.
   std::optional<std::string> to_dos(std::string_view host_path) const;
 
-  // Subdirectory names of a directory, sorted without regard to case; no hidden names, no
-  // names holding a backslash. Raises DriveNotReady or PathNotFound.
+  // What the listings below give is taken from one reading of the directory, kept while it
+  // still shows the directory: the directory list and the file list of a dialog, and the
+  // lists after a change of directory, share one pass over it. The reading is watched
+  // (inotify) for names that come and go, and the directory's identity and change times are
+  // compared with those it had when it was read, which also catches changes made by other
+  // machines on a network file system. None of the listings has hidden names or names
+  // holding a backslash; each raises DriveNotReady or PathNotFound.
+
+  // Subdirectory names of a directory, sorted without regard to case.
   std::vector<std::string> subdirectories(std::string_view dos_path) const;
-  // Names of the regular files that match `pattern`, sorted without regard to case; no hidden
-  // names, no names holding a backslash.
+  // Names of the regular files that match `pattern`, sorted without regard to case.
   std::vector<std::string> files(std::string_view dos_path, std::string_view pattern) const;
+  // The subdirectories and regular files that match `pattern`, sorted without regard to case.
+  std::vector<detail::Entry> entries(std::string_view dos_path, std::string_view pattern) const;
+  // Every name that matches `pattern`, whatever it names (a file, a directory, a link, a
+  // device), in the directory's own order.
+  std::vector<std::string> names(std::string_view dos_path, std::string_view pattern) const;
   // Raises DriveNotReady when the drive's root cannot be read.
   void check_ready(char letter) const;
+  // How many times a directory has been opened to be listed (tests count the readings).
+  long directory_readings() const { return readings_; }
+
+  // Held while the program makes and removes a file of its own in a directory (the
+  // executable check's listing), from just after the file is made. When nothing but that
+  // file came and went there since the directory was read, the reading stays in use.
+  class OwnFile {
+   public:
+    OwnFile(const FileSystem& files, std::string host_directory, std::string name);
+    ~OwnFile();
+    OwnFile(const OwnFile&) = delete;
+    OwnFile& operator=(const OwnFile&) = delete;
+
+   private:
+    const FileSystem& files_;
+    std::string host_directory_;
+    std::string name_;
+    long reading_number_ = -1;  // the reading that was right when the file was made
+  };
+  OwnFile own_file(std::string_view dos_directory, std::string_view name) const;
 
  private:
+  // One pass over a directory. Each entry is its kind ('d' directory, 'f' regular file, 'o'
+  // anything else), its name and a NUL, one after the other, so that a million names take
+  // little more room than their own bytes.
+  struct Reading {
+    std::string host;  // the directory read; empty for none
+    std::string entries;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec changed{};
+    bool same_stamp(const struct stat& now) const;
+    void stamp(const struct stat& now);
+  };
+  // The kept reading with the watch on its directory. A copied file system starts without.
+  struct Cache {
+    Reading reading;
+    int watch_fd = -1;     // inotify instance watching reading.host; -1 for none
+    std::string own_name;  // a file of the program's own that may come and go
+    Cache() = default;
+    Cache(const Cache&) {}
+    Cache& operator=(const Cache& other);
+    ~Cache();
+    void forget();
+  };
   // The absolute form of a path on a drive of the table, whose drive is ready; raises
   // PathNotFound for a drive not in the table and DriveNotReady for one that cannot be read.
   std::string ready_path(std::string_view dos_path) const;
+  // The kept reading of the directory when it still shows it, else a new one.
+  const Reading& read(std::string_view dos_path) const;
+  // Whether the kept reading still shows the host directory `host`.
+  bool still_shows(const std::string& host) const;
 
   std::vector<Drive> drives_;
   char current_drive_ = 'C';
   std::vector<std::string> current_dirs_;  // per drive, DOS path without the drive, e.g. "\WADS"
   std::string current_directory_problem_;
+  mutable Cache cache_;
+  mutable long readings_ = 0;
 };
 
 }  // namespace ravlo::dos

@@ -21,11 +21,6 @@ struct Entry {
   std::string name;
   bool directory = false;
 };
-// The subdirectories and/or regular files of a host directory whose names match `pattern`,
-// sorted without regard to case; no hidden names, no names holding a backslash. Raises
-// PathNotFound (naming `dos_path`) when the directory cannot be read.
-std::vector<Entry> list_directory(const std::string& host_directory, const std::string& dos_path,
-                                  std::string_view pattern, bool directories, bool files);
 
 // Lower-case ASCII comparison key; other bytes are kept.
 std::string fold_case(std::string_view text);

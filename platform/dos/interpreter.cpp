@@ -515,7 +515,7 @@ class Builtin {
     files_.check_ready(selection.directory.front());
     const std::string host = *files_.to_host(selection.directory);
     if (auto exact = exact_entry(host, selection.pattern)) return {*exact};
-    return detail::list_directory(host, selection.directory, selection.pattern, true, true);
+    return files_.entries(selection.directory, selection.pattern);
   }
 
   // A name without wildcards that stands in the directory exactly as written needs no

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,6 +59,63 @@ TEST_F(Listing, SubdirectoriesLeaveOutHiddenOnesAndFollowLinks) {
   EXPECT_EQ(fs.subdirectories("C:\\game"), (Names{"alpha", "maps.wad", "Zeta", "zlink"}));
   EXPECT_EQ(fs.subdirectories("C:\\"), (Names{"game"}));
   EXPECT_EQ(fs.subdirectories("C:\\game\\Zeta"), Names{});
+}
+
+Names sorted(Names names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(Listing, OneReadingServesEveryListOfADirectoryUntilItChanges) {
+  const FileSystem fs = files();
+  EXPECT_EQ(fs.files("C:\\game", "*.wad"),
+            (Names{"Alpha.WAD", "beta.wad", "doom2.wad", "link.wad"}));
+  EXPECT_EQ(fs.subdirectories("."), (Names{"alpha", "maps.wad", "Zeta", "zlink"}));
+  // Every kind of name, a dangling link too, in the directory's own order.
+  EXPECT_EQ(sorted(fs.names("C:\\game", "B*")), (Names{"beta.wad", "broken.wad"}));
+  EXPECT_EQ(fs.directory_readings(), 1);
+
+  // A name that comes or goes is seen at the next use.
+  tree_.file("game/gamma.wad");
+  std::filesystem::remove(tree_.path("game/Alpha.WAD"));
+  EXPECT_EQ(fs.files(".", "*.wad"), (Names{"beta.wad", "doom2.wad", "gamma.wad", "link.wad"}));
+  EXPECT_EQ(fs.subdirectories("."), (Names{"alpha", "maps.wad", "Zeta", "zlink"}));
+  EXPECT_EQ(fs.directory_readings(), 2);
+
+  // Another directory is a reading of its own.
+  EXPECT_EQ(fs.subdirectories("C:\\game\\Zeta"), Names{});
+  EXPECT_EQ(fs.files("C:\\game", "*.exe"), Names{"DOOM.EXE"});
+  EXPECT_EQ(fs.directory_readings(), 4);
+}
+
+TEST_F(Listing, AFileOfTheProgramsOwnThatComesAndGoesKeepsTheReading) {
+  const FileSystem fs = files();
+  EXPECT_EQ(fs.files(".", "*.exe"), Names{"DOOM.EXE"});
+  {
+    const FileSystem::OwnFile own = fs.own_file(".", "184rvls.tmp");
+    tree_.file("game/184rvls.tmp", "DOOM.EXE");
+    std::filesystem::remove(tree_.path("game/184rvls.tmp"));
+  }
+  EXPECT_EQ(fs.files(".", "*.exe"), Names{"DOOM.EXE"});
+  EXPECT_EQ(fs.directory_readings(), 1);
+
+  // Another file that came meanwhile is seen: the directory is read again.
+  {
+    const FileSystem::OwnFile own = fs.own_file(".", "184rvls.tmp");
+    tree_.file("game/184rvls.tmp");
+    tree_.file("game/other.exe");
+    std::filesystem::remove(tree_.path("game/184rvls.tmp"));
+  }
+  EXPECT_EQ(fs.files(".", "*.exe"), (Names{"DOOM.EXE", "other.exe"}));
+  EXPECT_EQ(fs.directory_readings(), 2);
+
+  // So is an own file left behind.
+  {
+    const FileSystem::OwnFile own = fs.own_file(".", "184rvls.tmp");
+    tree_.file("game/184rvls.tmp");
+  }
+  EXPECT_EQ(fs.files(".", "*.tmp"), Names{"184rvls.tmp"});
+  EXPECT_EQ(fs.directory_readings(), 3);
 }
 
 TEST_F(Listing, ManyFilesInOneDirectory) {
