@@ -159,6 +159,9 @@ class Control {
     if (stale_) read_directory();
   }
   void read_directory() const;
+  // Directory and file lists: read again before the rows are next used, the selection kept
+  // on the same name (or row of the open chain) while it is still there.
+  void read_again();
   void show_directory(const std::vector<std::string>& subdirectories) const;
   void show_files(std::vector<std::string> names) const;
   // Each kind's behaviour, in the unit of its kind: choices.cpp (buttons, check boxes,
@@ -207,8 +210,12 @@ class Control {
   std::string pattern_;
   char drive_letter_ = 'C';
   mutable int open_depth_ = 0;
-  mutable bool stale_ = false;     // the directory is to be read before the rows are used
-  mutable std::string keep_name_;  // a file to select again once the directory is read
+  mutable bool stale_ = false;  // the directory is to be read before the rows are used
+  // What to select again once the directory is read: a name (a file, a subdirectory), or
+  // a row of a directory list's open chain; and the first row shown.
+  mutable std::string keep_name_;
+  mutable int keep_row_ = -1;
+  mutable int keep_top_ = 0;
   bool dropped_ = false;
   ListRows drop_;
   bool pressed_ = false;

@@ -73,11 +73,16 @@ Rect Form::client_rect() const {
 bool Form::active() const { return registry_.active_form() == this; }
 
 void Form::show() {
+  read_lists_again();
   visible_ = true;
   hidden_while_loading_ = false;
   registry_.bring_to_front(*this);
   if (!focused_ || !focused_->can_focus()) focused_ = next_in_tab_order(nullptr, false);
   if (focused_ && focused_->kind() == Kind::kTextBox) focused_->select_all();
+}
+
+void Form::read_lists_again() {
+  for (const auto& control : controls_) control->read_again();
 }
 
 void Form::hide() {

@@ -38,6 +38,9 @@ class Form {
   bool active() const;  // on top and taking input
   void show();          // on top, active, not modal: returns at once
   void hide();          // off the screen, with all its state
+  // Its directory and file lists read their directory again before they are next drawn or
+  // read, so that they show it as it is now (done by show, and after a child program ran).
+  void read_lists_again();
 
   Control* focused() const { return focused_; }
   void set_focus(Control& control);

@@ -140,6 +140,9 @@ void Control::set_path(std::string_view dos_path) {
     path_ = *absolute;
     drive_letter_ = path_.front();
     stale_ = false;
+    keep_name_.clear();
+    keep_row_ = -1;
+    keep_top_ = 0;
     show_directory(subdirectories);
     if (changed) raise(Event::kChange);
   } else if (kind_ == Kind::kFileList) {
@@ -147,6 +150,7 @@ void Control::set_path(std::string_view dos_path) {
     path_ = *absolute;
     stale_ = false;
     keep_name_.clear();
+    keep_top_ = 0;
     show_files(std::move(names));
   } else {
     path_ = *absolute;
@@ -158,6 +162,23 @@ void Control::set_pattern(std::string_view pattern) {
   if (kind_ == Kind::kFileList && !stale_) keep_name_ = file_name();
   pattern_ = pattern;
   if (kind_ == Kind::kFileList) stale_ = true;
+  keep_top_ = 0;
+}
+
+void Control::read_again() {
+  if ((kind_ != Kind::kDirList && kind_ != Kind::kFileList) || stale_) return;
+  const int index = rows_.index;
+  keep_name_.clear();
+  keep_row_ = -1;
+  if (kind_ == Kind::kFileList) {
+    keep_name_ = file_name();
+  } else if (index >= open_depth_) {
+    keep_name_ = rows_.items[static_cast<std::size_t>(index)];
+  } else {
+    keep_row_ = index;
+  }
+  keep_top_ = rows_.top;
+  stale_ = true;
 }
 
 std::string Control::file_name() const {
@@ -167,6 +188,7 @@ std::string Control::file_name() const {
 
 void Control::read_directory() const {
   stale_ = false;
+  std::vector<std::string>().swap(rows_.items);  // the old rows go before the new ones come
   const dos::FileSystem& files = form_.registry().files();
   // A directory that cannot be read shows an empty list; the user can move away from it.
   if (kind_ == Kind::kDirList) {
@@ -186,23 +208,44 @@ void Control::read_directory() const {
   }
 }
 
+namespace {
+
+// The row of `name` among rows that are in case-blind order from `from` on, or -1.
+int sorted_row(const std::vector<std::string>& items, int from, const std::string& name) {
+  if (name.empty()) return -1;
+  const auto begin = items.begin() + std::min<std::ptrdiff_t>(from, std::ssize(items));
+  const auto found = std::lower_bound(begin, items.end(), name, [](const auto& a, const auto& b) {
+    return dos::name_before(a.c_str(), b.c_str());
+  });
+  return found != items.end() && *found == name ? static_cast<int>(found - items.begin()) : -1;
+}
+
+}  // namespace
+
 void Control::show_directory(const std::vector<std::string>& subdirectories) const {
   const std::vector<std::string> chain = path_chain(path_);
   rows_.items = chain;
   rows_.items.insert(rows_.items.end(), subdirectories.begin(), subdirectories.end());
   open_depth_ = static_cast<int>(chain.size());
-  rows_.top = 0;
-  move_list(rows_, open_depth_ - 1);
+  rows_.top = keep_top_;
+  int selected = sorted_row(rows_.items, open_depth_, keep_name_);
+  if (selected < 0)
+    selected = keep_row_ >= 0 && keep_row_ < open_depth_ ? keep_row_ : open_depth_ - 1;
+  move_list(rows_, selected);
+  keep_name_.clear();
+  keep_row_ = -1;
+  keep_top_ = 0;
 }
 
 void Control::show_files(std::vector<std::string> names) const {
   rows_.items = std::move(names);
   rows_.index = -1;
-  rows_.top = 0;
-  const auto kept = std::find(rows_.items.begin(), rows_.items.end(), keep_name_);
-  if (!keep_name_.empty() && kept != rows_.items.end())
-    move_list(rows_, static_cast<int>(kept - rows_.items.begin()));
+  rows_.top = keep_top_;
+  rows_.top = clamp_top(rows_, visible_rows());
+  const int kept = sorted_row(rows_.items, 0, keep_name_);
+  if (kept >= 0) move_list(rows_, kept);
   keep_name_.clear();
+  keep_top_ = 0;
 }
 
 void Control::move_list(ListRows& rows, int index) const {

@@ -193,6 +193,8 @@ void Registry::screen_hide() {
 
 void Registry::screen_show() {
   screen_hidden_ = false;
+  // The program that had the screen (the setup program, say) may have written files.
+  for (const auto& [name, form] : forms_) form->read_lists_again();
   host_.repaint();
 }
 

@@ -1,7 +1,9 @@
-// The directory and file lists of the extra WAD dialog as a keyboard user meets them: typing
-// a letter to find a name, and a burst of keys that arrives at once.
+// The directory and file lists of the extra WAD dialog as a user meets them: how often the
+// game directory is read, lists that show it as it is now, typing a letter to find a name,
+// and a burst of keys that arrives at once.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,88 @@ forms::Form& open_addfile(testing::Ui& ui) {
 void focus(testing::Ui& ui, const forms::Control& list) {
   const forms::Rect r = list.screen_rect();
   ui.click(r.left + 1, r.top + 1);
+}
+
+std::vector<std::string> items(const forms::Control& list) { return list.rows().items; }
+
+void finish(testing::Ui& ui) { ui.alt('f'); }
+
+TEST(FileLists, TheGameDirectoryIsReadOnceUpToTheDialogAndOnceOnEnteringADirectory) {
+  Drives drives;
+  for (const char* name : {"GAME/a.wad", "GAME/b.wad", "GAME/maps/e1.wad", "GAME/maps/e2.wad"})
+    drives.c.file(name);
+  testing::Ui ui(drives.options());
+  start_doom(ui, drives);  // the executable check's name scan reads the game directory
+  forms::Form& addfile = open_addfile(ui);
+  EXPECT_EQ(items(addfile["File1"]), (std::vector<std::string>{"a.wad", "b.wad"}));
+  EXPECT_EQ(items(addfile["Dir1"]), (std::vector<std::string>{"C:\\", "GAME", "maps"}));
+  EXPECT_EQ(ui.files().directory_readings(), 1);
+
+  open_directory(ui, addfile["Dir1"], "maps");
+  EXPECT_EQ(items(addfile["File1"]), (std::vector<std::string>{"e1.wad", "e2.wad"}));
+  EXPECT_EQ(ui.files().directory_readings(), 2);
+
+  // Shown again with nothing changed, the dialog reads nothing.
+  finish(ui);
+  open_addfile(ui);
+  EXPECT_TRUE(ui.shows("e2.wad"));
+  EXPECT_EQ(ui.files().directory_readings(), 2);
+}
+
+TEST(FileLists, ShownAgainTheListsShowTheDirectoryAsItIsNowKeepingTheSelection) {
+  Drives drives;
+  for (const char* name : {"GAME/a.wad", "GAME/b.wad", "GAME/c.wad"}) drives.c.file(name);
+  drives.c.dir("GAME/maps");
+  testing::Ui ui(drives.options());
+  start_doom(ui, drives);
+  forms::Form& addfile = open_addfile(ui);
+  forms::Control& files = addfile["File1"];
+  forms::Control& dirs = addfile["Dir1"];
+  select_file(ui, files, "b.wad");
+  finish(ui);
+
+  drives.c.file("GAME/a0.wad");
+  drives.c.dir("GAME/demos");
+  open_addfile(ui);
+  EXPECT_EQ(items(files), (std::vector<std::string>{"a.wad", "a0.wad", "b.wad", "c.wad"}));
+  EXPECT_EQ(files.file_name(), "b.wad");
+  EXPECT_EQ(items(dirs), (std::vector<std::string>{"C:\\", "GAME", "demos", "maps"}));
+  EXPECT_EQ(dirs.list_index(), 1);  // still on the current directory
+  EXPECT_TRUE(ui.shows("a0.wad") && ui.shows("demos")) << ui.screen_text();
+
+  // The selected file is gone: nothing is selected. A selected subdirectory is kept too.
+  const auto [x, y] = row_cell(dirs, 3);
+  ui.click(x, y);
+  ASSERT_EQ(dirs.item(dirs.list_index()), "maps");
+  finish(ui);
+  std::filesystem::remove(drives.game() + "/b.wad");
+  drives.c.dir("GAME/maps0");
+  open_addfile(ui);
+  EXPECT_EQ(items(files), (std::vector<std::string>{"a.wad", "a0.wad", "c.wad"}));
+  EXPECT_EQ(files.file_name(), "");
+  EXPECT_EQ(dirs.item(dirs.list_index()), "maps");
+}
+
+TEST(FileLists, AfterRunSetupTheVisibleListsReadTheirDirectoryAgain) {
+  Drives drives;
+  drives.c.file("GAME/a.wad");
+  testing::Ui ui(drives.options());
+  start_doom(ui, drives);
+  forms::Form& addfile = open_addfile(ui);
+  forms::Control& files = addfile["File1"];
+  ASSERT_EQ(items(files), std::vector<std::string>{"a.wad"});
+
+  // Written while the dialog stands open (as the setup program would): the list keeps the
+  // reading it showed until the setup program has run.
+  drives.c.file("GAME/setup.wad");
+  EXPECT_EQ(items(files), std::vector<std::string>{"a.wad"});
+  ui.click(67, 19);  // the main window's edge, beside the dialog
+  ASSERT_TRUE(ui.form("RAVLO").active());
+  ui.alt('s');  // "Run &Setup"
+  ASSERT_FALSE(ui.commands().empty());
+  EXPECT_EQ(ui.commands().back(), "SETUP.EXE");
+  EXPECT_EQ(items(files), (std::vector<std::string>{"a.wad", "setup.wad"}));
+  EXPECT_TRUE(ui.shows("setup.wad")) << ui.screen_text();
 }
 
 TEST(FileLists, ALetterGoesToTheNextNameStartingWithItRoundToTheTop) {
