@@ -28,26 +28,50 @@ std::vector<std::string> items(const forms::Control& list) { return list.rows().
 
 void finish(testing::Ui& ui) { ui.alt('f'); }
 
+// A command interpreter (COMSPEC) that may take a name in another letter case for the one
+// given, so that the executable check first looks at every name in the game directory.
+std::string stand_in_interpreter(const testing::TempDir& bin) {
+  const std::string path = bin.file("command.sh", R"sh(#!/bin/sh
+set -- $2
+case $1 in
+  dir) printf 'DOOM.EXE\r\n' > "$5" ;;
+  del) rm -f -- "$2" ;;
+esac
+exit 0
+)sh");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  return path;
+}
+
 TEST(FileLists, TheGameDirectoryIsReadOnceUpToTheDialogAndOnceOnEnteringADirectory) {
-  Drives drives;
-  for (const char* name : {"GAME/a.wad", "GAME/b.wad", "GAME/maps/e1.wad", "GAME/maps/e2.wad"})
-    drives.c.file(name);
-  testing::Ui ui(drives.options());
-  start_doom(ui, drives);  // the executable check's name scan reads the game directory
-  forms::Form& addfile = open_addfile(ui);
-  EXPECT_EQ(items(addfile["File1"]), (std::vector<std::string>{"a.wad", "b.wad"}));
-  EXPECT_EQ(items(addfile["Dir1"]), (std::vector<std::string>{"C:\\", "GAME", "maps"}));
-  EXPECT_EQ(ui.files().directory_readings(), 1);
+  testing::TempDir bin;
+  for (const bool comspec : {false, true}) {
+    SCOPED_TRACE(comspec ? "COMSPEC" : "built-in interpreter");
+    Drives drives;
+    for (const char* name : {"GAME/a.wad", "GAME/b.wad", "GAME/maps/e1.wad", "GAME/maps/e2.wad"})
+      drives.c.file(name);
+    testing::UiOptions options = drives.options();
+    if (comspec) {
+      options.record_commands = false;
+      options.environment = {{"COMSPEC", stand_in_interpreter(bin)}};
+    }
+    testing::Ui ui(options);
+    start_doom(ui, drives);
+    forms::Form& addfile = open_addfile(ui);
+    EXPECT_EQ(items(addfile["File1"]), (std::vector<std::string>{"a.wad", "b.wad"}));
+    EXPECT_EQ(items(addfile["Dir1"]), (std::vector<std::string>{"C:\\", "GAME", "maps"}));
+    EXPECT_EQ(ui.files().directory_readings(), 1);
 
-  open_directory(ui, addfile["Dir1"], "maps");
-  EXPECT_EQ(items(addfile["File1"]), (std::vector<std::string>{"e1.wad", "e2.wad"}));
-  EXPECT_EQ(ui.files().directory_readings(), 2);
+    open_directory(ui, addfile["Dir1"], "maps");
+    EXPECT_EQ(items(addfile["File1"]), (std::vector<std::string>{"e1.wad", "e2.wad"}));
+    EXPECT_EQ(ui.files().directory_readings(), 2);
 
-  // Shown again with nothing changed, the dialog reads nothing.
-  finish(ui);
-  open_addfile(ui);
-  EXPECT_TRUE(ui.shows("e2.wad"));
-  EXPECT_EQ(ui.files().directory_readings(), 2);
+    // Shown again with nothing changed, the dialog reads nothing.
+    finish(ui);
+    open_addfile(ui);
+    EXPECT_TRUE(ui.shows("e2.wad"));
+    EXPECT_EQ(ui.files().directory_readings(), 2);
+  }
 }
 
 TEST(FileLists, ShownAgainTheListsShowTheDirectoryAsItIsNowKeepingTheSelection) {
