@@ -1,0 +1,242 @@
+"""The wrappers that ravlo-gamedir makes start a real source port, headless.
+
+For one port (chocolate-doom, crispy-doom or dsda-doom from Debian) a game directory is
+made with the Freedoom IWADs; DOOM.EXE is given Ravlo's exact words for a WAD, a warp, a
+skill, fast monsters, turbo 150, two network players and a demo to record, and DOOM2.EXE
+those for a DOOM II map. What the port itself reports must match: its start-up lines,
+and the header of the demo it records (skill, episode, map, fast monsters and the
+players present). Where the wrapper translates -NET into hosting a game, a second copy
+of the port joins it, so that the game starts.
+
+Every run of a port is bounded: Chocolate Doom ends the recording before its first tic
+(-maxdemo 0); Crispy Doom and dsda-doom are ended by SIGTERM once they are running
+(dsda-doom then writes its demo).
+
+Run: python3 gamedir_ports_e2e.py PORT
+Exits 77 (skipped) when the port or the Freedoom IWADs are not installed.
+"""
+
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.join(HERE, "..", "..")
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
+import wad  # noqa: E402
+
+GAMEDIR = os.path.join(ROOT, "tools", "ravlo-gamedir")
+IWADS = "/usr/share/games/doom"
+SKIP = 77
+SECONDS = 60
+
+# How each port is ended and what it must report. "demo": the port writes its demo when
+# it ends (Crispy Doom crashes with -maxdemo 0 and writes no demo when signalled, so its
+# own start-up lines are the proof); "maxdemo": it ends the recording before its first tic
+# by itself; else it is sent SIGTERM once the line "running" shows. DOOM.EXE's report and
+# the players its demo must show: two where the port hosts the network game, one for
+# dsda-doom, which has no network game. Every text is looked for in the port's output.
+START = "startskill 3  deathmatch: 0  startmap: 5  startepisode: 2\n"
+PORTS = {
+    "chocolate-doom": dict(maxdemo=True, demo=True, players=(1, 1, 0, 0), doom=[
+        "\nDevelopment mode ON.\n", "\nturbo scale: 150%\n", "\n adding {wad}\n",
+        "\tdefault file: {config}\n", START, "\nplayer 1 of 2 (2 nodes)\n"]),
+    # Crispy Doom merges a PWAD that holds no map into the IWAD ("merging").
+    "crispy-doom": dict(maxdemo=False, demo=False, running="P_SetupLevel:", doom=[
+        "\nDevelopment mode ON.\n", "\nturbo scale: 150%\n", "\n merging {wad} !\n",
+        "\tdefault file: {config}\n", START, "\nplayer 1 of 2 (2 nodes)\n",
+        "\nP_SetupLevel: E2M5 (freedoom1.wad) Hard -fast "],
+        doom2=["\nP_SetupLevel: MAP07 (freedoom2.wad) Normal "]),
+    "dsda-doom": dict(maxdemo=False, demo=True, running="Using data file directory",
+                      players=(1, 0, 0, 0), doom=["\n adding {wad}\n"]),
+}
+HOSTS_NET_GAMES = ("chocolate-doom", "crispy-doom")
+
+
+def skip(reason):
+    print(f"SKIP: {reason}", file=sys.stderr)
+    sys.exit(SKIP)
+
+
+def free_udp_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def demo_header(path):
+    """Version, skill - 1, episode, map, deathmatch, respawn, fast, nomonsters, console
+    player and the four players present, as a vanilla demo starts."""
+    try:
+        with open(path, "rb") as f:
+            blob = f.read(13)
+    except FileNotFoundError:
+        return None
+    return tuple(blob) if len(blob) == 13 else None
+
+
+class Run:
+    """One port process, its output going to a file, ended at the latest by a timeout."""
+
+    def __init__(self, args, cwd, env, out):
+        self.out = out
+        self.log = open(out, "w")
+        self.process = subprocess.Popen(["stdbuf", "-oL", *args], cwd=cwd, env=env,
+                                        stdin=subprocess.DEVNULL, stdout=self.log,
+                                        stderr=subprocess.STDOUT, start_new_session=True)
+
+    def output(self):
+        with open(self.out, errors="replace") as f:
+            return f.read()
+
+    def wait_for(self, text, seconds=SECONDS):
+        deadline = time.monotonic() + seconds
+        while text not in self.output():
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                return False
+            time.sleep(0.05)
+        return True
+
+    def end(self, seconds=SECONDS, sig=None):
+        if sig is not None and self.process.poll() is None:
+            os.killpg(self.process.pid, sig)
+        try:
+            self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+        self.log.close()
+        return self.output()
+
+
+def env_for(home):
+    os.makedirs(home, exist_ok=True)
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env.update(HOME=home, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
+               XDG_RUNTIME_DIR=home)
+    return env
+
+
+def play(port, program, game_dir, exe, ravlo_words, tmp, name):
+    """Runs a wrapper with Ravlo's words and the test's own; its output and the header of
+    the demo it recorded."""
+    how = PORTS[port]
+    extra = []
+    if port in HOSTS_NET_GAMES:
+        extra = ["-nogui", "-extraconfig", os.path.join(tmp, "extra.cfg")]
+    if how["maxdemo"]:
+        extra += ["-maxdemo", "0"]
+    net_port = free_udp_port()
+    if "-NET" in ravlo_words and port in HOSTS_NET_GAMES:
+        extra += ["-port", str(net_port)]
+    env = env_for(os.path.join(tmp, "home-" + name))
+    game = Run([os.path.join(game_dir, exe), *ravlo_words, *extra], game_dir, env,
+               os.path.join(tmp, name + ".out"))
+    joiner = None
+    if "-NET" in ravlo_words and port in HOSTS_NET_GAMES:
+        if game.wait_for("Connected to local server"):
+            joiner = Run([program, "-iwad", f"{IWADS}/freedoom1.wad", "-connect",
+                          f"127.0.0.1:{net_port}", "-nogui", "-nodraw", "-extraconfig",
+                          os.path.join(tmp, "extra.cfg")], tmp,
+                         env_for(os.path.join(tmp, "home-joiner")),
+                         os.path.join(tmp, name + "-joiner.out"))
+    if how["maxdemo"]:
+        output = game.end()
+    else:
+        # Give the game loop a moment to start recording; dsda-doom then writes the demo.
+        game.wait_for(how["running"])
+        time.sleep(2)
+        output = game.end(sig=signal.SIGTERM)
+    if joiner:
+        joiner.end(seconds=10, sig=signal.SIGTERM)
+    return output
+
+
+def main():
+    port = sys.argv[1]
+    program = shutil.which(port, path="/usr/games:/usr/local/games:" + os.environ["PATH"])
+    if program is None:
+        skip(f"{port} is not installed")
+    for iwad in ("freedoom1.wad", "freedoom2.wad"):
+        if not os.path.exists(f"{IWADS}/{iwad}"):
+            skip(f"{IWADS}/{iwad} is not installed (Debian package freedoom)")
+    if shutil.which("stdbuf") is None:
+        skip("stdbuf is not installed (Debian package coreutils)")
+
+    tmp = os.path.realpath(tempfile.mkdtemp(prefix="ravlo-ports-"))
+    try:
+        failures = check(port, program, tmp)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+    if failures:
+        raise SystemExit(f"{port}: " + "\n".join(failures))
+    print(f"ok: {port} reported what DOOM.EXE and DOOM2.EXE were given")
+
+
+def check(port, program, tmp):
+    with open(os.path.join(tmp, "extra.cfg"), "w") as f:
+        f.write("startup_delay 0\nshow_endoom 0\n")
+    game_dir = os.path.join(tmp, "game")
+    made = subprocess.run([GAMEDIR, "--port", port, "--doom", f"{IWADS}/freedoom1.wad",
+                           "--doom2", f"{IWADS}/freedoom2.wad", game_dir],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if made.returncode != 0:
+        return [f"ravlo-gamedir failed:\n{made.stdout}"]
+    extra_wad = os.path.join(tmp, "wads", "EXTRA.WAD")
+    os.mkdir(os.path.dirname(extra_wad))
+    wad.write_pwad(extra_wad, [("RAVLOTXT", b"a WAD from another directory")])
+    config = os.path.join(game_dir, "RAVLO.CFG")
+    with open(config, "w") as f:
+        f.write("mouse_sensitivity\t\t5\nscreenblocks\t\t10\n")
+
+    failures = []
+    # Ravlo's words for: DOOM, EXTRA.WAD, E2M5, ULTRA-VIOLENCE, fast monsters, turbo 150,
+    # a configuration file, two net players and a demo to record as PROOF.
+    words = ["-FILE", extra_wad, "-WARP", "2", "5", "-SKILL", "4", "-DEVPARM", "-FAST",
+             "-TURBO", "150", "-CONFIG", config, "-NET", "2", "-RECORD", "PROOF"]
+    how = PORTS[port]
+    output = play(port, program, game_dir, "DOOM.EXE", words, tmp, "doom")
+    for text in how["doom"]:
+        text = text.format(wad=extra_wad, config=config)
+        if text not in output:
+            failures.append(f"DOOM.EXE: the port did not say {text!r}")
+    if "Unknown command line option" in output:
+        failures.append("DOOM.EXE: the port was given an option it does not know")
+    header = demo_header(os.path.join(game_dir, "PROOF.lmp"))
+    if not how["demo"]:
+        pass
+    elif header is None:
+        failures.append("DOOM.EXE: the port recorded no PROOF.lmp")
+    else:
+        version, skill, episode, level, deathmatch, respawn, fast, nomonsters = header[:8]
+        if (version, skill, episode, level) != (109, 3, 2, 5):
+            failures.append(f"DOOM.EXE: demo version, skill-1, episode, map {header[:4]}, "
+                            "not (109, 3, 2, 5)")
+        if (deathmatch, respawn, nomonsters) != (0, 0, 0) or fast == 0:
+            failures.append(f"DOOM.EXE: demo flags {header[4:8]}: fast monsters only expected")
+        if header[9:13] != how["players"]:
+            failures.append(f"DOOM.EXE: demo players {header[9:13]}, not {how['players']}")
+    if failures:
+        failures.append("its output:\n" + output)
+
+    # DOOM II, "Mission 07: Dead Simple" at HURT ME PLENTY.
+    words = ["-WARP", "07", "-SKILL", "3", "-DEVPARM", "-RECORD", "PROOF2"]
+    output = play(port, program, game_dir, "DOOM2.EXE", words, tmp, "doom2")
+    header = demo_header(os.path.join(game_dir, "PROOF2.lmp"))
+    if how["demo"] and (header is None or header[:4] != (109, 2, 1, 7)
+                        or header[9:13] != (1, 0, 0, 0)):
+        failures.append(f"DOOM2.EXE: demo header {header}, not version 109, skill-1 2, map 7 "
+                        f"for one player\nits output:\n{output}")
+    for text in [f"\n adding {IWADS}/freedoom2.wad\n", *how.get("doom2", [])]:
+        if text not in output:
+            failures.append(f"DOOM2.EXE: the port did not say {text!r}\n{output}")
+    return failures
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,414 @@
+"""ravlo-gamedir with stand-ins for the ports: its switch table, the wrappers it writes,
+what it finds and what it leaves alone.
+
+The switch table is read back as data (`--switches`) and must be the one in
+docs/source-ports.md; each port's wrapper, given each of Ravlo's switches, must hand the
+port what the table says. A file it did not make is never replaced.
+
+Run: python3 gamedir_test.py
+"""
+
+import os
+import pty
+import re
+import select
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.join(HERE, "..", "..")
+GAMEDIR = os.path.join(ROOT, "tools", "ravlo-gamedir")
+DOC = os.path.join(ROOT, "docs", "source-ports.md")
+PORTS = ["chocolate-doom", "crispy-doom", "dsda-doom"]
+SETUPS = {"chocolate-doom": "chocolate-setup", "crispy-doom": "crispy-setup"}
+MARKER = "# Made by ravlo-gamedir; running ravlo-gamedir again replaces this file."
+
+# Stands in for a port or setup program: records its arguments, NUL-separated.
+STAND_IN = """#!/bin/sh
+printf '%s\\0' "$@" > "$ARGS_OUT"
+"""
+
+# Each of Ravlo's switches with the values it is given here, in Ravlo's order.
+RAVLO_ARGS = [("-FILE", ["/w/a.wad", "/my wads/b.wad"]), ("-WARP", ["2", "5"]),
+              ("-SKILL", ["4"]), ("-DEVPARM", []), ("-ALTDEATH", []), ("-DEATHMATCH", []),
+              ("-FAST", []), ("-LEFT", []), ("-NOJOY", []), ("-NOMONSTERS", []),
+              ("-NOMUSIC", []), ("-NOSFX", []), ("-NOSOUND", []), ("-RESPAWN", []),
+              ("-RIGHT", []), ("-TURBO", ["150"]), ("-CONFIG", ["/c/RAVLO.CFG"]),
+              ("-NET", ["2"]), ("-PLAYDEMO", ["DEMO1"]), ("-LOADGAME", ["1"]),
+              ("-RECORD", ["RUSH"])]
+DEMO_ON_DISK = "Demo1.LMP"  # what -PLAYDEMO DEMO1 must find in the game directory
+
+
+def run(args, env=None, **kw):
+    return subprocess.run(args, env=env if env is not None else clean_env(), text=True,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw)
+
+
+def clean_env(**extra):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "DOOMWADDIR",
+                        "DOOMWADPATH")}
+    env.update(extra)
+    return env
+
+
+def write(path, text="", mode=0o644):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+    os.chmod(path, mode)
+
+
+def switch_table():
+    """The table that --switches prints: {switch: {port: action}} and the whole text."""
+    text = run([GAMEDIR, "--switches"], check=True).stdout
+    rows = [line for line in text.splitlines() if line.startswith("| `")]
+    table = {}
+    for row in rows:
+        cells = [c.strip() for c in row.strip("|").split("|")]
+        table[cells[0].strip("`")] = dict(zip(PORTS, (c.strip("`") for c in cells[1:])))
+    return table, text
+
+
+def expected_words(switch, values, action, complevel):
+    """What the port must get for one of Ravlo's switches, by the table's action."""
+    if action == "dropped":
+        return []
+    if action == "passed":
+        return [switch.lower()] + values
+    words = []
+    for part in action.split():
+        words += {"%1": values[:1], "%demo": [DEMO_ON_DISK], "%complevel": [complevel]}.get(
+            part, [part])
+    return words
+
+
+class Scratch(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="ravlo-gamedir-")
+        self.addCleanup(shutil.rmtree, self.tmp)
+        self.bin = os.path.join(self.tmp, "bin")
+        self.iwads = os.path.join(self.tmp, "iwads")
+        for name in ("freedoom1.wad", "freedoom2.wad"):
+            write(os.path.join(self.iwads, name), "IWAD")
+
+    def stand_in(self, name, directory=None):
+        path = os.path.join(directory or self.bin, name)
+        write(path, STAND_IN, 0o755)
+        return path
+
+    def gamedir(self, *args, env=None):
+        return run([GAMEDIR, *args], env=env)
+
+    def make(self, port, game_dir, *extra):
+        program = self.stand_in(port)
+        if port in SETUPS:
+            self.stand_in(SETUPS[port])
+        result = self.gamedir("--port", program, "--doom", self.iwads + "/freedoom1.wad",
+                              "--doom2", self.iwads + "/freedoom2.wad", *extra, game_dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return program, result
+
+    def run_wrapper(self, path, args, **env):
+        """Runs a wrapper in its directory; the arguments the program got, and the output."""
+        out = os.path.join(self.tmp, "args")
+        if os.path.exists(out):
+            os.remove(out)
+        result = subprocess.run([path, *args], cwd=os.path.dirname(path),
+                                env=clean_env(ARGS_OUT=out, **env), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                start_new_session=True, timeout=20)
+        received = None
+        if os.path.exists(out):
+            with open(out, "rb") as f:
+                received = f.read().decode().split("\0")[:-1]
+        return received, result
+
+
+class SwitchTable(Scratch):
+    def test_the_docs_hold_the_table_the_wrappers_are_made_from(self):
+        _, text = switch_table()
+        with open(DOC) as f:
+            doc = f.read()
+        block = re.search(r"<!-- ravlo-gamedir --switches -->\n(.*?)<!-- end -->", doc, re.S)
+        self.assertIsNotNone(block, "docs/source-ports.md has no table block")
+        self.assertEqual(block.group(1), text)
+
+    def test_every_switch_has_an_action_for_every_port(self):
+        table, _ = switch_table()
+        self.assertEqual(list(table), [s for s, _ in RAVLO_ARGS])
+        for switch, actions in table.items():
+            self.assertEqual(sorted(actions), sorted(PORTS), switch)
+            for port, action in actions.items():
+                self.assertTrue(action in ("passed", "dropped") or action.startswith("-"),
+                                f"{switch} {port}: {action!r}")
+
+    def test_each_wrapper_gives_its_port_what_the_table_says(self):
+        table, _ = switch_table()
+        args = [w for switch, values in RAVLO_ARGS for w in [switch, *values]]
+        for port in PORTS:
+            for exe, iwad, complevel in (("DOOM.EXE", "freedoom1.wad", "3"),
+                                         ("DOOM2.EXE", "freedoom2.wad", "2")):
+                with self.subTest(port=port, exe=exe):
+                    game_dir = os.path.join(self.tmp, port)
+                    self.make(port, game_dir)
+                    write(os.path.join(game_dir, DEMO_ON_DISK))
+                    received, result = self.run_wrapper(os.path.join(game_dir, exe), args,
+                                                        DISPLAY=":0")
+                    expected = ["-iwad", os.path.join(self.iwads, iwad)]
+                    dropped = []
+                    for switch, values in RAVLO_ARGS:
+                        action = table[switch][port]
+                        expected += expected_words(switch, values, action, complevel)
+                        if action == "dropped":
+                            dropped.append(switch)
+                    self.assertEqual(received, expected)
+                    for switch in dropped:
+                        self.assertIn(f"{exe}: {switch} is left out for {port}: ", result.stderr)
+                    self.assertEqual(result.stderr.count("is left out"), len(dropped))
+
+
+class Wrappers(Scratch):
+    def test_other_words_and_switches_in_any_case_reach_the_port(self):
+        game_dir = os.path.join(self.tmp, "g")
+        self.make("chocolate-doom", game_dir)
+        args = ["-warp", "1", "3", "-File", "x.wad", "-nogui", "", "*", "it's", "-NET", "3"]
+        received, _ = self.run_wrapper(os.path.join(game_dir, "DOOM.EXE"), args,
+                                       SDL_VIDEODRIVER="dummy")
+        self.assertEqual(received[2:], ["-warp", "1", "3", "-file", "x.wad", "-nogui", "", "*",
+                                        "it's", "-server", "-nodes", "3"])
+
+    def test_a_demo_without_its_file_is_passed_by_name(self):
+        game_dir = os.path.join(self.tmp, "g")
+        self.make("crispy-doom", game_dir)
+        received, _ = self.run_wrapper(os.path.join(game_dir, "DOOM.EXE"),
+                                       ["-PLAYDEMO", "NOSUCH"], DISPLAY=":0")
+        self.assertEqual(received[2:], ["-playdemo", "NOSUCH"])
+
+    def test_paths_with_quotes_and_blanks_are_kept_exactly(self):
+        odd = os.path.join(self.tmp, "it's a $dir `x`")
+        port = self.stand_in("chocolate-doom", odd)
+        self.stand_in("chocolate-setup", odd)
+        iwad = os.path.join(odd, "DOOM2.WAD")
+        write(iwad, "IWAD")
+        game_dir = os.path.join(odd, "game dir")
+        result = self.gamedir("--port", port, "--doom2", iwad, game_dir,
+                              env=clean_env(HOME=self.tmp))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        received, _ = self.run_wrapper(os.path.join(game_dir, "DOOM2.EXE"), ["-WARP", "07"],
+                                       DISPLAY=":0")
+        self.assertEqual(received, ["-iwad", iwad, "-warp", "07"])
+        received, _ = self.run_wrapper(os.path.join(game_dir, "SETUP.EXE"), [], DISPLAY=":0")
+        self.assertEqual(received, ["-game", "doom"])
+
+    def test_without_a_display_it_shows_the_command_and_starts_nothing(self):
+        game_dir = os.path.join(self.tmp, "g")
+        program, _ = self.make("chocolate-doom", game_dir)
+        cases = [("DOOM.EXE", ["-WARP", "2", "5", "-NOJOY"],
+                  'DOOM.EXE was started with: "-WARP" "2" "5" "-NOJOY"\n'
+                  f'It would run: "{program}" "-iwad" "{self.iwads}/freedoom1.wad" '
+                  '"-warp" "2" "5"\n(No display here, so chocolate-doom is not started.)\n'
+                  "Press Enter to end the game; Ravlo ends with it.\n"),
+                 ("SETUP.EXE", [], "SETUP.EXE was started with no arguments.\n"
+                  f'It would run: "{os.path.dirname(program)}/chocolate-setup" "-game" "doom"\n'
+                  "(No display here, so chocolate-setup is not started.)\n"
+                  "Press Enter to go back to Ravlo.\n")]
+        for exe, args, shown in cases:
+            with self.subTest(exe):
+                received, result = self.run_wrapper(os.path.join(game_dir, exe), args)
+                self.assertIsNone(received)
+                self.assertEqual(result.stdout, shown)
+
+    def test_a_missing_port_or_iwad_is_named(self):
+        game_dir = os.path.join(self.tmp, "g")
+        missing = os.path.join(self.tmp, "gone", "dsda-doom")
+        result = self.gamedir("--port", missing, "--doom", self.iwads + "/doom.wad", game_dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("warning", result.stderr)
+        received, run_result = self.run_wrapper(os.path.join(game_dir, "DOOM.EXE"), [],
+                                                DISPLAY=":0")
+        self.assertIsNone(received)
+        self.assertIn(f"({missing} is not installed, so the game is not started.)",
+                      run_result.stdout)
+
+    def test_dsda_setup_says_there_is_none(self):
+        game_dir = os.path.join(self.tmp, "g")
+        self.make("dsda-doom", game_dir)
+        received, result = self.run_wrapper(os.path.join(game_dir, "SETUP.EXE"), [],
+                                            DISPLAY=":0")
+        self.assertIsNone(received)
+        self.assertEqual(result.stdout, "dsda-doom has no setup program; its settings are in "
+                         "its own menus.\nPress Enter to go back to Ravlo.\n")
+
+    def test_it_waits_for_enter_on_the_terminal(self):
+        game_dir = os.path.join(self.tmp, "g")
+        self.make("chocolate-doom", game_dir)
+        pid, terminal = pty.fork()
+        if pid == 0:
+            os.chdir(game_dir)
+            os.execve("DOOM.EXE", ["DOOM.EXE", "-DEVPARM"], clean_env(ARGS_OUT="/dev/null"))
+        try:
+            shown = b""
+            deadline = time.monotonic() + 20
+            while b"Ravlo ends with it." not in shown and time.monotonic() < deadline:
+                if select.select([terminal], [], [], 0.1)[0]:
+                    shown += os.read(terminal, 1024)
+            self.assertIn(b"Ravlo ends with it.", shown)
+            time.sleep(0.2)
+            self.assertEqual(os.waitpid(pid, os.WNOHANG), (0, 0), "it did not wait")
+            os.write(terminal, b"\r")
+            deadline = time.monotonic() + 20
+            while os.waitpid(pid, os.WNOHANG) == (0, 0):
+                self.assertLess(time.monotonic(), deadline, "Enter did not end it")
+                time.sleep(0.05)
+            pid = 0
+        finally:
+            if pid:
+                os.kill(pid, 9)
+                os.waitpid(pid, 0)
+            os.close(terminal)
+
+
+class GameDirectory(Scratch):
+    def test_a_file_it_did_not_make_is_kept_and_named(self):
+        for kind in ("file", "symlink"):
+            with self.subTest(kind):
+                game_dir = os.path.join(self.tmp, kind)
+                os.mkdir(game_dir)
+                if kind == "file":
+                    write(os.path.join(game_dir, "DOOM.EXE"), "MZ the user's own")
+                else:
+                    os.symlink("/usr/games/chocolate-doom", os.path.join(game_dir, "DOOM.EXE"))
+                before = sorted(os.listdir(game_dir))
+                program = self.stand_in("chocolate-doom")
+                result = self.gamedir("--port", program, "--doom2",
+                                      self.iwads + "/freedoom2.wad", game_dir)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn(f"{game_dir}/DOOM.EXE is in the way", result.stderr)
+                self.assertEqual(sorted(os.listdir(game_dir)), before)
+                if kind == "file":
+                    with open(os.path.join(game_dir, "DOOM.EXE")) as f:
+                        self.assertEqual(f.read(), "MZ the user's own")
+
+    def test_running_again_replaces_only_its_own_files(self):
+        game_dir = os.path.join(self.tmp, "g")
+        self.make("chocolate-doom", game_dir)
+        write(os.path.join(game_dir, "SAVE0.DSG"), "precious")
+        for name in ("DOOM.EXE", "DOOM2.EXE", "SETUP.EXE"):
+            with open(os.path.join(game_dir, name)) as f:
+                self.assertEqual(f.read().splitlines()[1], MARKER, name)
+        program, result = self.make("dsda-doom", game_dir)
+        self.assertIn(f"DOOM.EXE: dsda-doom ({program}) with {self.iwads}/freedoom1.wad",
+                      result.stdout)
+        received, _ = self.run_wrapper(os.path.join(game_dir, "DOOM.EXE"), ["-NOJOY"],
+                                       DISPLAY=":0")
+        self.assertEqual(received[2:], ["-nojoy"])
+        self.assertEqual(sorted(os.listdir(game_dir)),
+                         ["DOOM.EXE", "DOOM2.EXE", "SAVE0.DSG", "SETUP.EXE"])
+
+    def test_a_game_without_an_iwad_gets_no_wrapper(self):
+        game_dir = os.path.join(self.tmp, "g")
+        self.make("chocolate-doom", game_dir)
+        env = clean_env(HOME=self.tmp, RAVLO_GAMEDIR_ROOT=self.tmp, DOOMWADDIR=self.iwads)
+        os.remove(os.path.join(self.iwads, "freedoom2.wad"))
+        result = self.gamedir("--port", os.path.join(self.bin, "chocolate-doom"), game_dir,
+                              env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("DOOM2.EXE: not made: no DOOM II IWAD found", result.stdout)
+        self.assertEqual(sorted(os.listdir(game_dir)), ["DOOM.EXE", "SETUP.EXE"])
+        os.remove(os.path.join(self.iwads, "freedoom1.wad"))
+        result = self.gamedir("--port", os.path.join(self.bin, "chocolate-doom"), game_dir,
+                              env=env)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("no IWAD found for either game", result.stderr)
+
+    def test_errors_in_the_command_line(self):
+        for args in ([], ["--port"], ["a", "b"], ["--bogus", "d"], ["--list", "d"]):
+            with self.subTest(args):
+                self.assertEqual(self.gamedir(*args).returncode, 2)
+        result = self.gamedir("--port", os.path.join(self.tmp, "doom-legacy"), "d")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("is not a supported port", result.stderr)
+
+
+class Finding(Scratch):
+    """A scratch tree stands for the system: ports and IWADs only where the test puts them."""
+
+    def scratch_env(self):
+        root = os.path.join(self.tmp, "root")
+        home = os.path.join(self.tmp, "home")
+        tools = os.path.dirname(shutil.which("awk"))
+        env = clean_env(RAVLO_GAMEDIR_ROOT=root, HOME=home,
+                        PATH=f"{self.bin}:{tools}", DOOMWADDIR=os.path.join(self.tmp, "waddir"),
+                        DOOMWADPATH=os.path.join(self.tmp, "p1") + ":" + os.path.join(
+                            self.tmp, "p2"))
+        return root, home, env
+
+    def test_list_finds_exactly_what_is_there(self):
+        root, home, env = self.scratch_env()
+        for port in PORTS:
+            self.assertIsNone(shutil.which(port, path=env["PATH"]), "a real port is on PATH")
+        self.stand_in("crispy-doom")
+        self.stand_in("dsda-doom", os.path.join(root, "usr/games"))
+        self.stand_in("chocolate-doom", os.path.join(root, "usr/local/games"))
+        self.stand_in("doom-legacy", os.path.join(root, "usr/games"))  # not supported
+        write(os.path.join(root, "usr/games/crispy-doom"), "not executable")
+        iwads = [("DOOM", "waddir/DOOM.WAD"), ("DOOM", "p2/doom1.wad"),
+                 ("DOOM", "home/.local/share/games/doom/freedoom1.wad"),
+                 ("DOOM II", "root/usr/share/games/doom/doom2.wad"),
+                 ("DOOM II", "p1/tnt.wad"), ("DOOM II", "root/usr/share/doom/freedoom2.wad"),
+                 ("DOOM II", "root/usr/local/share/games/doom/Freedoom2.wad")]
+        for _, path in iwads:
+            write(os.path.join(self.tmp, path), "IWAD")
+        write(os.path.join(self.tmp, "waddir/heretic.wad"), "IWAD")
+        result = self.gamedir("--list", env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        t = self.tmp
+        self.assertEqual(result.stdout.splitlines(), [
+            "Source ports:",
+            f"  chocolate-doom  {root}/usr/local/games/chocolate-doom",
+            f"  crispy-doom     {self.bin}/crispy-doom",
+            f"  dsda-doom       {root}/usr/games/dsda-doom",
+            "IWADs:",
+            f"  DOOM     {t}/waddir/DOOM.WAD",
+            f"  DOOM     {t}/p2/doom1.wad",
+            f"  DOOM     {t}/home/.local/share/games/doom/freedoom1.wad",
+            f"  DOOM II  {t}/root/usr/share/games/doom/doom2.wad",
+            f"  DOOM II  {t}/p1/tnt.wad",
+            f"  DOOM II  {t}/root/usr/local/share/games/doom/Freedoom2.wad",
+            f"  DOOM II  {t}/root/usr/share/doom/freedoom2.wad",
+        ])
+
+    def test_list_of_an_empty_system(self):
+        _, _, env = self.scratch_env()
+        result = self.gamedir("--list", env=env)
+        self.assertEqual(result.stdout, "Source ports:\n  (none of chocolate-doom crispy-doom "
+                         "dsda-doom found)\nIWADs:\n  (none found)\n")
+        result = self.gamedir(os.path.join(self.tmp, "g"), env=env)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("no supported source port found", result.stderr)
+
+    def test_without_choices_it_takes_the_first_port_and_iwads_found(self):
+        root, home, env = self.scratch_env()
+        self.stand_in("dsda-doom")
+        crispy = self.stand_in("crispy-doom", os.path.join(root, "usr/games"))
+        write(os.path.join(home, ".local/share/games/doom/freedoom1.wad"), "IWAD")
+        write(os.path.join(self.tmp, "p2/DOOM.WAD"), "IWAD")
+        write(os.path.join(root, "usr/share/doom/freedoom2.wad"), "IWAD")
+        game_dir = os.path.join(self.tmp, "g")
+        result = self.gamedir(game_dir, env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.splitlines()[:2], [
+            f"DOOM.EXE: crispy-doom ({crispy}) with {self.tmp}/p2/DOOM.WAD",
+            f"DOOM2.EXE: crispy-doom ({crispy}) with {root}/usr/share/doom/freedoom2.wad"])
+        result = self.gamedir("--port", "dsda-doom", "--doom", "freedoom1.wad", game_dir, env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(f"DOOM.EXE: dsda-doom ({self.bin}/dsda-doom) with "
+                      f"{home}/.local/share/games/doom/freedoom1.wad", result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
