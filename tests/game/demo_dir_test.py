@@ -1,22 +1,20 @@
 """The demo game directory that scripts/make-demo-dir makes.
 
 Its sample files must be what the game accepts (PWADs, demos with a vanilla header),
-its game scripts must hand Ravlo's arguments to the game unchanged where a display
-exists, and elsewhere show them and wait for Enter on the terminal instead of starting
-an invisible game. Remaking it replaces only a directory the script made itself.
+its game scripts (made by ravlo-gamedir, whose own tests cover them in full) must hand
+Ravlo's arguments to the game where a display exists, and elsewhere show them instead
+of starting an invisible game. Remaking it replaces only a directory the script made
+itself.
 
 Run: python3 demo_dir_test.py
 """
 
 import os
-import pty
-import select
 import shutil
 import stat
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -166,13 +164,14 @@ class Remaking(unittest.TestCase):
 
 
 class GameScripts(unittest.TestCase):
-    """The scripts made with stand-ins for the game and its setup program."""
+    """The wrappers, made by ravlo-gamedir for stand-ins of Chocolate Doom and its setup."""
 
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="ravlo-demo-")
-        cls.engine = os.path.join(cls.tmp, "engine")
-        cls.setup = os.path.join(cls.tmp, "setup")
+        cls.engine = os.path.join(cls.tmp, "bin", "chocolate-doom")
+        cls.setup = os.path.join(cls.tmp, "bin", "chocolate-setup")
+        os.mkdir(os.path.dirname(cls.engine))
         for path in (cls.engine, cls.setup):
             with open(path, "w") as f:
                 f.write(STAND_IN)
@@ -183,8 +182,7 @@ class GameScripts(unittest.TestCase):
             with open(os.path.join(cls.iwads, name), "wb") as f:
                 f.write(wad.pwad_bytes([("RAVLOTXT", b"stands in for the game data")]))
         cls.demo = os.path.join(cls.tmp, "demo")
-        result = make_demo_dir(cls.demo, RAVLO_DEMO_ENGINE=cls.engine,
-                               RAVLO_DEMO_SETUP=cls.setup, RAVLO_DEMO_IWADS=cls.iwads)
+        result = make_demo_dir(cls.demo, RAVLO_DEMO_ENGINE=cls.engine, RAVLO_DEMO_IWADS=cls.iwads)
         assert result.returncode == 0, result.stderr
 
     @classmethod
@@ -199,44 +197,48 @@ class GameScripts(unittest.TestCase):
         if os.path.exists(out):
             os.remove(out)
         result = subprocess.run([os.path.join(demo, name), *args], env={**env, "ARGS_OUT": out},
-                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True,
-                                start_new_session=True, timeout=20)
+                                cwd=demo, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                text=True, start_new_session=True, timeout=20)
         received = None
         if os.path.exists(out):
             with open(out, "rb") as f:
                 received = f.read().decode().split("\0")[:-1]
         return result.stdout, received
 
-    ARGS = ["-FILE", r"C:\tmp\my wads\A.WAD", "-WARP", "2", "5", "-TURBO", "", "150"]
+    ARGS = ["-FILE", r"C:\tmp\my wads\A.WAD", "-WARP", "2", "5", "-TURBO", "150"]
+    PORT_ARGS = ["-file", r"C:\tmp\my wads\A.WAD", "-warp", "2", "5", "-turbo", "150"]
 
-    def test_with_a_display_the_program_gets_every_argument_unchanged(self):
+    def test_with_a_display_the_port_gets_the_iwad_and_the_switches(self):
         cases = [
-            ("DOOM.EXE", {"DISPLAY": ":0"}, [self.engine, "-iwad", self.iwads + "/freedoom1.wad"]),
+            ("DOOM.EXE", {"DISPLAY": ":0"}, ["-iwad", self.iwads + "/freedoom1.wad"]
+             + self.PORT_ARGS),
             ("DOOM2.EXE", {"WAYLAND_DISPLAY": "wayland-0"},
-             [self.engine, "-iwad", self.iwads + "/freedoom2.wad"]),
-            ("SETUP.EXE", {"DISPLAY": ":1"}, [self.setup, "-game", "doom"]),
+             ["-iwad", self.iwads + "/freedoom2.wad"] + self.PORT_ARGS),
+            ("SETUP.EXE", {"DISPLAY": ":1"}, ["-game", "doom"] + self.ARGS),
         ]
-        for name, display, first in cases:
+        for name, display, expected in cases:
             with self.subTest(name):
                 stdout, received = self.run_script(name, self.ARGS, headless_env(**display))
-                self.assertEqual(received, first[1:] + self.ARGS)
+                self.assertEqual(received, expected)
                 self.assertNotIn("was started with", stdout)
 
     def test_without_a_display_it_shows_the_arguments_and_starts_nothing(self):
-        for name in ("DOOM.EXE", "DOOM2.EXE", "SETUP.EXE"):
+        for name, last in (("DOOM.EXE", "Press Enter to end the game; Ravlo ends with it.\n"),
+                           ("DOOM2.EXE", "Press Enter to end the game; Ravlo ends with it.\n"),
+                           ("SETUP.EXE", "Press Enter to go back to Ravlo.\n")):
             with self.subTest(name):
                 stdout, received = self.run_script(name, self.ARGS, headless_env())
                 self.assertIsNone(received)
                 self.assertIn(f'{name} was started with: "-FILE" "C:\\tmp\\my wads\\A.WAD" '
-                              '"-WARP" "2" "5" "-TURBO" "" "150"\n', stdout)
-                self.assertTrue(stdout.endswith("Press Enter to go back.\n"), stdout)
+                              '"-WARP" "2" "5" "-TURBO" "150"\n', stdout)
+                self.assertTrue(stdout.endswith(last), stdout)
         stdout, _ = self.run_script("SETUP.EXE", [], headless_env())
         self.assertIn("SETUP.EXE was started with no arguments.", stdout)
 
     def test_without_the_program_or_its_data_it_says_what_is_missing(self):
         missing = os.path.join(self.tmp, "missing")
-        cases = [("no-engine", {"RAVLO_DEMO_ENGINE": missing, "RAVLO_DEMO_IWADS": self.iwads},
-                  missing),
+        cases = [("no-engine", {"RAVLO_DEMO_ENGINE": missing + "/chocolate-doom",
+                                "RAVLO_DEMO_IWADS": self.iwads}, missing + "/chocolate-doom"),
                  ("no-iwads", {"RAVLO_DEMO_ENGINE": self.engine, "RAVLO_DEMO_IWADS": missing},
                   missing + "/freedoom1.wad")]
         for name, settings, what in cases:
@@ -248,32 +250,6 @@ class GameScripts(unittest.TestCase):
                 self.assertIsNone(received)
                 self.assertIn('DOOM.EXE was started with: "-DEVPARM"', stdout)
                 self.assertIn(f"({what} is not installed, so the game is not started.)", stdout)
-
-    def test_it_waits_for_enter_on_the_terminal(self):
-        pid, terminal = pty.fork()
-        if pid == 0:
-            env = headless_env()
-            os.execve(os.path.join(self.demo, "DOOM.EXE"), ["DOOM.EXE", "-DEVPARM"], env)
-        try:
-            shown = b""
-            deadline = time.monotonic() + 20
-            while b"Press Enter to go back." not in shown and time.monotonic() < deadline:
-                if select.select([terminal], [], [], 0.1)[0]:
-                    shown += os.read(terminal, 1024)
-            self.assertIn(b"Press Enter to go back.", shown)
-            time.sleep(0.2)
-            self.assertEqual(os.waitpid(pid, os.WNOHANG), (0, 0), "it did not wait")
-            os.write(terminal, b"\r")
-            deadline = time.monotonic() + 20
-            while os.waitpid(pid, os.WNOHANG) == (0, 0):
-                self.assertLess(time.monotonic(), deadline, "Enter did not end it")
-                time.sleep(0.05)
-            pid = 0
-        finally:
-            if pid:
-                os.kill(pid, 9)
-                os.waitpid(pid, 0)
-            os.close(terminal)
 
 
 class WadWriter(unittest.TestCase):

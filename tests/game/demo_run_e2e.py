@@ -74,7 +74,7 @@ def main():
 
             s.send_keys("M-s")  # "Run &Setup"
             s.wait_for("SETUP.EXE was started with no arguments.")
-            s.wait_for("Press Enter to go back.")
+            s.wait_for("Press Enter to go back to Ravlo.")
             s.send_keys("Enter")
             s.wait_for("Starting for:")
             if s.exited():
@@ -82,7 +82,7 @@ def main():
 
             s.send_keys("M-d")  # "Run &DOOM"
             s.wait_for('DOOM.EXE was started with: "-DEVPARM"')
-            s.wait_for("Press Enter to go back.")
+            s.wait_for("Press Enter to end the game; Ravlo ends with it.")
             if s.exited():
                 raise AssertionError("the program ended before the game script was answered")
             s.send_keys("Enter")

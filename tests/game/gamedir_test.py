@@ -189,7 +189,7 @@ class Wrappers(Scratch):
         self.assertEqual(received[2:], ["-playdemo", "NOSUCH"])
 
     def test_paths_with_quotes_and_blanks_are_kept_exactly(self):
-        odd = os.path.join(self.tmp, "it's a $dir `x`")
+        odd = os.path.join(self.tmp, "it's a $dir `x` back\\tslash")
         port = self.stand_in("chocolate-doom", odd)
         self.stand_in("chocolate-setup", odd)
         iwad = os.path.join(odd, "DOOM2.WAD")
@@ -203,6 +203,9 @@ class Wrappers(Scratch):
         self.assertEqual(received, ["-iwad", iwad, "-warp", "07"])
         received, _ = self.run_wrapper(os.path.join(game_dir, "SETUP.EXE"), [], DISPLAY=":0")
         self.assertEqual(received, ["-game", "doom"])
+        self.assertIn(f"DOOM2.EXE: chocolate-doom ({port}) with {iwad}\n", result.stdout)
+        _, shown = self.run_wrapper(os.path.join(game_dir, "DOOM2.EXE"), [])
+        self.assertIn(f'It would run: "{port}" "-iwad" "{iwad}"\n', shown.stdout)
 
     def test_without_a_display_it_shows_the_command_and_starts_nothing(self):
         game_dir = os.path.join(self.tmp, "g")
