@@ -25,6 +25,9 @@ endfunction()
 
 install(TARGETS ravlo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 ravlo_install_manual(docs/ravlo.1)
+# Makes a game directory for an installed source port.
+install(PROGRAMS tools/ravlo-gamedir DESTINATION ${CMAKE_INSTALL_BINDIR})
+ravlo_install_manual(docs/ravlo-gamedir.1)
 ravlo_gzip(packaging/changelog ${CMAKE_INSTALL_DOCDIR})
 
 # The copyright file in Debian's machine-readable form, its licence text taken from LICENSE.
@@ -48,11 +51,14 @@ set(RAVLO_LICENSE_BODY " ${RAVLO_LICENSE_BODY}")
 configure_file(packaging/copyright.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The changelog's newest entry and the manual's header name the release being built.
+# The changelog's newest entry, the manuals' headers and ravlo-gamedir name the release
+# being built.
 file(STRINGS packaging/changelog changelog_head LIMIT_COUNT 1)
 file(STRINGS docs/ravlo.1 manual_head LIMIT_COUNT 1)
-foreach(head "${changelog_head}" "${manual_head}")
-  if(NOT head MATCHES "^(ravlo \\(${RAVLO_RELEASE}\\) |\\.TH .* \"Ravlo ${RAVLO_RELEASE}\")")
+file(STRINGS docs/ravlo-gamedir.1 gamedir_manual_head LIMIT_COUNT 1)
+file(STRINGS tools/ravlo-gamedir gamedir_version REGEX "^version=")
+foreach(head "${changelog_head}" "${manual_head}" "${gamedir_manual_head}" "${gamedir_version}")
+  if(NOT head MATCHES "^(ravlo \\(${RAVLO_RELEASE}\\) |\\.TH .* \"Ravlo ${RAVLO_RELEASE}\"|version=${RAVLO_RELEASE}$)")
     message(FATAL_ERROR "\"${head}\" does not name the release ${RAVLO_RELEASE}")
   endif()
 endforeach()
