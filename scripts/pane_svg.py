@@ -47,6 +47,9 @@ _ARMS = {
 # Shades as how much of the cell the foreground covers; blocks as the part of the cell they
 # fill (x, y, width, height in cells); the triangles as polygons in cell units.
 _SHADES = {"░": 0.25, "▒": 0.5, "▓": 0.75}
+# The dots of the light and medium shades, as the VGA font draws them: (x, y) in a tile of
+# 4 x 2 pixels.
+_SHADE_DOTS = {"░": ((0, 0), (2, 1)), "▒": ((0, 0), (2, 0), (1, 1), (3, 1))}
 _BLOCKS = {"█": (0, 0, 1, 1), "▀": (0, 0, 1, 0.5), "▄": (0, 0.5, 1, 0.5),
            "▌": (0, 0, 0.5, 1), "▐": (0.5, 0, 0.5, 1), "■": (0.2, 0.35, 0.6, 0.35)}
 _TRIANGLES = {"▲": ((0.5, 0.25), (0.9, 0.75), (0.1, 0.75)),
@@ -194,6 +197,19 @@ def shown_colours(cell: Cell) -> tuple[int, int]:
     return (bg, fg) if cell.reverse else (fg, bg)
 
 
+def _shade_fill(glyph: str, fg: int, patterns: dict) -> str:
+    """The fill of a shaded cell: its pattern of dots, defined once per shade and colour."""
+    if glyph not in _SHADE_DOTS:
+        return f'#{fg:06X}" fill-opacity="{_SHADES[glyph]}'
+    name = f"shade{len(_SHADE_DOTS[glyph])}-{fg:06X}"
+    if name not in patterns:
+        dots = "".join(f'<rect x="{x}" y="{y}" width="1" height="1" fill="#{fg:06X}"/>'
+                       for x, y in _SHADE_DOTS[glyph])
+        patterns[name] = (f'<pattern id="{name}" width="4" height="2" '
+                          f'patternUnits="userSpaceOnUse">{dots}</pattern>')
+    return f"url(#{name})"
+
+
 def _drawn(glyph: str) -> bool:
     return glyph in _ARMS or glyph in _SHADES or glyph in _BLOCKS or glyph in _TRIANGLES
 
@@ -208,6 +224,7 @@ def svg(screen: list[list[Cell]], title: str = "") -> str:
     if title:
         out.append(f"<title>{escape(title)}</title>")
     out.append(f'<rect width="{width}" height="{height}" fill="#000000"/>')
+    patterns = {}  # the shades' dot patterns, by name, written at the end
     for y, line in enumerate(screen):
         colours = [shown_colours(cell) for cell in line]
         # Backgrounds: one rectangle per run of one colour.
@@ -232,10 +249,14 @@ def svg(screen: list[list[Cell]], title: str = "") -> str:
                 path = lines.setdefault(fg, [])
                 for (x1, y1), (x2, y2) in _box_lines(_ARMS[glyph], left, top):
                     path.append(f"M{x1:g} {y1:g}L{x2:g} {y2:g}")
-            elif glyph in _SHADES:
-                out.append(f'<rect x="{left}" y="{top}" width="{CELL_WIDTH}" '
-                           f'height="{CELL_HEIGHT}" fill="#{fg:06X}" '
-                           f'fill-opacity="{_SHADES[glyph]}"/>')
+            elif glyph in _SHADES:  # one rectangle for a run of one shade in one colour
+                end = x
+                while end < columns and line[end].glyph == glyph and colours[end][0] == fg:
+                    end += 1
+                out.append(f'<rect x="{left}" y="{top}" width="{(end - x) * CELL_WIDTH}" '
+                           f'height="{CELL_HEIGHT}" fill="{_shade_fill(glyph, fg, patterns)}"/>')
+                x = end
+                continue
             elif glyph in _BLOCKS:
                 bx, by, bw, bh = _BLOCKS[glyph]
                 out.append(f'<rect x="{left + bx * CELL_WIDTH:g}" y="{top + by * CELL_HEIGHT:g}" '
@@ -259,6 +280,8 @@ def svg(screen: list[list[Cell]], title: str = "") -> str:
         for fg, path in lines.items():
             out.append(f'<path d="{"".join(path)}" stroke="#{fg:06X}" stroke-width="1.5" '
                        f'stroke-linecap="square" fill="none"/>')
+    if patterns:
+        out.append("<defs>" + "".join(patterns.values()) + "</defs>")
     out.append("</svg>")
     return "\n".join(out) + "\n"
 

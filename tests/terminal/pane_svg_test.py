@@ -38,7 +38,10 @@ class PaneSvgTest(unittest.TestCase):
                                            'width="54" height="16"'))
         self.assertIn("<title>title &amp; more</title>", picture)
         self.assertIn('<rect x="0" y="0" width="27" height="16" fill="#AAAAAA"/>', picture)
-        self.assertIn('fill="#AA0000" fill-opacity="0.25"/>', picture)  # the light shade
+        # The light shade: the VGA font's dots, a pattern in its colour.
+        self.assertIn('<rect x="27" y="0" width="9" height="16" fill="url(#shade2-AA0000)"/>',
+                      picture)
+        self.assertIn('<pattern id="shade2-AA0000" width="4" height="2"', picture)
         self.assertIn('<rect x="36" y="0" width="9" height="16" fill="#AA0000"/>', picture)
         self.assertIn('<text x="45" y="12" fill="#AA0000">A</text>', picture)
         # The single corner's arms reach the cell edges; the line runs on to the next cell;
