@@ -53,19 +53,8 @@ Modifiers decode_modifiers(int parameter) {
 // rxvt sends Shift with an arrow as the arrow's letter in lower case ("ESC [ d" is
 // Shift+Left), and Shift with a tilde key with "$" in place of "~".
 constexpr int kShiftModifiers = 2;
-std::optional<Key> rxvt_shifted_arrow(unsigned char final_byte) {
-  switch (final_byte) {
-    case 'a':
-      return Key::kUp;
-    case 'b':
-      return Key::kDown;
-    case 'c':
-      return Key::kRight;
-    case 'd':
-      return Key::kLeft;
-    default:
-      return std::nullopt;
-  }
+bool is_rxvt_shifted_arrow(unsigned char final_byte) {
+  return final_byte >= 'a' && final_byte <= 'd';
 }
 
 std::optional<Key> letter_key(unsigned char final_byte) {
@@ -265,8 +254,9 @@ void InputDecoder::finish_csi(unsigned char final_byte) {
     if (parameters.empty()) return;
     const int with = final_byte == '$' ? kShiftModifiers : modifiers;
     if (auto k = tilde_key(parameters[0])) key(*k, with, sequence_alt_);
-  } else if (auto shifted = rxvt_shifted_arrow(final_byte); shifted && parameters.empty()) {
-    key(*shifted, kShiftModifiers, sequence_alt_);
+  } else if (is_rxvt_shifted_arrow(final_byte) && parameters.empty()) {
+    key(*letter_key(static_cast<unsigned char>(final_byte - 'a' + 'A')), kShiftModifiers,
+        sequence_alt_);
   } else if (final_byte == 'Z') {
     key(Key::kBackTab, modifiers, sequence_alt_);
   } else if (auto k = letter_key(final_byte)) {
