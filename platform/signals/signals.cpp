@@ -61,16 +61,6 @@ struct Record {
 };
 Record g_record;
 
-void write_all(int fd, const char* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
-
 bool copy_into(char* buffer, std::size_t size, std::size_t& length, std::string_view text) {
   if (text.size() > size) return false;
   std::memcpy(buffer, text.data(), text.size());
@@ -112,14 +102,21 @@ void set_handler(int signal_number, void (*handler)(int)) {
   ::sigaction(signal_number, &action, nullptr);
 }
 
-// Ends the process by `signal_number` itself, so that whoever waits for it sees the cause.
-[[noreturn]] void die_by(int signal_number) {
+// Lets `signal_number` do what it does by default, now, from inside its own handler
+// (where it is blocked). Returns with it blocked again.
+void act_by_default(int signal_number) {
   set_handler(signal_number, SIG_DFL);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal_number);
   ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
   ::raise(signal_number);
+  ::sigprocmask(SIG_BLOCK, &only, nullptr);
+}
+
+// Ends the process by `signal_number` itself, so that whoever waits for it sees the cause.
+[[noreturn]] void die_by(int signal_number) {
+  act_by_default(signal_number);
   ::_exit(128 + signal_number);
 }
 
@@ -149,13 +146,7 @@ void on_stop_signal(int) {
     g_record.given_back = 1;
   }
   // Stops as the signal would have stopped us; a continue returns here.
-  set_handler(SIGTSTP, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, SIGTSTP);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(SIGTSTP);
-  ::sigprocmask(SIG_BLOCK, &only, nullptr);
+  act_by_default(SIGTSTP);
   set_handler(SIGTSTP, on_stop_signal);
   errno = saved_errno;
 }
@@ -206,6 +197,16 @@ void catch_signal(int signal_number, void (*handler)(int), IfIgnored if_ignored,
 }
 
 }  // namespace
+
+void write_all(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
 
 bool catch_signals(int wake_fd) {
   if (g_record.in_use) return false;

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <cstddef>
 #include <string_view>
 
 namespace ravlo::signals {
@@ -53,5 +54,9 @@ void reset_in_child();
 // long can be opened).
 bool remember_own_file(std::string_view path);
 void forget_own_file();
+
+// Writes all `length` bytes, again after an interruption; gives up on an error. Safe in a
+// signal handler.
+void write_all(int fd, const char* data, std::size_t length);
 
 }  // namespace ravlo::signals

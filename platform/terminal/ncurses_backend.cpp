@@ -40,15 +40,7 @@ constexpr int kSequenceWaitMs = 500;
 // How long start-up waits for the terminal to act on the resize request.
 constexpr int kResizeWaitMs = 200;
 
-void write_all(int fd, const char* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
+using signals::write_all;
 
 void restore_at_exit() { signals::restore_terminal(); }
 
