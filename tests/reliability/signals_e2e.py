@@ -53,7 +53,12 @@ def pane_flags(s):
 
 
 GIVEN_BACK = {"alternate": 0, "mouse": 0, "sgr": 0, "cursor": 1}
-TAKEN = {"alternate": 1, "mouse": 1, "sgr": 1, "cursor": 0}
+
+
+def taken(s):
+    """The program's screen and mouse reporting are on (the cursor is the forms' business)."""
+    flags = pane_flags(s)
+    return flags["alternate"] == flags["mouse"] == flags["sgr"] == 1
 
 
 def pane_modes(s):
@@ -96,7 +101,7 @@ def signal_with_the_forms_up(program, name, number):
         with tmuxlib.Session(command, cwd=game_dir, env={"COMSPEC": interpreter},
                              hold=True) as s:
             ravlo_e2e.choose_doom(s)
-            s.wait_until(lambda: pane_flags(s) == TAKEN, what="the program's screen")
+            s.wait_until(lambda: taken(s), what="the program's screen")
             s.kill(number)
             expect_given_back(s, s.wait_exit(), 128 + number)
         expect_only(game_dir, ["DOOM.EXE"])
@@ -231,7 +236,7 @@ def stop_and_continue(program):
         with tmuxlib.Session([sys.executable, "-c", AS_A_JOB, program], cwd=game_dir,
                              env={"COMSPEC": ""}, hold=True) as s:
             ravlo_e2e.choose_doom(s)
-            s.wait_until(lambda: pane_flags(s) == TAKEN, what="the program's screen")
+            s.wait_until(lambda: taken(s), what="the program's screen")
             own_modes = pane_modes(s)
             check(own_modes != s.stty_before(), "the program's modes are the shell's", s)
             pid = s.pid()
@@ -247,7 +252,7 @@ def stop_and_continue(program):
             s.wait_until(lambda: process_state(pid) not in (None, "T"), what="a continue")
             # Taken again and drawn whole: the screen it comes back to shows nothing of ours.
             s.wait_for(MAIN_WINDOW)
-            s.wait_until(lambda: pane_flags(s) == TAKEN, what="the program's screen again")
+            s.wait_until(lambda: taken(s), what="the program's screen again")
             check(pane_modes(s) == own_modes, "after a continue: not the program's modes", s)
             check(" Exit " in s.capture(), "the main window was not drawn whole", s)
 
