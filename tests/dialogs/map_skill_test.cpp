@@ -58,7 +58,11 @@ TEST(MapDialog, EveryEntryWarpsToItsEpisodeAndMap) {
     const forms::Control& maplist = ui.form("MAP")["Maplist"];
     ASSERT_EQ(maplist.list_count(), 9) << episodes[episode - 1];
     for (int map = 1; map <= 9; ++map) {
-      const std::string prefix = "E" + std::to_string(episode) + "M" + std::to_string(map) + ": ";
+      const std::string prefix = std::string("E")
+                                     .append(std::to_string(episode))
+                                     .append("M")
+                                     .append(std::to_string(map))
+                                     .append(": ");
       ASSERT_EQ(maplist.item(map - 1).substr(0, prefix.size()), prefix);
       ASSERT_TRUE(ui.click_text(maplist.item(map - 1)));
       EXPECT_EQ(maplist.selected_text(), maplist.item(map - 1));

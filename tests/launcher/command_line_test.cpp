@@ -177,7 +177,8 @@ const Case kCases[] = {
     {"ThirteenFiles", Game::kDoom2,
      [](testing::Ui& ui) {
        for (int slot = 3; slot <= 15; ++slot) {
-         wad_slot(ui, slot).set_caption("F" + std::to_string(slot) + ".WAD");
+         wad_slot(ui, slot).set_caption(
+             std::string("F").append(std::to_string(slot)).append(".WAD"));
        }
      },
      "DOOM2 -FILE F3.WAD F4.WAD F5.WAD F6.WAD F7.WAD F8.WAD F9.WAD F10.WAD F11.WAD F12.WAD "

@@ -198,8 +198,10 @@ TEST(HostileTrees, LongestNamesAndDeepPaths) {
   const std::size_t target = 3800 - drives.c.path().size() - 1;
   std::string relative = "GAME";
   while (relative.size() + 201 <= target) relative += "/" + std::string(200, 'd');
-  if (relative.size() + 1 < target)
-    relative += "/" + std::string(target - relative.size() - 1, 'e');
+  if (relative.size() + 1 < target) {
+    const std::size_t padding = target - relative.size() - 1;
+    relative.append("/").append(padding, 'e');
+  }
   const std::string game = drives.c.dir(relative);
   ASSERT_EQ(game.size(), 3800u);
   const std::string long_name = std::string(251, 'w') + ".wad";

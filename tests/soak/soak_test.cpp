@@ -70,7 +70,9 @@ struct GameTree {
   }
 };
 
-std::string number_text(int n) { return (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -n : n); }
+std::string number_text(int n) {
+  return std::string(n < 0 ? "-" : " ").append(std::to_string(n < 0 ? -n : n));
+}
 
 // What the run button must build, worked out from the controls' state on its own.
 std::string expected_command(forms::Registry& registry) {

@@ -63,7 +63,9 @@ Frame probe_frame(int events, const std::string& last, bool caret) {
   put_text(frame, 18, top, " Probe ", kBlack, kLightGrey);
   frame.cells.at(4, 4) = Cell{cp437_to_unicode(0xB0), kDarkGrey, kLightGrey};  // light shade
   frame.cells.at(5, 4) = Cell{cp437_to_unicode(0xDB), kRed, kLightGrey};       // full block
-  put_text(frame, 0, 8, "#" + std::to_string(events) + " last: " + last, kBrightWhite, kBlue);
+  put_text(frame, 0, 8,
+           std::string("#").append(std::to_string(events)).append(" last: ").append(last),
+           kBrightWhite, kBlue);
   put_text(frame, 69, 24, "bottom-end", kBlack, kCyan);
   frame.caret_visible = caret;
   frame.caret_x = 10;
