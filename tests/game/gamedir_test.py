@@ -181,6 +181,21 @@ class Wrappers(Scratch):
         self.assertEqual(received[2:], ["-warp", "1", "3", "-file", "x.wad", "-nogui", "", "*",
                                         "it's", "-server", "-nodes", "3"])
 
+    def test_dsda_records_at_the_level_of_the_games_dos_executable(self):
+        program = self.stand_in("dsda-doom")
+        for exe, option, iwad, level in (("DOOM.EXE", "--doom", "doomu.wad", "3"),
+                                         ("DOOM2.EXE", "--doom2", "MEGA.WAD", "2"),
+                                         ("DOOM2.EXE", "--doom2", "TNT.WAD", "4")):
+            with self.subTest(iwad):
+                write(os.path.join(self.iwads, iwad), "IWAD")
+                game_dir = os.path.join(self.tmp, iwad)
+                result = self.gamedir("--port", program, option, os.path.join(self.iwads, iwad),
+                                      game_dir)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                received, _ = self.run_wrapper(os.path.join(game_dir, exe), ["-RECORD", "R"],
+                                               DISPLAY=":0")
+                self.assertEqual(received[2:], ["-complevel", level, "-record", "R"])
+
     def test_a_demo_without_its_file_is_passed_by_name(self):
         game_dir = os.path.join(self.tmp, "g")
         self.make("crispy-doom", game_dir)
