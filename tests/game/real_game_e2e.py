@@ -1,4 +1,5 @@
-"""The built program starts the real game: Chocolate Doom with freedoom1.wad.
+"""The built program starts the real game: Chocolate Doom with freedoom1.wad, through a
+wrapper of the user's own and through the one ravlo-gamedir makes.
 
 Ravlo runs in a real terminal (tmux, 80 x 25) with its built-in interpreter (no COMSPEC),
 in a game directory whose DOOM.EXE runs Chocolate Doom headless with a few switches of
@@ -14,6 +15,7 @@ Exits 77 (skipped) when tmux, Chocolate Doom or freedoom1.wad is missing.
 
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -23,6 +25,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
 import tmuxlib  # noqa: E402
 import wad  # noqa: E402
 
+GAMEDIR = os.path.join(HERE, "..", "..", "tools", "ravlo-gamedir")
 ENGINE = "/usr/games/chocolate-doom"
 IWAD = "/usr/share/games/doom/freedoom1.wad"
 
@@ -33,7 +36,7 @@ DOOM_EXE = """#!/bin/sh
 cd '{dir}'
 printf '%s\\n' "$@" > received.txt
 HOME='{dir}/home' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec timeout 60 \\
-  stdbuf -oL '{engine}' -iwad '{iwad}' "$@" \\
+  stdbuf -oL {game} "$@" \\
   -record '{dir}/proof' -maxdemo 0 -nosfx -nomusic \\
   -config '{dir}/default.cfg' -extraconfig '{dir}/extra.cfg' >game-out.txt 2>game-err.txt
 """
@@ -121,18 +124,27 @@ def main():
             skip(f"{tool} is not installed (Debian package coreutils)")
     program = os.path.abspath(sys.argv[1])
 
-    # A short real path keeps the command within the interpreter's limit.
-    game_dir = os.path.realpath(tempfile.mkdtemp(prefix="rg", dir="/tmp"))
-    try:
-        check(program, game_dir)
-    finally:
-        shutil.rmtree(game_dir, ignore_errors=True)
+    # The game as a wrapper of the user's own writes it, then through the one that
+    # ravlo-gamedir makes. A short real path keeps the command within the interpreter's
+    # limit.
+    for through_gamedir in (False, True):
+        game_dir = os.path.realpath(tempfile.mkdtemp(prefix="rg", dir="/tmp"))
+        try:
+            check(program, game_dir, through_gamedir)
+        finally:
+            shutil.rmtree(game_dir, ignore_errors=True)
 
 
-def check(program, game_dir):
+def check(program, game_dir, through_gamedir):
+    game = f"'{ENGINE}' -iwad '{IWAD}'"
+    if through_gamedir:
+        subprocess.run([GAMEDIR, "--port", ENGINE, "--doom", IWAD, game_dir], check=True,
+                       stdout=subprocess.DEVNULL)
+        os.rename(os.path.join(game_dir, "DOOM.EXE"), os.path.join(game_dir, "PORT.EXE"))
+        game = f"'{game_dir}/PORT.EXE'"
     doom = os.path.join(game_dir, "DOOM.EXE")
     with open(doom, "w") as f:
-        f.write(DOOM_EXE.format(dir=game_dir, engine=ENGINE, iwad=IWAD))
+        f.write(DOOM_EXE.format(dir=game_dir, game=game))
     os.chmod(doom, 0o755)
     with open(os.path.join(game_dir, "extra.cfg"), "w") as f:
         f.write("startup_delay 0\nshow_endoom 0\n")
@@ -184,7 +196,9 @@ def check(program, game_dir):
 
     if failures:
         raise AssertionError("; ".join(failures) + "\n" + report)
-    print(f"ok: the game reported E2M5, skill 4, fast, turbo 150, devparm and {extra}")
+    way = "ravlo-gamedir's wrapper" if through_gamedir else "a wrapper of the user's own"
+    print(f"ok: through {way} the game reported E2M5, skill 4, fast, turbo 150, devparm "
+          f"and {extra}")
 
 
 if __name__ == "__main__":
