@@ -90,6 +90,17 @@ def process_state(pid):
         return None
 
 
+def kill_if_left(pid_file, game_dir):
+    """After a failure: the stand-in child that the program should have waited for is ended,
+    so that it writes nothing later. Only a process still working in `game_dir` is ours."""
+    try:
+        pid = int(open(pid_file).read())
+        if os.readlink(f"/proc/{pid}/cwd") == game_dir:
+            os.kill(pid, signal.SIGKILL)
+    except (OSError, ValueError):
+        pass
+
+
 def signal_with_the_forms_up(program, name, number):
     """The main window is up, the terminal in the program's modes and screen."""
     with ravlo_e2e.game_directory("DOOM.EXE") as game_dir:
@@ -144,6 +155,7 @@ def signal_while_the_listing_exists(program, name, number):
                 expect_given_back(s, status, 128 + number)
             expect_only(game_dir, ["DOOM.EXE"])
         finally:
+            kill_if_left(mark, game_dir)
             if os.path.exists(mark):
                 os.remove(mark)
 
@@ -212,6 +224,7 @@ def no_orphaned_child(program, name, number, executable, key, stopped=False):
                 expect_given_back(s, status, 128 + number)
             expect_only(game_dir, sorted({"DOOM.EXE", executable}))
         finally:
+            kill_if_left(mark + ".pid", game_dir)
             for path in (mark, mark + ".pid"):
                 if os.path.exists(path):
                     os.remove(path)
