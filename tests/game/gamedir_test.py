@@ -179,7 +179,7 @@ class Wrappers(Scratch):
         received, _ = self.run_wrapper(os.path.join(game_dir, "DOOM.EXE"), args,
                                        SDL_VIDEODRIVER="dummy")
         self.assertEqual(received[2:], ["-warp", "1", "3", "-file", "x.wad", "-nogui", "", "*",
-                                        "it's", "-server", "-nodes", "3"])
+                                        "it's", "-privateserver", "-nodes", "3"])
 
     def test_dsda_records_at_the_level_of_the_games_dos_executable(self):
         program = self.stand_in("dsda-doom")
