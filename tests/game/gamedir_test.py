@@ -336,6 +336,7 @@ class GameDirectory(Scratch):
                               env=env)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("DOOM2.EXE: not made: no DOOM II IWAD found", result.stdout)
+        self.assertIn("DOOM2.EXE: the one made before is removed", result.stdout)
         self.assertEqual(sorted(os.listdir(game_dir)), ["DOOM.EXE", "SETUP.EXE"])
         os.remove(os.path.join(self.iwads, "freedoom1.wad"))
         result = self.gamedir("--port", os.path.join(self.bin, "chocolate-doom"), game_dir,
