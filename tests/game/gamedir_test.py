@@ -356,14 +356,19 @@ class GameDirectory(Scratch):
 class Finding(Scratch):
     """A scratch tree stands for the system: ports and IWADs only where the test puts them."""
 
+    def setUp(self):
+        super().setUp()
+        self.bin = os.path.join(self.tmp, "my bin")
+
     def scratch_env(self):
         root = os.path.join(self.tmp, "root")
         home = os.path.join(self.tmp, "home")
         tools = os.path.dirname(shutil.which("awk"))
         env = clean_env(RAVLO_GAMEDIR_ROOT=root, HOME=home,
                         PATH=f"{self.bin}:{tools}", DOOMWADDIR=os.path.join(self.tmp, "waddir"),
-                        DOOMWADPATH=os.path.join(self.tmp, "p1") + ":" + os.path.join(
-                            self.tmp, "p2"))
+                        DOOMWADPATH=":".join([os.path.join(self.tmp, "p1"),
+                                              os.path.join(self.tmp, "p2"),
+                                              os.path.join(self.tmp, "waddir") + "/"]))
         return root, home, env
 
     def test_list_finds_exactly_what_is_there(self):
