@@ -72,6 +72,18 @@ class Interpreter(unittest.TestCase):
                 self.assertEqual(self.listing(), expected)
         self.assertIsNone(self.dosbox_args(), "the check must not start DOSBox")
 
+    def test_the_listing_never_goes_through_a_link(self):
+        open(os.path.join(self.game, "DOOM.EXE"), "w").close()
+        victim = os.path.join(self.dir, "victim.txt")
+        with open(victim, "w") as f:
+            f.write("precious")
+        os.symlink(victim, os.path.join(self.game, "184rvls.tmp"))
+        self.run_comspec("/C", "dir DOOM.EXE /b > 184rvls.tmp")
+        with open(victim) as f:
+            self.assertEqual(f.read(), "precious")
+        self.assertFalse(os.path.islink(os.path.join(self.game, "184rvls.tmp")))
+        self.assertEqual(self.listing(), b"DOOM.EXE\r\n")
+
     def test_del_removes_the_listing_and_nothing_else(self):
         for name in ("184RVLS.TMP", "keep.txt"):
             open(os.path.join(self.game, name), "w").close()
