@@ -173,22 +173,13 @@ TEST(Faults, DriveThatGoesAwayUnderTheLastGoodPathEndsWithAMessage) {
 // A current directory in which the listing cannot be written: read-only, or deleted from
 // under the program. The check says so and ends; nothing is left in the directory.
 TEST(Faults, ListingThatCannotBeWrittenIsReportedAndEnds) {
-  const auto check_report = [](testing::Ui& ui) -> std::string {
-    ui.alt('d');  // "&DOOM"
-    if (ui.ended()) return "ended without a message: " + ui.error();
-    if (!ui.shows("could not be written")) return "no message:\n" + ui.screen_text();
-    ui.key(Key::kEnter);
-    if (!ui.ended() || ui.status() != 0) return "did not end cleanly: " + ui.error();
-    return "";
-  };
   const std::string read_only = as_unprivileged_user([&]() -> std::string {
     Drives drives;
     drives.c.file("GAME/DOOM.EXE", "MZ");
     fs::permissions(drives.game(), fs::perms::owner_read | fs::perms::owner_exec);
     testing::Ui ui(drives.options());
-    program::define_forms(ui.registry());
-    ui.start(program::kMainForm);
-    std::string found = check_report(ui);
+    start_about(ui);
+    std::string found = check_fails_with(ui, {"could not be written", "Permission denied"});
     if (found.empty() && names_in(drives.game()) != std::vector<std::string>{"DOOM.EXE"})
       found = "the directory changed";
     return found;
@@ -198,10 +189,10 @@ TEST(Faults, ListingThatCannotBeWrittenIsReportedAndEnds) {
   Drives drives;
   testing::Ui ui(drives.options());
   drives.c.file("GAME/DOOM.EXE", "MZ");
-  program::define_forms(ui.registry());
-  ui.start(program::kMainForm);
+  start_about(ui);
   fs::remove_all(drives.game());
-  EXPECT_EQ(check_report(ui), "") << "deleted directory";
+  EXPECT_EQ(check_fails_with(ui, {"could not be written", "No such file or directory"}), "")
+      << "deleted directory";
   EXPECT_EQ(names_in(drives.c.path()), std::vector<std::string>{});
 }
 
@@ -219,16 +210,10 @@ TEST(Faults, FullDiskIsReportedWithItsReason) {
   };
   testing::Ui ui(options);
   drives.c.file("GAME/DOOM.EXE", "MZ");
-  program::define_forms(ui.registry());
-  ui.start(program::kMainForm);
-  ui.alt('d');  // "&DOOM"
-  ASSERT_FALSE(ui.ended()) << ui.error();
-  EXPECT_TRUE(ui.shows("could not be written into 184rvls.tmp")) << ui.screen_text();
-  EXPECT_TRUE(ui.shows("No space left on device")) << ui.screen_text();
-  EXPECT_FALSE(ui.form("RAVLO").visible());
-  ui.key(Key::kEnter);
-  ASSERT_TRUE(ui.ended());
-  EXPECT_EQ(ui.status(), 0);
+  start_about(ui);
+  EXPECT_EQ(
+      check_fails_with(ui, {"could not be written into 184rvls.tmp", "No space left on device"}),
+      "");
   EXPECT_EQ(names_in(drives.game()), std::vector<std::string>{"DOOM.EXE"});
 }
 

@@ -356,14 +356,8 @@ TEST(HostileTrees, LinkPlantedUnderTheTakenListingNameIsNeverWrittenThrough) {
   };
   testing::Ui ui(options);
   drives.c.file("GAME/DOOM.EXE", "MZ");
-  program::define_forms(ui.registry());
-  ui.start(program::kMainForm);
-  ui.alt('d');  // "&DOOM"
-  ASSERT_FALSE(ui.ended()) << ui.error();
-  EXPECT_TRUE(ui.shows("could not be written into 184rvls.tmp")) << ui.screen_text();
-  ui.key(Key::kEnter);
-  ASSERT_TRUE(ui.ended());
-  EXPECT_EQ(ui.status(), 0);
+  start_about(ui);
+  EXPECT_EQ(check_fails_with(ui, {"could not be written into 184rvls.tmp"}), "");
   EXPECT_EQ(read_file(victim), "precious");
   EXPECT_EQ(names_in(drives.game()), std::vector<std::string>{"DOOM.EXE"});
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,6 +49,28 @@ inline void start_doom(testing::Ui& ui, const std::string& game_directory) {
   ui.start(program::kMainForm);
   ui.alt('d');  // "&DOOM"
   ASSERT_TRUE(ui.form("RAVLO").visible()) << ui.screen_text();
+}
+
+// Starts the program at its About window.
+inline void start_about(testing::Ui& ui) {
+  program::define_forms(ui.registry());
+  ui.start(program::kMainForm);
+}
+
+// Chooses DOOM in the About window where the executable check is to fail: "" when a message
+// holding every one of `texts` is shown and OK then ends the program with status 0, else what
+// went wrong.
+inline std::string check_fails_with(testing::Ui& ui,
+                                    std::initializer_list<std::string_view> texts) {
+  ui.alt('d');  // "&DOOM"
+  if (ui.ended()) return "ended without a message: " + ui.error();
+  for (std::string_view text : texts) {
+    if (!ui.shows(text)) return "no \"" + std::string(text) + "\" in:\n" + ui.screen_text();
+  }
+  if (ui.form("RAVLO").visible()) return "the main window is shown";
+  ui.key(Key::kEnter);
+  if (!ui.ended() || ui.status() != 0) return "did not end cleanly: " + ui.error();
+  return "";
 }
 
 // The main window's "&Add PWAD".
