@@ -1,19 +1,26 @@
 #!/usr/bin/env python3
-"""Ravlo against its anchors, in a pseudo-terminal of 80 x 25, side by side in one run.
+"""Ravlo against its anchors and floors, in a pseudo-terminal of 80 x 25, side by side.
 
     python3 bench/pty_harness.py --ravlo build/ravlo [--runs 7] [--work DIR] [--short]
 
 Figures (each a ratio of medians taken in the same run):
-  startup  exec to the finished About window, against `dialog --msgbox` of the same text
+  startup  exec to the finished About window, against `dialog --msgbox` of the same text and
+           against the floor: a program that execs and writes Ravlo's own bytes of that
+           screen in one write
   bytes    bytes sent for one Tab, one list step and one scroll-bar step, against the least
            a terminal needs for the cells that changed (cursor moves and SGR included)
+  burst    1,000 Down keys that arrive in one read, against the least bytes for the change
   bigdir   a current directory of 100,000 files: start-up and "&Add PWAD" to its first
            frame, against `find . -maxdepth 1 -iname '*.wad'`; one PgDn in that file list
-           against one PgDn in a list of 20
-  memory   peak resident memory of a whole scripted run, against dialog's
-Times are wall-clock from just before the fork; the screen is a terminal emulator of our
-own (vt.py) fed as output arrives. Nothing here passes or fails on a time: --short runs
-every scenario once on a small directory, so that CI sees the harness still works.
+           against one PgDn in a list of 20; opens of the game directory (strace)
+  memory   peak resident memory of a whole scripted run, against dialog's and the floor's
+  growth   1,000 to 1,000,000 WAD files: the first frame of "&Add PWAD" and the peak memory,
+           beside one bare pass of readdir and the sort floor (that pass keeping the WADs
+           and subdirectories, each sorted without regard to case)
+The programs run under ravlo_pty_drive (bench/pty_drive.cpp), which forks them, stamps
+their output as it is written and takes their peak memory from wait4: Python's speed and
+memory never show in a figure. Nothing here passes or fails on a time: --short runs every
+scenario once on small directories, so that CI sees the harness still works.
 """
 
 from __future__ import annotations
@@ -30,7 +37,8 @@ from typing import Callable
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from ptyterm import PtySession  # noqa: E402
+import ptyterm  # noqa: E402
+from ptyterm import PtySession, Usage  # noqa: E402
 from vt import Terminal, changed_cells, minimum_update_bytes  # noqa: E402
 
 ALT = b"\x1b"
@@ -157,11 +165,21 @@ def dialog_msgbox(home: str, cwd: str) -> PtySession:
     return PtySession(argv, cwd=cwd, env=environment(home))
 
 
+TOOLS = ""  # the directory of the harness's own programs (--tools)
+
+
+def tool(name: str) -> str:
+    return os.path.join(TOOLS, name)
+
+
+def run_whole(argv: list[str], cwd: str) -> Usage:
+    """A program that needs no input, run to its end under the driver."""
+    with PtySession(argv, cwd=cwd, env=environment("/nonexistent")) as s:
+        return s.finish()
+
+
 def run_find(cwd: str) -> float:
-    started = time.perf_counter()
-    subprocess.run(["find", ".", "-maxdepth", "1", "-iname", "*.wad"], cwd=cwd,
-                   stdout=subprocess.DEVNULL, check=True)
-    return time.perf_counter() - started
+    return run_whole(["find", ".", "-maxdepth", "1", "-iname", "*.wad"], cwd).ended_s
 
 
 def keystroke(session: PtySession, keys: bytes) -> tuple[int, int, int]:
@@ -180,14 +198,13 @@ def screen_key(term: Terminal) -> tuple:
 
 
 def step_latency(session: PtySession, keys: bytes) -> tuple[float, int]:
-    """Seconds from sending `keys` to the arrival of the last output that changed the
-    screen, and the bytes sent. Output is time-stamped first and emulated afterwards."""
+    """Seconds from typing `keys` to the output that last changed the screen, and the
+    bytes sent, both from the driver's stamps. Output is emulated afterwards."""
     session.settle(0.1)
-    sent_at = time.perf_counter()
-    session.send(keys)
+    sent_at = session.send(keys)
     chunks = []
-    while (data := session._read_raw(0.15)) is not None:
-        chunks.append((time.perf_counter(), data))
+    while (got := session._read_raw(0.15)) is not None:
+        chunks.append(got)
     last_change = sent_at
     before = screen_key(session.terminal)
     for arrived, data in chunks:
@@ -205,16 +222,34 @@ def median(values: list[float]) -> float:
     return statistics.median(values)
 
 
-def figure_startup(ravlo: Ravlo, home: str, game: str, runs: int) -> dict:
-    ours, theirs = [], []
-    for _ in range(runs):  # alternated, so that a busy moment hurts both alike
+def about_frame(ravlo: Ravlo, game: str, work: str) -> str:
+    """Everything Ravlo writes up to its finished About window, kept in a file for the
+    floor program to write in one go."""
+    with ravlo.start(game) as s:
+        s.wait_until(RAVLO_ABOUT)
+        s.settle(0.2)
+        frame = bytes(s.transcript)
+    path = os.path.join(work, "about-frame.bin")
+    with open(path, "wb") as f:
+        f.write(frame)
+    return path
+
+
+def figure_startup(ravlo: Ravlo, home: str, game: str, frame: str, runs: int) -> dict:
+    ours, theirs, floors, floor_kib = [], [], [], []
+    for _ in range(runs):  # alternated, so that a busy moment hurts all alike
         with ravlo.start(game) as s:
             ours.append(s.wait_until(RAVLO_ABOUT))
         with dialog_msgbox(home, game) as s:
             theirs.append(s.wait_until(DIALOG_MSGBOX))
             s.finish(ENTER)
-    return {"ravlo_s": median(ours), "dialog_s": median(theirs),
-            "ratio": median(ours) / median(theirs), "budget": 1.0}
+        with PtySession([tool("ravlo_frame_floor"), frame], cwd=game, env=ravlo.env) as s:
+            floors.append(s.wait_until(RAVLO_ABOUT))
+            floor_kib.append(s.finish(ENTER).ru_maxrss)
+    return {"ravlo_s": median(ours), "dialog_s": median(theirs), "floor_s": median(floors),
+            "floor_kib": median(floor_kib), "frame_bytes": os.path.getsize(frame),
+            "ratio": median(ours) / median(theirs), "floor_ratio": median(ours) / median(floors),
+            "budget": 1.0}
 
 
 def figure_bytes(ravlo: Ravlo, game: str) -> list[dict]:
@@ -276,8 +311,7 @@ def figure_bigdir(ravlo: Ravlo, big: str, small: str, short_list: str, runs: int
         s = ravlo.start(directory)
         total = s.wait_until(RAVLO_ABOUT, timeout=120)
         for keys, ready in ((b"d", RAVLO_MAIN), (ALT + b"a", addfile_done(first))):
-            s.send(keys)
-            sent = time.perf_counter() - s.started
+            sent = s.send(keys)
             total += s.wait_until(ready, timeout=120) - sent
         return total, s
 
@@ -336,8 +370,8 @@ def figure_reads(ravlo: Ravlo, directory: str, work: str) -> dict:
     return {"shown": counts[0], "after_steps": counts[1]}
 
 
-def figure_memory(ravlo: Ravlo, home: str, game: str, runs: int) -> dict:
-    ours, theirs = [], []
+def figure_memory(ravlo: Ravlo, home: str, game: str, frame: str, runs: int) -> dict:
+    ours, theirs, floors = [], [], []
     for _ in range(runs):
         with ravlo.start(game) as s:
             s.wait_until(RAVLO_ABOUT)
@@ -350,12 +384,90 @@ def figure_memory(ravlo: Ravlo, home: str, game: str, runs: int) -> dict:
                 s.send(DOWN + ALT + b"f")
                 s.wait_until(lambda t, text=shown: not t.contains(text))
             Ravlo.quit(s)
+            assert s.usage is not None
             ours.append(s.usage.ru_maxrss)
         with dialog_msgbox(home, game) as s:
             s.wait_until(DIALOG_MSGBOX)
             theirs.append(s.finish(ENTER).ru_maxrss)
-    return {"ravlo_kib": median(ours), "dialog_kib": median(theirs),
+        with PtySession([tool("ravlo_frame_floor"), frame], cwd=game, env=ravlo.env) as s:
+            s.wait_until(RAVLO_ABOUT)
+            floors.append(s.finish(ENTER).ru_maxrss)
+    return {"ravlo_kib": median(ours), "dialog_kib": median(theirs), "floor_kib": median(floors),
             "ratio": median(ours) / median(theirs), "budget": 2.0}
+
+
+def figure_burst(ravlo: Ravlo, directory: str, keys: int) -> dict:
+    """`keys` Down keys in one write to the extra WAD file list, which has the focus."""
+    with ravlo.start(directory) as s:
+        s.wait_until(RAVLO_ABOUT, timeout=120)
+        s.send(b"d")
+        s.wait_until(RAVLO_MAIN, timeout=120)
+        s.send(ALT + b"a")
+        s.wait_until(lambda t: t.contains("External WAD"), timeout=120)
+        s.settle()
+        keystroke(s, DOWN)  # the first row is selected
+        one = keystroke(s, DOWN)
+        burst = keystroke(s, DOWN * keys)
+        moved = s.terminal.contains(f"w{keys + 1:06d}.wad")
+        s.close()
+    return {"one_sent": one[0], "one_least": one[1], "burst_sent": burst[0],
+            "burst_least": burst[1], "burst_cells": burst[2], "moved": moved}
+
+
+GROWTH_SPELLINGS = ("MAP{:06d}.WAD", "map{:06d}.wad", "Pk{:06d}.Wad")
+
+
+def make_growth_dir(path: str, wads: int, spellings: tuple[str, ...] = GROWTH_SPELLINGS) -> str:
+    """DOOM.EXE, three subdirectories and `wads` WAD files in the given spellings, in turn:
+    the dialog's file list holds every one. Kept between runs."""
+    marker = os.path.join(path, f".ravlo-growth-{wads}-{len(spellings)}")
+    if os.path.exists(marker):
+        return path
+    if os.path.exists(path):
+        shutil.rmtree(path)
+    os.makedirs(path)
+    for i in range(wads):
+        name = spellings[i % len(spellings)].format(i)
+        os.close(os.open(os.path.join(path, name), os.O_CREAT | os.O_WRONLY))
+    for name in ("demos", "Maps", "music"):
+        os.makedirs(os.path.join(path, name))
+    exe = os.path.join(path, "DOOM.EXE")
+    with open(exe, "w") as f:
+        f.write("#!/bin/sh\n")
+    os.chmod(exe, 0o755)
+    open(marker, "w").close()
+    return path
+
+
+def figure_growth(ravlo: Ravlo, directory: str, runs: int) -> dict:
+    """The first frame of the extra WAD dialog in a directory of many WADs, and the whole
+    session's peak memory, beside a bare readdir pass and the sort floor."""
+    first = first_wad(directory)
+    whole, dialog, peak = [], [], []
+    bare_s, bare_kib, sort_s, sort_kib = [], [], [], []
+    for _ in range(runs):
+        with ravlo.start(directory) as s:
+            total = s.wait_until(RAVLO_ABOUT, timeout=300)
+            sent = s.send(b"d")
+            total += s.wait_until(RAVLO_MAIN, timeout=300) - sent
+            sent = s.send(ALT + b"a")
+            opened = s.wait_until(addfile_done(first), timeout=300) - sent
+            whole.append(total + opened)
+            dialog.append(opened)
+            s.send(ALT + b"f")
+            s.wait_until(RAVLO_MAIN, timeout=300)
+            Ravlo.quit(s)
+            assert s.usage is not None
+            peak.append(s.usage.ru_maxrss)
+        bare = run_whole([tool("ravlo_listing_floor"), "readdir", "."], directory)
+        bare_s.append(bare.ended_s)
+        bare_kib.append(bare.ru_maxrss)
+        floor = run_whole([tool("ravlo_listing_floor"), "sort", "."], directory)
+        sort_s.append(floor.ended_s)
+        sort_kib.append(floor.ru_maxrss)
+    return {"whole_s": median(whole), "dialog_s": median(dialog), "ravlo_kib": median(peak),
+            "readdir_s": median(bare_s), "readdir_kib": median(bare_kib),
+            "sort_s": median(sort_s), "sort_kib": median(sort_kib)}
 
 
 # -- report -------------------------------------------------------------------------------
@@ -366,19 +478,31 @@ def verdict(ratio: float, budget: float) -> str:
 
 
 def main() -> int:
+    global TOOLS
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--ravlo", required=True, help="the ravlo binary")
+    parser.add_argument("--tools", help="where ravlo_pty_drive and the floor programs are "
+                        "(default: bench/ beside the ravlo binary)")
     parser.add_argument("--runs", type=int, default=7, help="runs per figure (median)")
     parser.add_argument("--files", type=int, default=100_000, help="files in the big directory")
+    parser.add_argument("--growth", type=int, nargs="*",
+                        default=[1_000, 10_000, 100_000, 1_000_000],
+                        help="WAD files in each directory of the growth table")
     parser.add_argument("--work", help="where the test directories are kept (default: a "
                         "temporary directory, removed afterwards)")
     parser.add_argument("--short", action="store_true",
-                        help="one run of each on a 2,000-file directory: checks the harness")
-    parser.add_argument("--only", nargs="*", default=["startup", "bytes", "bigdir", "memory"])
+                        help="one run of each on small directories: checks the harness")
+    parser.add_argument("--only", nargs="*",
+                        default=["startup", "bytes", "burst", "bigdir", "memory", "growth"])
     args = parser.parse_args()
     if args.short:
-        args.runs, args.files = 1, 2000
+        args.runs, args.files, args.growth = 1, 2000, [1_000, 2_000]
     ravlo = Ravlo(os.path.abspath(args.ravlo), "")
+    TOOLS = os.path.abspath(args.tools or os.path.join(os.path.dirname(ravlo.binary), "bench"))
+    ptyterm.DRIVER = tool("ravlo_pty_drive")
+    if not os.access(ptyterm.DRIVER, os.X_OK):
+        print(f"{ptyterm.DRIVER} is missing: build the benchmarks (cmake --build build)")
+        return 2
     if not shutil.which("dialog"):
         args.only = [f for f in args.only if f not in ("startup", "memory")]
         print("dialog is not installed: start-up and memory figures skipped")
@@ -392,13 +516,16 @@ def main() -> int:
         ravlo.env = environment(home)
         game = make_game_dir(os.path.join(work, "game"), 3, 0)
         wads = max(3, args.files // 333)
+        frame = about_frame(ravlo, game, work)
         print(f"# Ravlo against its anchors ({args.runs} runs each, medians)\n")
         if "startup" in args.only:
-            f = figure_startup(ravlo, home, game, args.runs)
+            f = figure_startup(ravlo, home, game, frame, args.runs)
             print("## 1. Start-up to the finished About window\n")
-            print(f"ravlo {f['ravlo_s'] * 1000:.1f} ms, dialog --msgbox {f['dialog_s'] * 1000:.1f}"
+            print(f"ravlo {f['ravlo_s'] * 1000:.2f} ms, dialog --msgbox {f['dialog_s'] * 1000:.2f}"
                   f" ms: ratio {f['ratio']:.2f} (budget {f['budget']}: "
-                  f"{verdict(f['ratio'], f['budget'])})\n")
+                  f"{verdict(f['ratio'], f['budget'])}); the floor (exec, then Ravlo's "
+                  f"{f['frame_bytes']:,} bytes of that screen in one write) "
+                  f"{f['floor_s'] * 1000:.2f} ms: {f['floor_ratio']:.2f} times the floor\n")
         if "bytes" in args.only:
             print("## 2. Bytes per keystroke\n")
             print("| keystroke | cells changed | bytes sent | minimum | ratio | budget |")
@@ -411,6 +538,16 @@ def main() -> int:
                       f" {row['ratio']:.2f} | {row['budget']}: "
                       f"{verdict(row['ratio'], row['budget'])} |")
             print()
+        if "burst" in args.only:
+            burst_dir = make_growth_dir(os.path.join(work, "burst"), 2000, ("w{:06d}.wad",))
+            f = figure_burst(ravlo, burst_dir, 1000)
+            if not f["moved"]:
+                print("(the burst of Down keys did not reach row 1,002)")
+                failures += 1
+            print("## 2b. A burst of 1,000 Down keys in one read (extra WAD file list)\n")
+            print(f"{f['burst_sent']:,} bytes sent for {f['burst_cells']} cells changed, least "
+                  f"{f['burst_least']:,}: ratio {f['burst_sent'] / max(1, f['burst_least']):.2f}; "
+                  f"one Down alone {f['one_sent']} bytes (least {f['one_least']})\n")
         if "bigdir" in args.only:
             big = make_game_dir(os.path.join(work, f"big-{args.files}"), wads,
                                 args.files - wads - 1)
@@ -426,18 +563,36 @@ def main() -> int:
             print(f"one PgDn in that file list {f['pgdn_big_s'] * 1000:.2f} ms, in a list of 20"
                   f" {f['pgdn_short_s'] * 1000:.2f} ms: ratio {f['pgdn_ratio']:.2f}; "
                   f"{f['pgdn_bytes']:.0f} bytes sent\n")
-        if "bigdir" in args.only and shutil.which("strace"):
-            f = figure_reads(ravlo, small, work)
-            print(f"directory reads (strace, opens of the game directory): {f['shown']} up to"
-                  f" the first frame of Add PWAD, {f['after_steps']} after five PgDn, two Tab,"
-                  " and the dialog closed and opened again"
-                  f" ({'none re-read' if f['shown'] == f['after_steps'] else 'RE-READ'})\n")
+            if shutil.which("strace"):
+                f = figure_reads(ravlo, big, work)
+                print(f"directory reads (strace, opens of the game directory): {f['shown']} up to"
+                      f" the first frame of Add PWAD, {f['after_steps']} after five PgDn, two Tab,"
+                      " and the dialog closed and opened again\n")
+                if f["shown"] > 1 or f["after_steps"] > 1:
+                    print("(the game directory was read more than once)")
+                    failures += 1
         if "memory" in args.only:
-            f = figure_memory(ravlo, home, game, args.runs)
+            f = figure_memory(ravlo, home, game, frame, args.runs)
             print("## 4. Peak resident memory of a whole run\n")
             print(f"ravlo {f['ravlo_kib']:.0f} KiB, dialog --msgbox {f['dialog_kib']:.0f} KiB: "
                   f"ratio {f['ratio']:.2f} (budget {f['budget']}: "
-                  f"{verdict(f['ratio'], f['budget'])})\n")
+                  f"{verdict(f['ratio'], f['budget'])}); the floor program "
+                  f"{f['floor_kib']:.0f} KiB\n")
+        if "growth" in args.only:
+            print("## 6. Growth: a directory of N WAD files\n")
+            print("| N | Add PWAD first frame (exec to it) | bare readdir | sort floor | ratio |"
+                  " peak memory | readdir's | sort floor's | ratio |")
+            print("|---|---|---|---|---|---|---|---|---|")
+            for count in args.growth:
+                directory = make_growth_dir(os.path.join(work, f"growth-{count}"), count)
+                runs = args.runs if count < 1_000_000 else max(1, min(args.runs, 5))
+                f = figure_growth(ravlo, directory, runs)
+                print(f"| {count:,} | {f['dialog_s'] * 1000:.1f} ms ({f['whole_s'] * 1000:.1f} ms)"
+                      f" | {f['readdir_s'] * 1000:.1f} ms | {f['sort_s'] * 1000:.1f} ms |"
+                      f" {f['dialog_s'] / f['sort_s']:.2f} | {f['ravlo_kib'] / 1024:.1f} MiB |"
+                      f" {f['readdir_kib'] / 1024:.1f} MiB | {f['sort_kib'] / 1024:.1f} MiB |"
+                      f" {f['ravlo_kib'] / f['sort_kib']:.2f} |", flush=True)
+            print()
     finally:
         if own_work:
             shutil.rmtree(work, ignore_errors=True)
