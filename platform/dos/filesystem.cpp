@@ -366,37 +366,22 @@ bool same_time(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// Walks the entries of a reading: `visit(kind, name)` for each.
-template <typename Visit>
-void each_entry(const std::string& entries, Visit visit) {
-  for (std::size_t at = 0; at < entries.size();) {
-    const char* name = entries.data() + at + 1;
-    const std::size_t length = std::strlen(name);
-    visit(entries[at], name, length);
-    at += length + 2;
-  }
-}
-
-// The names of the matching entries of the wanted kinds, sorted without regard to case.
-template <typename Wanted, typename Make>
-auto sorted_matches(const std::string& entries, std::string_view pattern, Wanted wanted,
-                    Make make) {
-  // Offsets, not copies, are sorted; the result is built once, at its final size.
-  std::vector<std::uint32_t> matches;
-  each_entry(entries, [&](char kind, const char* name, std::size_t length) {
-    if (wanted(kind) && wildcard_match(pattern, {name, length}))
-      matches.push_back(static_cast<std::uint32_t>(name - entries.data()));
+// Sorts names as the listings show them.
+void sort_names(std::vector<std::string>& names) {
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return name_before(a.c_str(), b.c_str());
   });
-  const char* base = entries.data();
-  std::sort(matches.begin(), matches.end(),
-            [base](std::uint32_t a, std::uint32_t b) { return name_before(base + a, base + b); });
-  std::vector<decltype(make('f', base))> result;
-  result.reserve(matches.size());
-  for (const std::uint32_t at : matches) result.push_back(make(base[at - 1], base + at));
-  return result;
 }
 
-std::string as_name(char, const char* name) { return name; }
+std::vector<std::string> sorted_matching(const std::vector<std::string>& names,
+                                         std::string_view pattern) {
+  std::vector<std::string> matching;
+  for (const std::string& name : names) {
+    if (wildcard_match(pattern, name)) matching.push_back(name);
+  }
+  sort_names(matching);
+  return matching;
+}
 
 }  // namespace
 
@@ -473,7 +458,7 @@ bool FileSystem::still_shows(const std::string& host) const {
   return false;
 }
 
-const FileSystem::Reading& FileSystem::read(std::string_view dos_path) const {
+FileSystem::Reading& FileSystem::read(std::string_view dos_path) const {
   const std::string path = ready_path(dos_path);
   const std::string host = *to_host(path);
   if (still_shows(host)) return cache_.reading;
@@ -499,10 +484,13 @@ const FileSystem::Reading& FileSystem::read(std::string_view dos_path) const {
   struct stat now {};
   ::fstat(fd, &now);
   Reading fresh;
-  // A directory's size is about the room its names take (more on ext4, which also counts
-  // freed slots); room reserved and never written costs no memory.
-  constexpr off_t kMostReserved = off_t{64} << 20;
-  fresh.entries.reserve(static_cast<std::size_t>(std::clamp<off_t>(now.st_size, 0, kMostReserved)));
+  fresh.files = std::make_shared<std::vector<std::string>>();
+  // A directory's size grows with its names (ext4 also counts freed slots): room for a name
+  // in 16 of its bytes is seldom too little, and room reserved and never written costs no
+  // memory.
+  constexpr off_t kMostReserved = off_t{1} << 24;
+  fresh.files->reserve(
+      static_cast<std::size_t>(std::clamp<off_t>(now.st_size / 16, 0, kMostReserved)));
   // One pass, with a stat only where the entry itself does not say what the name is (links,
   // and file systems that leave the type open).
   while (const dirent* entry = ::readdir(directory)) {
@@ -516,14 +504,10 @@ const FileSystem::Reading& FileSystem::read(std::string_view dos_path) const {
              : S_ISREG(status.st_mode)                     ? DT_REG
                                                            : DT_UNKNOWN;
     }
-    if (fresh.entries.size() + name.size() + 2 > UINT32_MAX) {
-      ::closedir(directory);
-      cache_.forget();
-      throw PathNotFound("Too many names to list - " + path);
-    }
-    fresh.entries += type == DT_DIR ? 'd' : type == DT_REG ? 'f' : 'o';
-    fresh.entries += name;
-    fresh.entries += '\0';
+    (type == DT_REG   ? *fresh.files
+     : type == DT_DIR ? fresh.directories
+                      : fresh.others)
+        .emplace_back(name);
   }
   ::closedir(directory);
   fresh.host = host;
@@ -533,31 +517,72 @@ const FileSystem::Reading& FileSystem::read(std::string_view dos_path) const {
 }
 
 std::vector<std::string> FileSystem::subdirectories(std::string_view dos_path) const {
-  return sorted_matches(
-      read(dos_path).entries, "*", [](char kind) { return kind == 'd'; }, as_name);
+  Reading& reading = read(dos_path);
+  if (!reading.directories_sorted) sort_names(reading.directories);
+  reading.directories_sorted = true;
+  return reading.directories;
+}
+
+std::shared_ptr<const std::vector<std::string>> FileSystem::file_list(
+    std::string_view dos_path, std::string_view pattern) const {
+  Reading& reading = read(dos_path);
+  std::vector<std::string>& files = *reading.files;
+  if (!reading.shared_pattern.empty() && reading.shared_pattern == pattern) return reading.files;
+  const auto matches = [pattern](const std::string& name) { return wildcard_match(pattern, name); };
+  if (reading.shared_pattern.empty() && !pattern.empty()) {
+    // Most files match (a directory of WADs): they become the list itself, and the few
+    // others are set aside, so the names are not held twice.
+    const auto matching =
+        static_cast<std::size_t>(std::count_if(files.begin(), files.end(), matches));
+    if (matching * 2 > files.size()) {
+      const auto rest = std::partition(files.begin(), files.end(), matches);
+      reading.other_files.assign(std::make_move_iterator(rest),
+                                 std::make_move_iterator(files.end()));
+      files.erase(rest, files.end());
+      sort_names(files);
+      reading.shared_pattern = pattern;
+      return reading.files;
+    }
+  }
+  std::vector<std::string> listed = sorted_matching(files, pattern);
+  std::vector<std::string> more = sorted_matching(reading.other_files, pattern);
+  if (!more.empty()) {
+    listed.insert(listed.end(), more.begin(), more.end());
+    sort_names(listed);
+  }
+  return std::make_shared<std::vector<std::string>>(std::move(listed));
 }
 
 std::vector<std::string> FileSystem::files(std::string_view dos_path,
                                            std::string_view pattern) const {
-  return sorted_matches(
-      read(dos_path).entries, pattern, [](char kind) { return kind == 'f'; }, as_name);
+  return *file_list(dos_path, pattern);
 }
 
 std::vector<detail::Entry> FileSystem::entries(std::string_view dos_path,
                                                std::string_view pattern) const {
-  return sorted_matches(
-      read(dos_path).entries, pattern, [](char kind) { return kind != 'o'; },
-      [](char kind, const char* name) {
-        return detail::Entry{name, kind == 'd'};
-      });
+  const Reading& reading = read(dos_path);
+  std::vector<detail::Entry> entries;
+  const std::shared_ptr<const std::vector<std::string>> files = file_list(dos_path, pattern);
+  for (const std::string& name : *files) entries.push_back({name, false});
+  for (const std::string& name : sorted_matching(reading.directories, pattern))
+    entries.push_back({name, true});
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    return name_before(a.name.c_str(), b.name.c_str());
+  });
+  return entries;
 }
 
 std::vector<std::string> FileSystem::names(std::string_view dos_path,
                                            std::string_view pattern) const {
+  const Reading& reading = read(dos_path);
   std::vector<std::string> names;
-  each_entry(read(dos_path).entries, [&](char, const char* name, std::size_t length) {
-    if (wildcard_match(pattern, {name, length})) names.emplace_back(name, length);
-  });
+  for (const std::vector<std::string>* kind :
+       {static_cast<const std::vector<std::string>*>(reading.files.get()), &reading.other_files,
+        &reading.directories, &reading.others}) {
+    for (const std::string& name : *kind) {
+      if (wildcard_match(pattern, name)) names.push_back(name);
+    }
+  }
   return names;
 }
 

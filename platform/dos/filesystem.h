@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -93,6 +94,10 @@ class FileSystem {
   std::vector<std::string> subdirectories(std::string_view dos_path) const;
   // Names of the regular files that match `pattern`, sorted without regard to case.
   std::vector<std::string> files(std::string_view dos_path, std::string_view pattern) const;
+  // The same names, shared with the reading when most files of the directory match, so that
+  // a long list is not held twice.
+  std::shared_ptr<const std::vector<std::string>> file_list(std::string_view dos_path,
+                                                            std::string_view pattern) const;
   // The subdirectories and regular files that match `pattern`, sorted without regard to case.
   std::vector<detail::Entry> entries(std::string_view dos_path, std::string_view pattern) const;
   // Every name that matches `pattern`, whatever it names (a file, a directory, a link, a
@@ -122,12 +127,17 @@ class FileSystem {
   OwnFile own_file(std::string_view dos_directory, std::string_view name) const;
 
  private:
-  // One pass over a directory. Each entry is its kind ('d' directory, 'f' regular file, 'o'
-  // anything else), its name and a NUL, one after the other, so that a million names take
-  // little more room than their own bytes.
+  // One pass over a directory: its names by kind. When most of the files match the pattern
+  // of a file list, `files` is those, sorted and shared with the list, and `other_files`
+  // the rest; until then `files` is all of them.
   struct Reading {
     std::string host;  // the directory read; empty for none
-    std::string entries;
+    std::shared_ptr<std::vector<std::string>> files;
+    std::vector<std::string> other_files;
+    std::string shared_pattern;  // what every one of `files` matches; empty until shared
+    std::vector<std::string> directories;
+    std::vector<std::string> others;  // links to nothing, devices, sockets, pipes
+    bool directories_sorted = false;
     dev_t device = 0;
     ino_t inode = 0;
     timespec modified{};
@@ -150,7 +160,7 @@ class FileSystem {
   // PathNotFound for a drive not in the table and DriveNotReady for one that cannot be read.
   std::string ready_path(std::string_view dos_path) const;
   // The kept reading of the directory when it still shows it, else a new one.
-  const Reading& read(std::string_view dos_path) const;
+  Reading& read(std::string_view dos_path) const;
   // Whether the kept reading still shows the host directory `host`.
   bool still_shows(const std::string& host) const;
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,42 @@ struct Rect {
   }
 };
 
+// The texts of a list's rows. A file list's are shared with the file system's reading of its
+// directory where every file there is listed, so that a million names are not held twice;
+// a change (a list box item added or removed) first makes them the list's own.
+class RowTexts {
+ public:
+  using const_iterator = std::vector<std::string>::const_iterator;
+  using iterator = const_iterator;
+  using value_type = std::string;
+
+  RowTexts();
+  RowTexts(std::vector<std::string> texts);                          // NOLINT: a list's own
+  RowTexts(std::shared_ptr<const std::vector<std::string>> shared);  // NOLINT: shared
+  RowTexts(const RowTexts& other) : texts_(other.texts_) {}
+  RowTexts& operator=(const RowTexts& other);
+
+  std::size_t size() const { return texts_->size(); }
+  bool empty() const { return texts_->empty(); }
+  const std::string& operator[](std::size_t i) const { return (*texts_)[i]; }
+  const std::string& at(std::size_t i) const { return texts_->at(i); }
+  const_iterator begin() const { return texts_->begin(); }
+  const_iterator end() const { return texts_->end(); }
+  const std::vector<std::string>& all() const { return *texts_; }
+  std::vector<std::string>& own();  // the list's own texts, to change
+
+  friend bool operator==(const RowTexts& a, const std::vector<std::string>& b) {
+    return *a.texts_ == b;
+  }
+
+ private:
+  std::shared_ptr<const std::vector<std::string>> texts_;
+  std::shared_ptr<std::vector<std::string>> own_;  // texts_ when they are this list's alone
+};
+
 // The rows of a list: list box items, directory entries, file names, the drive drop-down.
 struct ListRows {
-  std::vector<std::string> items;
+  RowTexts items;
   int index = -1;  // the selected row, -1 for none
   int top = 0;     // first row shown
 };
@@ -163,7 +197,7 @@ class Control {
   // on the same name (or row of the open chain) while it is still there.
   void read_again();
   void show_directory(const std::vector<std::string>& subdirectories) const;
-  void show_files(std::vector<std::string> names) const;
+  void show_files(RowTexts names) const;
   // Each kind's behaviour, in the unit of its kind: choices.cpp (buttons, check boxes,
   // option buttons), lists.cpp (list box, file and directory lists, drive list),
   // text_box.cpp and scroll_bar.cpp.

@@ -82,8 +82,37 @@ std::string join_path(const std::string& directory, const std::string& name) {
 
 }  // namespace
 
+RowTexts::RowTexts() {
+  static const auto none = std::make_shared<const std::vector<std::string>>();
+  texts_ = none;
+}
+
+RowTexts::RowTexts(std::vector<std::string> texts)
+    : own_(std::make_shared<std::vector<std::string>>(std::move(texts))) {
+  texts_ = own_;
+}
+
+RowTexts::RowTexts(std::shared_ptr<const std::vector<std::string>> shared)
+    : texts_(std::move(shared)) {
+  if (!texts_) *this = RowTexts();
+}
+
+RowTexts& RowTexts::operator=(const RowTexts& other) {
+  texts_ = other.texts_;
+  own_.reset();  // a copy is shared until it changes
+  return *this;
+}
+
+std::vector<std::string>& RowTexts::own() {
+  if (!own_ || own_ != texts_) {
+    own_ = std::make_shared<std::vector<std::string>>(*texts_);
+    texts_ = own_;
+  }
+  return *own_;
+}
+
 void Control::add_item(std::string text, int position) {
-  auto& items = rows_.items;
+  auto& items = rows_.items.own();
   const int count = list_count();
   if (position < 0 || position > count) position = count;
   items.insert(items.begin() + position, std::move(text));
@@ -92,7 +121,8 @@ void Control::add_item(std::string text, int position) {
 
 void Control::remove_item(int position) {
   if (position < 0 || position >= list_count()) throw std::out_of_range("Invalid list position");
-  rows_.items.erase(rows_.items.begin() + position);
+  auto& items = rows_.items.own();
+  items.erase(items.begin() + position);
   if (rows_.index == position) {
     rows_.index = -1;
   } else if (rows_.index > position) {
@@ -146,7 +176,7 @@ void Control::set_path(std::string_view dos_path) {
     show_directory(subdirectories);
     if (changed) raise(Event::kChange);
   } else if (kind_ == Kind::kFileList) {
-    std::vector<std::string> names = files.files(*absolute, pattern_);
+    RowTexts names = files.file_list(*absolute, pattern_);
     path_ = *absolute;
     stale_ = false;
     keep_name_.clear();
@@ -188,7 +218,7 @@ std::string Control::file_name() const {
 
 void Control::read_directory() const {
   stale_ = false;
-  std::vector<std::string>().swap(rows_.items);  // the old rows go before the new ones come
+  rows_.items = RowTexts();  // the old rows go before the new ones come
   const dos::FileSystem& files = form_.registry().files();
   // A directory that cannot be read shows an empty list; the user can move away from it.
   if (kind_ == Kind::kDirList) {
@@ -199,9 +229,9 @@ void Control::read_directory() const {
     }
     show_directory(subdirectories);
   } else {
-    std::vector<std::string> names;
+    RowTexts names;
     try {
-      names = files.files(path_, pattern_);
+      names = files.file_list(path_, pattern_);
     } catch (const std::exception&) {
     }
     show_files(std::move(names));
@@ -224,11 +254,12 @@ int sorted_row(const std::vector<std::string>& items, int from, const std::strin
 
 void Control::show_directory(const std::vector<std::string>& subdirectories) const {
   const std::vector<std::string> chain = path_chain(path_);
-  rows_.items = chain;
-  rows_.items.insert(rows_.items.end(), subdirectories.begin(), subdirectories.end());
+  std::vector<std::string> rows = chain;
+  rows.insert(rows.end(), subdirectories.begin(), subdirectories.end());
+  rows_.items = std::move(rows);
   open_depth_ = static_cast<int>(chain.size());
   rows_.top = keep_top_;
-  int selected = sorted_row(rows_.items, open_depth_, keep_name_);
+  int selected = sorted_row(rows_.items.all(), open_depth_, keep_name_);
   if (selected < 0)
     selected = keep_row_ >= 0 && keep_row_ < open_depth_ ? keep_row_ : open_depth_ - 1;
   move_list(rows_, selected);
@@ -237,12 +268,12 @@ void Control::show_directory(const std::vector<std::string>& subdirectories) con
   keep_top_ = 0;
 }
 
-void Control::show_files(std::vector<std::string> names) const {
+void Control::show_files(RowTexts names) const {
   rows_.items = std::move(names);
   rows_.index = -1;
   rows_.top = keep_top_;
   rows_.top = clamp_top(rows_, visible_rows());
-  const int kept = sorted_row(rows_.items, 0, keep_name_);
+  const int kept = sorted_row(rows_.items.all(), 0, keep_name_);
   if (kept >= 0) move_list(rows_, kept);
   keep_name_.clear();
   keep_top_ = 0;
@@ -293,8 +324,8 @@ bool Control::list_key(ListRows& rows, const InputEvent& event) {
                               : kind_ == Kind::kDirList  ? std::min(open_depth_, count)
                                                          : count;
       const int start = std::max(index, -1) + 1;
-      int row = first_row_starting(rows.items, start, count, sorted_from, wanted);
-      if (row < 0) row = first_row_starting(rows.items, 0, start, sorted_from, wanted);
+      int row = first_row_starting(rows.items.all(), start, count, sorted_from, wanted);
+      if (row < 0) row = first_row_starting(rows.items.all(), 0, start, sorted_from, wanted);
       if (row >= 0) move_list(rows, row);
       return true;
     }
@@ -426,12 +457,13 @@ bool Control::list_box_key(const InputEvent& event) {
 
 void Control::open_drop_down() {
   if (dropped_) return;
-  drop_.items.clear();
+  std::vector<std::string> drives;
   const dos::FileSystem& files = form_.registry().files();
   for (const dos::Drive& drive : files.drives()) {
-    drop_.items.push_back(files.drive_text(drive.letter));
-    if (drive.letter == drive_letter_) drop_.index = static_cast<int>(drop_.items.size()) - 1;
+    drives.push_back(files.drive_text(drive.letter));
+    if (drive.letter == drive_letter_) drop_.index = static_cast<int>(drives.size()) - 1;
   }
+  drop_.items = std::move(drives);
   drop_.top = 0;
   dropped_ = true;
 }

@@ -24,7 +24,7 @@ void focus(testing::Ui& ui, const forms::Control& list) {
   ui.click(r.left + 1, r.top + 1);
 }
 
-std::vector<std::string> items(const forms::Control& list) { return list.rows().items; }
+std::vector<std::string> items(const forms::Control& list) { return list.rows().items.all(); }
 
 void finish(testing::Ui& ui) { ui.alt('f'); }
 
