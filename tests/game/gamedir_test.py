@@ -196,6 +196,15 @@ class Wrappers(Scratch):
                                                DISPLAY=":0")
                 self.assertEqual(received[2:], ["-complevel", level, "-record", "R"])
 
+    def test_a_demo_given_with_its_directory_is_found_in_any_case(self):
+        game_dir = os.path.join(self.tmp, "g")
+        self.make("chocolate-doom", game_dir)
+        write(os.path.join(game_dir, "-WARP.LMP"))
+        received, _ = self.run_wrapper(os.path.join(game_dir, "DOOM.EXE"),
+                                       ["-PLAYDEMO", os.path.join(game_dir, "-warp")],
+                                       DISPLAY=":0")
+        self.assertEqual(received[2:], ["-playdemo", os.path.join(game_dir, "-WARP.LMP")])
+
     def test_a_demo_without_its_file_is_passed_by_name(self):
         game_dir = os.path.join(self.tmp, "g")
         self.make("crispy-doom", game_dir)
