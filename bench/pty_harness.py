@@ -114,20 +114,28 @@ def addfile_done(first_wad: str) -> Callable[[Terminal], bool]:
 # -- directories --------------------------------------------------------------------------
 
 
-def make_game_dir(path: str, wads: int, others: int) -> str:
-    """DOOM.EXE, `wads` WAD files in three spellings of the extension, `others` other files.
-    Kept between runs: a directory with the same counts is used as it is."""
-    marker = os.path.join(path, f".ravlo-bench-{wads}-{others}")
+OLD_SPELLINGS = ("MAP{:03d}.WAD", "map{:03d}.wad", "Pk{:03d}.Wad")
+GROWTH_SPELLINGS = ("MAP{:06d}.WAD", "map{:06d}.wad", "Pk{:06d}.Wad")
+
+
+def make_game_dir(path: str, wads: int, others: int = 0,
+                  spellings: tuple[str, ...] = OLD_SPELLINGS,
+                  subdirectories: tuple[str, ...] = ()) -> str:
+    """DOOM.EXE, `wads` WAD files in the given spellings in turn, `others` other files and
+    the subdirectories. Kept between runs: a directory made alike is used as it is."""
+    marker = os.path.join(path, f".ravlo-bench-{wads}-{others}-{spellings[0]}-{len(subdirectories)}")
     if os.path.exists(marker):
         return path
     if os.path.exists(path):
         shutil.rmtree(path)
     os.makedirs(path)
-    spellings = ("MAP{:03d}.WAD", "map{:03d}.wad", "Pk{:03d}.Wad")
     for i in range(wads):
-        open(os.path.join(path, spellings[i % 3].format(i)), "w").close()
+        name = spellings[i % len(spellings)].format(i)
+        os.close(os.open(os.path.join(path, name), os.O_CREAT | os.O_WRONLY))
     for i in range(others):
-        open(os.path.join(path, f"f{i:06d}.dat"), "w").close()
+        os.close(os.open(os.path.join(path, f"f{i:06d}.dat"), os.O_CREAT | os.O_WRONLY))
+    for name in subdirectories:
+        os.makedirs(os.path.join(path, name))
     exe = os.path.join(path, "DOOM.EXE")
     with open(exe, "w") as f:
         f.write("#!/bin/sh\n")
@@ -414,29 +422,9 @@ def figure_burst(ravlo: Ravlo, directory: str, keys: int) -> dict:
             "burst_least": burst[1], "burst_cells": burst[2], "moved": moved}
 
 
-GROWTH_SPELLINGS = ("MAP{:06d}.WAD", "map{:06d}.wad", "Pk{:06d}.Wad")
-
-
 def make_growth_dir(path: str, wads: int, spellings: tuple[str, ...] = GROWTH_SPELLINGS) -> str:
-    """DOOM.EXE, three subdirectories and `wads` WAD files in the given spellings, in turn:
-    the dialog's file list holds every one. Kept between runs."""
-    marker = os.path.join(path, f".ravlo-growth-{wads}-{len(spellings)}")
-    if os.path.exists(marker):
-        return path
-    if os.path.exists(path):
-        shutil.rmtree(path)
-    os.makedirs(path)
-    for i in range(wads):
-        name = spellings[i % len(spellings)].format(i)
-        os.close(os.open(os.path.join(path, name), os.O_CREAT | os.O_WRONLY))
-    for name in ("demos", "Maps", "music"):
-        os.makedirs(os.path.join(path, name))
-    exe = os.path.join(path, "DOOM.EXE")
-    with open(exe, "w") as f:
-        f.write("#!/bin/sh\n")
-    os.chmod(exe, 0o755)
-    open(marker, "w").close()
-    return path
+    """A directory whose file list holds all its `wads` WAD files, and three subdirectories."""
+    return make_game_dir(path, wads, 0, spellings, ("demos", "Maps", "music"))
 
 
 def figure_growth(ravlo: Ravlo, directory: str, runs: int) -> dict:
