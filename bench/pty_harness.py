@@ -325,8 +325,10 @@ def figure_bigdir(ravlo: Ravlo, big: str, small: str, short_list: str, runs: int
 
     ours_big, ours_small, finds = [], [], []
     pgdn_big, pgdn_short, pgdn_bytes = [], [], []
+    floors = []
     for _ in range(runs):
         finds.append(run_find(big))
+        floors.append(run_whole([tool("ravlo_listing_floor"), "sort", "."], big).ended_s)
         elapsed, s = open_addfile(big, big_first)
         ours_big.append(elapsed)
         with s:
@@ -342,6 +344,7 @@ def figure_bigdir(ravlo: Ravlo, big: str, small: str, short_list: str, runs: int
     return {
         "ravlo_big_s": median(ours_big), "ravlo_small_s": median(ours_small),
         "find_s": median(finds), "ratio": median(ours_big) / median(finds), "budget": 1.5,
+        "floor_s": median(floors),
         "directory_share_ratio": (median(ours_big) - median(ours_small)) / median(finds),
         "pgdn_big_s": median(pgdn_big), "pgdn_short_s": median(pgdn_short),
         "pgdn_ratio": median(pgdn_big) / median(pgdn_short), "pgdn_bytes": median(pgdn_bytes),
@@ -547,7 +550,8 @@ def main() -> int:
                   f" (in a directory of the {wads} WADs alone: {f['ravlo_small_s'] * 1000:.1f} ms),"
                   f" find {f['find_s'] * 1000:.1f} ms: ratio {f['ratio']:.2f} (budget "
                   f"{f['budget']}: {verdict(f['ratio'], f['budget'])}); the directory's own share"
-                  f" against find: {f['directory_share_ratio']:.2f}\n")
+                  f" against find: {f['directory_share_ratio']:.2f}; the sort floor (one pass, the"
+                  f" WADs and subdirectories sorted) {f['floor_s'] * 1000:.1f} ms\n")
             print(f"one PgDn in that file list {f['pgdn_big_s'] * 1000:.2f} ms, in a list of 20"
                   f" {f['pgdn_short_s'] * 1000:.2f} ms: ratio {f['pgdn_ratio']:.2f}; "
                   f"{f['pgdn_bytes']:.0f} bytes sent\n")
