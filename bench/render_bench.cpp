@@ -2,6 +2,7 @@
 // after a one-cell change, and one scroll step of a very long list.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/dos/interpreter.h"
 #include "platform/forms/registry.h"
 #include "platform/render/renderer.h"
+#include "platform/screen/input.h"
 
 namespace ravlo {
 namespace {
@@ -201,6 +203,47 @@ void BM_ListStep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ListStep)->Arg(20)->Arg(100000);
+
+const forms::FormDefinition& file_list_form() {
+  static const forms::FormDefinition definition{
+      {"FILES", "Files", 1, 10, 22, 60}, {{1, "wads", Kind::kFileList, "", 0, 1, 18, 56, 0}}, {}};
+  return definition;
+}
+
+// A typed letter in a file list of `range(0)` names, then a frame: "m" and "p" in turn, each
+// a jump from one end of the list to the other. RAVLO_BENCH_DIRECTORY names a directory to
+// list instead of one made here (the harness's growth directory of a million WADs, say).
+void BM_TypeToFind(benchmark::State& state) {
+  QuietHost host;
+  const char* given = std::getenv("RAVLO_BENCH_DIRECTORY");
+  std::filesystem::path made;
+  if (!given) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ravlo-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    made = pattern;
+    for (int i = 0; i < state.range(0); ++i) {
+      const std::string name = (i % 2 ? "map" : "Pk") + std::to_string(i) + ".wad";
+      if (std::FILE* file = std::fopen((made / name).c_str(), "w")) std::fclose(file);
+    }
+  }
+  const std::string directory = given ? given : made.string();
+  dos::FileSystem files{{{'C', "/", ""}}, directory};
+  NoCommands commands;
+  forms::Registry registry{host, files, commands};
+  registry.define(file_list_form());
+  forms::Control& list = registry.start("FILES")["wads"];
+  list.set_pattern("*.WAD");
+  state.counters["rows"] = list.list_count();
+  char32_t letter = U'm';
+  for (auto _ : state) {
+    list.handle_key(screen::InputEvent::character(letter));
+    letter = letter == U'm' ? U'p' : U'm';
+    screen::Frame frame = render::render(registry);
+    benchmark::DoNotOptimize(frame);
+  }
+  if (!made.empty()) std::filesystem::remove_all(made);
+}
+BENCHMARK(BM_TypeToFind)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace ravlo
