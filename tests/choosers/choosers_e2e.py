@@ -2,7 +2,8 @@
 80 x 25), then the game run through a stand-in interpreter named by COMSPEC.
 
 One WAD comes from the game directory, one from a subdirectory, and the configuration file
-from another subdirectory, all picked with mouse clicks and access keys. The stand-in records
+from another subdirectory, all picked with mouse clicks and access keys; a WAD made while
+the dialog is hidden is listed when it is shown again. The stand-in records
 every command it is given; the last one must be the game's command line.
 
 Run: python3 choosers_e2e.py path/to/ravlo (exits 77 when tmux is missing).
@@ -36,6 +37,12 @@ def main():
             ravlo_e2e.click_on(s, "TWO.WAD")
             s.send_keys("M-c")
             s.wait_for(two[:21])  # the slot shows what fits
+            s.send_keys("M-f")
+            s.wait_gone("External WAD")
+            # Shown again, the dialog lists its directory as it is now.
+            open(os.path.join(game_dir, "LEVELS", "NEW.WAD"), "w").close()
+            s.send_keys("M-a")
+            s.wait_for("NEW.WAD")
             s.send_keys("M-f")
             s.wait_gone("External WAD")
 
