@@ -210,23 +210,35 @@ const forms::FormDefinition& file_list_form() {
   return definition;
 }
 
+// A directory of `count` WADs named "Pk0.wad", "map1.wad", ...: made once for the whole
+// program (the benchmark's function runs several times), removed at its end.
+const std::string& wad_directory(int count) {
+  struct Made {
+    std::filesystem::path path;
+    explicit Made(int count) {
+      std::string pattern =
+          (std::filesystem::temp_directory_path() / "ravlo-bench-XXXXXX").string();
+      if (!mkdtemp(pattern.data())) std::abort();
+      path = pattern;
+      for (int i = 0; i < count; ++i) {
+        const std::string name = (i % 2 ? "map" : "Pk") + std::to_string(i) + ".wad";
+        if (std::FILE* file = std::fopen((path / name).c_str(), "w")) std::fclose(file);
+      }
+    }
+    ~Made() { std::filesystem::remove_all(path); }
+  };
+  static const Made made(count);
+  static const std::string path = made.path.string();
+  return path;
+}
+
 // A typed letter in a file list of `range(0)` names, then a frame: "m" and "p" in turn, each
 // a jump from one end of the list to the other. RAVLO_BENCH_DIRECTORY names a directory to
 // list instead of one made here (the harness's growth directory of a million WADs, say).
 void BM_TypeToFind(benchmark::State& state) {
   QuietHost host;
   const char* given = std::getenv("RAVLO_BENCH_DIRECTORY");
-  std::filesystem::path made;
-  if (!given) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ravlo-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    made = pattern;
-    for (int i = 0; i < state.range(0); ++i) {
-      const std::string name = (i % 2 ? "map" : "Pk") + std::to_string(i) + ".wad";
-      if (std::FILE* file = std::fopen((made / name).c_str(), "w")) std::fclose(file);
-    }
-  }
-  const std::string directory = given ? given : made.string();
+  const std::string directory = given ? given : wad_directory(static_cast<int>(state.range(0)));
   dos::FileSystem files{{{'C', "/", ""}}, directory};
   NoCommands commands;
   forms::Registry registry{host, files, commands};
@@ -241,7 +253,6 @@ void BM_TypeToFind(benchmark::State& state) {
     screen::Frame frame = render::render(registry);
     benchmark::DoNotOptimize(frame);
   }
-  if (!made.empty()) std::filesystem::remove_all(made);
 }
 BENCHMARK(BM_TypeToFind)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
