@@ -39,12 +39,12 @@ constexpr int kEscapeWaitMs = 40;
 constexpr int kSequenceWaitMs = 500;
 // How long start-up waits for the terminal to act on the resize request.
 constexpr int kResizeWaitMs = 200;
+// What poll reports when a read of the terminal would not wait: input, or its end.
+constexpr short kReadable = POLLIN | POLLHUP | POLLERR | POLLNVAL;
 
 using signals::write_all;
 
 void restore_at_exit() { signals::restore_terminal(); }
-
-void append_capability(std::string& out, const char* name) { out += terminal_capability(name); }
 
 struct TerminalSize {
   int columns = 0;
@@ -85,6 +85,8 @@ struct NcursesBackend::State {
   // Sends what the writer has made; ncurses itself writes nothing between refreshes.
   void flush();
   void mouse_reporting(bool on);
+  // Empties the wake pipe; true when a handler asked for a redraw.
+  bool drain_wake();
   // Waits for input or a wake-up; false when `timeout_ms` passed with neither. `redraw`: the
   // terminal was taken again after a stop, and shows nothing of ours.
   bool wait_readable(int timeout_ms, bool& input_ready, bool& resized, bool& redraw);
@@ -159,14 +161,10 @@ NcursesBackend::NcursesBackend() : state_(std::make_unique<State>()) {
     capabilities.foreground.clear();
     capabilities.background.clear();
   }
-  s.writer.emplace(std::move(capabilities), s.utf8);
-
   // What a signal needs to give the terminal back and, after a stop, to take it again.
-  std::string restore = kMouseOff;
-  append_capability(restore, "rmacs");
-  append_capability(restore, "op");
-  append_capability(restore, "sgr0");
-  append_capability(restore, "cnorm");
+  const std::string restore = kMouseOff + capabilities.drawing_off + capabilities.default_colours +
+                              capabilities.normal + capabilities.show_cursor;
+  s.writer.emplace(std::move(capabilities), s.utf8);
   const std::string leave = terminal_capability("rmcup");
   const std::string enter = terminal_capability("smcup") + kMouseOn;
   signals::Screen screen{.restore = restore, .leave = leave, .enter = enter};
@@ -221,11 +219,7 @@ void NcursesBackend::State::check_size(bool request_resize) {
         std::to_string(now.columns < screen::kColumns ? screen::kColumns : now.columns) + "t";
     write_all(STDOUT_FILENO, ask.data(), ask.size());
     pollfd wake{wake_read_fd, POLLIN, 0};
-    if (poll(&wake, 1, kResizeWaitMs) > 0) {
-      char drain[64];
-      while (read(wake_read_fd, drain, sizeof drain) > 0) {
-      }
-    }
+    if (poll(&wake, 1, kResizeWaitMs) > 0) drain_wake();
     now = query_size();
   }
   if (!(now == size)) {
@@ -283,16 +277,22 @@ bool NcursesBackend::State::wait_readable(int timeout_ms, bool& input_ready, boo
   input_ready = resized = redraw = false;
   if (n == 0) return false;
   if (n < 0) return true;  // a signal came: the caller looks again
-  input_ready = (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+  input_ready = (fds[0].revents & kReadable) != 0;
   if (fds[1].revents & POLLIN) {
-    char drain[64];
-    ssize_t got;
-    while ((got = read(wake_read_fd, drain, sizeof drain)) > 0) {
-      if (std::memchr(drain, signals::kWakeRedraw, static_cast<std::size_t>(got))) redraw = true;
-    }
+    redraw = drain_wake();
     resized = true;
   }
   return true;
+}
+
+bool NcursesBackend::State::drain_wake() {
+  bool redraw = false;
+  char drain[64];
+  ssize_t got;
+  while ((got = read(wake_read_fd, drain, sizeof drain)) > 0) {
+    if (std::memchr(drain, signals::kWakeRedraw, static_cast<std::size_t>(got))) redraw = true;
+  }
+  return redraw;
 }
 
 InputEvent NcursesBackend::read_input() {
@@ -369,8 +369,7 @@ bool NcursesBackend::input_waiting() {
     // A hang-up is answered after the last frame is drawn.
     if (s.hung_up) return false;
     pollfd in{STDIN_FILENO, POLLIN, 0};
-    if (poll(&in, 1, 0) <= 0 || (in.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0)
-      return false;
+    if (poll(&in, 1, 0) <= 0 || (in.revents & kReadable) == 0) return false;
     s.read_terminal();
   }
 }
@@ -402,15 +401,10 @@ void NcursesBackend::resume() {
 
 void NcursesBackend::clear() {
   State& s = *state_;
-  if (s.suspended) {
-    std::string sequence;
-    append_capability(sequence, "clear");
-    write_all(STDOUT_FILENO, sequence.data(), sequence.size());
-    return;
-  }
+  // Handed over, the writer has left the terminal in its own colours: this is a bare clear.
   s.writer->clear();
   s.flush();
-  if (s.too_small) s.show_too_small_notice();
+  if (!s.suspended && s.too_small) s.show_too_small_notice();
 }
 
 void NcursesBackend::beep() {
