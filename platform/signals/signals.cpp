@@ -54,18 +54,16 @@ struct Record {
   char enter[128] = {};
   std::size_t enter_length = 0;
   int wake_fd = -1;
-  int realtime_first = 0;
-  int realtime_last = -1;
   bool caught[NSIG] = {};
   struct sigaction previous[NSIG] = {};
 };
 Record g_record;
 
-bool copy_into(char* buffer, std::size_t size, std::size_t& length, std::string_view text) {
-  if (text.size() > size) return false;
-  std::memcpy(buffer, text.data(), text.size());
-  length = text.size();
-  return true;
+// A string that does not fit is left out: better nothing sent than half a control string.
+template <std::size_t kSize>
+void copy_into(char (&buffer)[kSize], std::size_t& length, std::string_view text) {
+  length = text.size() <= kSize ? text.size() : 0;
+  std::memcpy(buffer, text.data(), length);
 }
 
 // The handlers below are async-signal-safe: write(), tcsetattr(), kill(), waitpid(),
@@ -174,8 +172,7 @@ void on_resize_signal(int) {
 }
 
 bool is_ending(int signal_number) {
-  if (signal_number >= g_record.realtime_first && signal_number <= g_record.realtime_last)
-    return true;
+  if (signal_number >= SIGRTMIN && signal_number <= SIGRTMAX) return true;
   for (int ending : kEndingSignals) {
     if (ending == signal_number) return true;
   }
@@ -212,8 +209,6 @@ bool catch_signals(int wake_fd) {
   if (g_record.in_use) return false;
   ::tcgetattr(STDIN_FILENO, &g_record.original);
   g_record.wake_fd = wake_fd;
-  g_record.realtime_first = SIGRTMIN;
-  g_record.realtime_last = SIGRTMAX;
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
     if (is_ending(signal_number))
       catch_signal(signal_number, on_ending_signal, IfIgnored::kKeepIgnoring);
@@ -242,11 +237,9 @@ void release_signals() {
 
 void terminal_taken(const Screen& screen) {
   g_record.own = screen.own;
-  Record& r = g_record;
-  if (!copy_into(r.restore, sizeof r.restore, r.restore_length, screen.restore))
-    r.restore_length = 0;
-  if (!copy_into(r.leave, sizeof r.leave, r.leave_length, screen.leave)) r.leave_length = 0;
-  if (!copy_into(r.enter, sizeof r.enter, r.enter_length, screen.enter)) r.enter_length = 0;
+  copy_into(g_record.restore, g_record.restore_length, screen.restore);
+  copy_into(g_record.leave, g_record.leave_length, screen.leave);
+  copy_into(g_record.enter, g_record.enter_length, screen.enter);
   g_record.lent_out = 0;
   g_record.ours = 1;
 }
