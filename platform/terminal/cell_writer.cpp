@@ -114,6 +114,7 @@ Capabilities Capabilities::from_terminfo() {
   c.wrap_glitch = flag("xenl");
   c.move_in_standout = flag("msgr");
   c.erase_in_colour = flag("bce");
+  c.direct_colour = flag("RGB") || flag("Tc");
   return c;
 }
 

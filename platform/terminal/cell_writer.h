@@ -44,6 +44,7 @@ struct Capabilities {
   bool wrap_glitch = false;      // xenl: the cursor stays on the last column until more text
   bool move_in_standout = true;  // msgr: moving keeps bold and reverse intact
   bool erase_in_colour = false;  // bce: clearing fills with the current background
+  bool direct_colour = false;    // RGB or Tc: the terminal takes colour values
   // The colour depth in use: 0 (none), 8, 16, 256 or kDirectColour. 256 and direct colour
   // are sent as ISO 8613-6 SGRs, which every terminal that has them reads.
   int colours = 0;

@@ -152,10 +152,8 @@ NcursesBackend::NcursesBackend() : state_(std::make_unique<State>()) {
     use_default_colors();
     terminfo_colours = COLORS;
   }
-  capabilities.colours = colour_depth(
-      std::getenv("RAVLO_COLORS"), std::getenv("COLORTERM"),
-      tigetflag(const_cast<char*>("RGB")) > 0 || tigetflag(const_cast<char*>("Tc")) > 0,
-      terminfo_colours);
+  capabilities.colours = colour_depth(std::getenv("RAVLO_COLORS"), std::getenv("COLORTERM"),
+                                      capabilities.direct_colour, terminfo_colours);
   if (terminfo_colours >= kDirectColour && capabilities.colours <= 16) {
     // A direct-colour terminfo's setaf takes colour values, not the sixteen's numbers.
     capabilities.foreground.clear();
