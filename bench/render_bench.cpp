@@ -32,28 +32,44 @@ class NoCommands : public dos::CommandRunner {
   std::size_t limit() const override { return dos::Interpreter::kComspecLimit; }
 };
 
+// A new directory under the temporary directory, removed with everything in it at the end.
+class TempDirectory {
+ public:
+  TempDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ravlo-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    path_ = pattern;
+  }
+  ~TempDirectory() { std::filesystem::remove_all(path_); }
+  TempDirectory(const TempDirectory&) = delete;
+  TempDirectory& operator=(const TempDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Makes an empty file.
+void touch(const std::filesystem::path& path) {
+  if (std::FILE* file = std::fopen(path.c_str(), "w")) std::fclose(file);
+}
+
 // A C: drive of its own with a few directories and files, removed at the end.
 class ScratchDrive {
  public:
   ScratchDrive() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ravlo-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    root_ = pattern;
     for (const char* dir : {"doom", "doom/maps", "doom/wads", "doom/demos", "games"}) {
-      std::filesystem::create_directories(root_ / dir);
+      std::filesystem::create_directories(dir_.path() / dir);
     }
     for (int i = 0; i < 12; ++i) {
-      std::FILE* file =
-          std::fopen((root_ / "doom" / ("level" + std::to_string(i) + ".wad")).c_str(), "w");
-      if (file) std::fclose(file);
+      touch(dir_.path() / "doom" / ("level" + std::to_string(i) + ".wad"));
     }
   }
-  ~ScratchDrive() { std::filesystem::remove_all(root_); }
-  std::string root() const { return root_.string(); }
-  std::string current() const { return (root_ / "doom").string(); }
+  std::string root() const { return dir_.path().string(); }
+  std::string current() const { return (dir_.path() / "doom").string(); }
 
  private:
-  std::filesystem::path root_;
+  TempDirectory dir_;
 };
 
 void fill_busy(forms::Form& self) {
@@ -213,22 +229,13 @@ const forms::FormDefinition& file_list_form() {
 // A directory of `count` WADs named "Pk0.wad", "map1.wad", ...: made once for the whole
 // program (the benchmark's function runs several times), removed at its end.
 const std::string& wad_directory(int count) {
-  struct Made {
-    std::filesystem::path path;
-    explicit Made(int count) {
-      std::string pattern =
-          (std::filesystem::temp_directory_path() / "ravlo-bench-XXXXXX").string();
-      if (!mkdtemp(pattern.data())) std::abort();
-      path = pattern;
-      for (int i = 0; i < count; ++i) {
-        const std::string name = (i % 2 ? "map" : "Pk") + std::to_string(i) + ".wad";
-        if (std::FILE* file = std::fopen((path / name).c_str(), "w")) std::fclose(file);
-      }
+  static const TempDirectory made;
+  static const std::string path = [count] {
+    for (int i = 0; i < count; ++i) {
+      touch(made.path() / ((i % 2 ? "map" : "Pk") + std::to_string(i) + ".wad"));
     }
-    ~Made() { std::filesystem::remove_all(path); }
-  };
-  static const Made made(count);
-  static const std::string path = made.path.string();
+    return made.path().string();
+  }();
   return path;
 }
 
