@@ -52,16 +52,19 @@ configure_file(packaging/copyright.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The changelog's newest entry, the manuals' headers and ravlo-gamedir name the release
-# being built.
-file(STRINGS packaging/changelog changelog_head LIMIT_COUNT 1)
-file(STRINGS docs/ravlo.1 manual_head LIMIT_COUNT 1)
-file(STRINGS docs/ravlo-gamedir.1 gamedir_manual_head LIMIT_COUNT 1)
-file(STRINGS tools/ravlo-gamedir gamedir_version REGEX "^version=")
-foreach(head "${changelog_head}" "${manual_head}" "${gamedir_manual_head}" "${gamedir_version}")
-  if(NOT head MATCHES "^(ravlo \\(${RAVLO_RELEASE}\\) |\\.TH .* \"Ravlo ${RAVLO_RELEASE}\"|version=${RAVLO_RELEASE}$)")
+# being built. ravlo_check_release(FILE PATTERN HOW...): the line of FILE that file(STRINGS)
+# gives with HOW begins as PATTERN says.
+function(ravlo_check_release file pattern)
+  file(STRINGS ${file} head ${ARGN})
+  if(NOT head MATCHES "^${pattern}")
     message(FATAL_ERROR "\"${head}\" does not name the release ${RAVLO_RELEASE}")
   endif()
-endforeach()
+endfunction()
+set(manual_head "\\.TH .* \"Ravlo ${RAVLO_RELEASE}\"")
+ravlo_check_release(packaging/changelog "ravlo \\(${RAVLO_RELEASE}\\) " LIMIT_COUNT 1)
+ravlo_check_release(docs/ravlo.1 "${manual_head}" LIMIT_COUNT 1)
+ravlo_check_release(docs/ravlo-gamedir.1 "${manual_head}" LIMIT_COUNT 1)
+ravlo_check_release(tools/ravlo-gamedir "version=${RAVLO_RELEASE}$" REGEX "^version=")
 
 set(CPACK_PACKAGE_NAME ravlo)
 set(CPACK_PACKAGE_VERSION ${RAVLO_RELEASE})
