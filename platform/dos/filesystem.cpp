@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -525,7 +526,11 @@ std::vector<std::string> FileSystem::subdirectories(std::string_view dos_path) c
 
 std::shared_ptr<const std::vector<std::string>> FileSystem::file_list(
     std::string_view dos_path, std::string_view pattern) const {
-  Reading& reading = read(dos_path);
+  return matching_files(read(dos_path), pattern);
+}
+
+std::shared_ptr<const std::vector<std::string>> FileSystem::matching_files(
+    Reading& reading, std::string_view pattern) {
   std::vector<std::string>& files = *reading.files;
   if (!reading.shared_pattern.empty() && reading.shared_pattern == pattern) return reading.files;
   const auto matches = [pattern](const std::string& name) { return wildcard_match(pattern, name); };
@@ -560,15 +565,23 @@ std::vector<std::string> FileSystem::files(std::string_view dos_path,
 
 std::vector<detail::Entry> FileSystem::entries(std::string_view dos_path,
                                                std::string_view pattern) const {
-  const Reading& reading = read(dos_path);
+  Reading& reading = read(dos_path);
+  const std::shared_ptr<const std::vector<std::string>> file_names =
+      matching_files(reading, pattern);
+  std::vector<detail::Entry> files;
+  for (const std::string& name : *file_names) files.push_back({name, false});
+  std::vector<detail::Entry> directories;
+  for (std::string& name : sorted_matching(reading.directories, pattern))
+    directories.push_back({std::move(name), true});
+  // Both are sorted already, so one merge puts them in order.
   std::vector<detail::Entry> entries;
-  const std::shared_ptr<const std::vector<std::string>> files = file_list(dos_path, pattern);
-  for (const std::string& name : *files) entries.push_back({name, false});
-  for (const std::string& name : sorted_matching(reading.directories, pattern))
-    entries.push_back({name, true});
-  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-    return name_before(a.name.c_str(), b.name.c_str());
-  });
+  entries.reserve(files.size() + directories.size());
+  std::merge(std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()),
+             std::make_move_iterator(directories.begin()),
+             std::make_move_iterator(directories.end()), std::back_inserter(entries),
+             [](const detail::Entry& a, const detail::Entry& b) {
+               return name_before(a.name.c_str(), b.name.c_str());
+             });
   return entries;
 }
 

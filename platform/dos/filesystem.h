@@ -161,6 +161,9 @@ class FileSystem {
   std::string ready_path(std::string_view dos_path) const;
   // The kept reading of the directory when it still shows it, else a new one.
   Reading& read(std::string_view dos_path) const;
+  // The names of the reading's regular files that match `pattern`, sorted; file_list's work.
+  static std::shared_ptr<const std::vector<std::string>> matching_files(Reading& reading,
+                                                                        std::string_view pattern);
   // Whether the kept reading still shows the host directory `host`.
   bool still_shows(const std::string& host) const;
 
