@@ -138,7 +138,7 @@ Listing list_executable(forms::Registry& registry, std::string_view executable) 
   }
   // The listing comes and goes again: a reading of the directory from before stays in use.
   const dos::FileSystem::OwnFile own_listing = files.own_file(files.current_directory(), name);
-  const std::string listing = (*host_directory == "/" ? "" : *host_directory) + "/" + name;
+  const std::string& listing = reserved.path;
   const RemoveWhenDone remove(listing);
   interpreter.run("dir " + program + " /b > " + name);
 
@@ -156,7 +156,7 @@ Listing list_executable(forms::Registry& registry, std::string_view executable) 
     result.text = read.listing.text;
   }
   struct stat status {};
-  if (::lstat(listing.c_str(), &status) == 0) registry.interpreter().run("del " + name);
+  if (::lstat(listing.c_str(), &status) == 0) interpreter.run("del " + name);
   return result;
 }
 

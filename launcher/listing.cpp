@@ -112,14 +112,14 @@ ListingName reserve_listing_name(const std::string& directory, const std::set<st
     // O_EXCL fails on anything at the name, a link (even a dangling one) included.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return {name, std::strerror(errno)};
+    if (fd < 0) return {name, std::strerror(errno), ""};
     signals::remember_own_file(path);  // from here, a signal that ends the program removes it
     if (const int failure = write_and_close(fd, placeholder(count))) {
       ::unlink(path.c_str());
       signals::forget_own_file();
-      return {name, std::strerror(failure)};
+      return {name, std::strerror(failure), ""};
     }
-    return {name, ""};
+    return {name, "", path};
   }
   return {};
 }

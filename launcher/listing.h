@@ -33,6 +33,7 @@ ListingFile read_listing_file(const std::string& path, std::size_t count);
 struct ListingName {
   std::string name;   // the name taken; empty when every name was in use
   std::string error;  // why the file could not be made; empty when it was
+  std::string path;   // the host path of the file made under `name`; empty when none was
 };
 
 // The names among a directory's `names` that a listing file could meet: every spelling of
