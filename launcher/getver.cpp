@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstddef>
-#include <exception>
 #include <optional>
 #include <set>
 #include <string>
@@ -112,16 +111,9 @@ Listing list_executable(forms::Registry& registry, std::string_view executable) 
     problem = "! The current directory " + files.current_directory() + " cannot be listed !";
     return result;
   }
-  // The names in every letter case come from the file system's reading of the directory,
-  // which the lists then share.
   std::set<std::string> taken;
-  if (!interpreter.names_files_exactly()) {
-    try {
-      taken = listing_names_among(files.names(files.current_directory(), "184rvls*.tmp"));
-    } catch (const std::exception&) {
-      // A directory that cannot be listed is asked for each name alone.
-    }
-  }
+  if (!interpreter.names_files_exactly())
+    taken = listing_names_in(files, files.current_directory());
   const ListingName reserved = reserve_listing_name(*host_directory, taken, executable.size());
   const std::string& name = reserved.name;
   const auto not_written = [&](const std::string& why) {

@@ -7,16 +7,20 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <set>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-#include "platform/forms/text.h"
+#include "platform/dos/filesystem.h"
 #include "platform/signals/signals.h"
 
 namespace ravlo::program {
 namespace {
 
 constexpr std::string_view kListingName = "184rvls.tmp";
+constexpr std::string_view kListingPattern = "184rvls*.tmp";  // every name listing_name gives
 constexpr int kMoreListingNames = 999;
 
 std::string listing_name(int number) {
@@ -86,16 +90,18 @@ ListingFile read_listing_file(const std::string& path, std::size_t count) {
   return result;
 }
 
-std::set<std::string> listing_names_among(const std::vector<std::string>& names) {
+std::set<std::string> listing_names_in(const dos::FileSystem& files,
+                                       const std::string& dos_directory) {
+  std::vector<std::string> names;
+  try {
+    names = files.names(dos_directory, kListingPattern);
+  } catch (const std::exception&) {
+    return {};
+  }
   std::set<std::string> taken;
-  for (const std::string& name : names) {
-    if (name.size() >= kListingName.size() &&
-        forms::equal_ignoring_case(name.substr(0, 7), kListingName.substr(0, 7)) &&
-        forms::equal_ignoring_case(name.substr(name.size() - 4), ".tmp")) {
-      std::string lower(name);
-      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      taken.insert(lower);
-    }
+  for (std::string& name : names) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    taken.insert(std::move(name));
   }
   return taken;
 }

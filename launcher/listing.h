@@ -7,7 +7,10 @@
 #include <istream>
 #include <set>
 #include <string>
-#include <vector>
+
+namespace ravlo::dos {
+class FileSystem;
+}
 
 namespace ravlo::program {
 
@@ -36,10 +39,13 @@ struct ListingName {
   std::string path;   // the host path of the file made under `name`; empty when none was
 };
 
-// The names among a directory's `names` that a listing file could meet: every spelling of
-// "184rvls*.tmp", in lower case. DOS names match without regard to case, so "184RVLS.TMP"
-// takes the name too: a listing written or deleted under it might reach that file.
-std::set<std::string> listing_names_among(const std::vector<std::string>& names);
+// The names in the DOS directory `dos_directory` that a listing file could meet: every
+// spelling of "184rvls*.tmp", in lower case. DOS names match without regard to case, so
+// "184RVLS.TMP" takes the name too: a listing written or deleted under it might reach that
+// file. Taken from the file system's reading of the directory, which its lists share; empty
+// when the directory cannot be listed, whose names are then each asked for alone.
+std::set<std::string> listing_names_in(const dos::FileSystem& files,
+                                       const std::string& dos_directory);
 
 // Takes the first free one of "184rvls.tmp", "184rvls1.tmp", ... "184rvls999.tmp" in the host
 // directory `directory` by creating it there, never through a link and never over anything
