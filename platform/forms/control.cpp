@@ -172,12 +172,6 @@ bool Control::can_focus() const {
   return true;
 }
 
-bool Control::is_tab_stop() const {
-  if (!can_focus()) return false;
-  // An option group is one stop, wherever its selection stands now.
-  return kind_ != Kind::kOptionButton || form_.option_group_stop() == this;
-}
-
 void Control::activate() {
   switch (kind_) {
     case Kind::kCommandButton:

@@ -165,8 +165,7 @@ class Control {
 
   // View state.
   bool has_focus() const;
-  bool can_focus() const;    // visible, enabled, and a kind that takes the focus
-  bool is_tab_stop() const;  // can_focus, and for an option button: the selected one
+  bool can_focus() const;                    // visible, enabled, and a kind that takes the focus
   bool pressed() const { return pressed_; }  // a command button held down by the mouse
   // Text box, in characters: the caret, the first offset shown, and the selection, which
   // runs from the caret to its anchor (empty where they meet). Typing replaces it.

@@ -105,9 +105,14 @@ void Form::set_focus(Control& control) {
 }
 
 Control* Form::next_in_tab_order(const Control* from, bool backwards) const {
+  // Every control that can take the focus, but an option group is one stop, wherever its
+  // selection stands now.
+  const Control* group_stop = option_group_stop();
   std::vector<Control*> stops;
   for (const auto& control : controls_) {
-    if (control->is_tab_stop()) stops.push_back(control.get());
+    const bool stop =
+        control->kind() == Kind::kOptionButton ? control.get() == group_stop : control->can_focus();
+    if (stop) stops.push_back(control.get());
   }
   if (stops.empty()) return nullptr;
   std::sort(stops.begin(), stops.end(), before_in_tab_order);
