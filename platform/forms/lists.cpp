@@ -45,27 +45,22 @@ bool starts_with_folded(const std::string& text, char32_t wanted) {
   return fold_case(first.front()) == wanted;
 }
 
-unsigned char ascii_folded(unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
-
 // The first row in [from, to) that starts with `wanted` (folded), or -1. The rows from
 // `sorted_from` on are in case-blind order (file names, subdirectories), so there the rows
 // that start with one ASCII letter stand together and a binary search finds them in a list
-// of any length; other rows are looked at one by one.
+// of any length; other rows, and any row for a letter beyond ASCII (which that order does
+// not fold), are looked at one by one.
 int first_row_starting(const std::vector<std::string>& items, int from, int to, int sorted_from,
                        char32_t wanted) {
-  for (int row = from; row < std::min(to, sorted_from); ++row) {
+  const bool ascii = wanted < 0x80;
+  for (int row = from; row < (ascii ? std::min(to, sorted_from) : to); ++row) {
     if (starts_with_folded(items[static_cast<std::size_t>(row)], wanted)) return row;
   }
   from = std::max(from, sorted_from);
-  if (from >= to) return -1;
-  if (wanted >= 0x80) {
-    for (int row = from; row < to; ++row) {
-      if (starts_with_folded(items[static_cast<std::size_t>(row)], wanted)) return row;
-    }
-    return -1;
-  }
+  if (!ascii || from >= to) return -1;
+  // A row's first byte, folded; a byte beyond ASCII stays beyond every ASCII letter.
   const auto first_key = [](const std::string& text) {
-    return text.empty() ? -1 : static_cast<int>(ascii_folded(static_cast<unsigned char>(text[0])));
+    return text.empty() ? -1 : static_cast<int>(fold_case(static_cast<unsigned char>(text[0])));
   };
   const auto begin = items.begin() + from;
   const auto end = items.begin() + to;
