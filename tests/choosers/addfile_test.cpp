@@ -14,13 +14,6 @@ namespace {
 
 constexpr int kSlots = 13;
 
-forms::Form& open_addfile(testing::Ui& ui) {
-  ui.alt('a');  // "&Add PWAD"
-  forms::Form& addfile = ui.form("ADDFILE");
-  EXPECT_TRUE(addfile.visible() && addfile.active()) << ui.screen_text();
-  return addfile;
-}
-
 std::vector<std::string> slots(forms::Form& addfile) {
   std::vector<std::string> captions;
   for (int slot = 1; slot <= kSlots; ++slot)

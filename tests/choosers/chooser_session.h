@@ -44,6 +44,14 @@ inline void start_doom(testing::Ui& ui, const Drives& drives) {
   testing::start_in(ui, testing::Game::kDoom, drives.game());
 }
 
+// Opens the extra WAD dialog from the main window with its button, "&Add PWAD".
+inline forms::Form& open_addfile(testing::Ui& ui) {
+  ui.alt('a');
+  forms::Form& addfile = ui.form("ADDFILE");
+  EXPECT_TRUE(addfile.visible() && addfile.active()) << ui.screen_text();
+  return addfile;
+}
+
 // Opens the options dialog and ticks the box with `access_key`; returns the chooser `name`
 // that the box shows.
 inline forms::Form& open_from_options(testing::Ui& ui, char access_key, const char* name) {

@@ -12,13 +12,6 @@
 namespace ravlo::choosers_test {
 namespace {
 
-forms::Form& open_addfile(testing::Ui& ui) {
-  ui.alt('a');  // "&Add PWAD"
-  forms::Form& addfile = ui.form("ADDFILE");
-  EXPECT_TRUE(addfile.visible() && addfile.active()) << ui.screen_text();
-  return addfile;
-}
-
 void focus(testing::Ui& ui, const forms::Control& list) {
   const forms::Rect r = list.screen_rect();
   ui.click(r.left + 1, r.top + 1);
