@@ -99,7 +99,8 @@ RowTexts& RowTexts::operator=(const RowTexts& other) {
 }
 
 std::vector<std::string>& RowTexts::own() {
-  if (!own_ || own_ != texts_) {
+  // Changed in place only while no copy shares them (own_ and texts_ are two holders).
+  if (!own_ || own_.use_count() > 2) {
     own_ = std::make_shared<std::vector<std::string>>(*texts_);
     texts_ = own_;
   }

@@ -109,6 +109,24 @@ class FormsTest : public ::testing::Test {
   Ui ui;
 };
 
+// A copy of a list's row texts shares them until either side changes them, and a change on
+// one side never shows on the other.
+TEST(RowTexts, ACopyKeepsItsTextsWhenTheOriginalChanges) {
+  forms::RowTexts original(std::vector<std::string>{"a"});
+  original.own().push_back("b");  // the list's own: changed in place
+  const forms::RowTexts copy = original;
+  EXPECT_EQ(&copy.all(), &original.all());
+  original.own().push_back("c");
+  EXPECT_EQ(original, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(copy, (std::vector<std::string>{"a", "b"}));
+
+  forms::RowTexts assigned;
+  assigned = original;
+  assigned.own().push_back("d");
+  EXPECT_EQ(original, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(assigned, (std::vector<std::string>{"a", "b", "c", "d"}));
+}
+
 TEST_F(FormsTest, RegistryFindsFormsAndControlsWithoutRegardToCaseAndLoadsOnce) {
   EXPECT_EQ(&ui.form("main"), &ui.form("MaIn"));
   EXPECT_EQ(&main()["CHECK"], &main()[2]);
