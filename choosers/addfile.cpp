@@ -45,7 +45,7 @@ void add_click(Form& self) {
   const std::string& path = self[kDir1].path();
   const bool bare =
       path == self.registry().files().current_directory() && !dos::needs_its_directory(name);
-  const std::string entry = bare ? name : choosers::join_path(path, name);
+  const std::string entry = bare ? name : dos::join_dos_path(path, name);
   for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
     if (self[slot].caption() != kEmptySlot) continue;
     if (choosers::passable(self, entry)) self[slot].set_caption(entry);

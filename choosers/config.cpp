@@ -2,6 +2,7 @@
 // user picks the "*.CFG" file passed with -CONFIG.
 #include "choosers/file_choice.h"
 #include "launcher/program.h"
+#include "platform/dos/filesystem.h"
 #include "platform/forms/form.h"
 
 namespace ravlo::program {
@@ -21,7 +22,7 @@ constexpr int kLabel2 = 6;
 void configfinish_click(Form& self) {
   const std::string name = self[kConfigfile].file_name();
   if (!name.empty() &&
-      !choosers::passable(self, choosers::join_path(self[kConfigdirec].path(), name))) {
+      !choosers::passable(self, dos::join_dos_path(self[kConfigdirec].path(), name))) {
     return;
   }
   if (name.empty()) self.other("OPTION")["configop"].set_value(0);

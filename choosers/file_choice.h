@@ -54,12 +54,4 @@ inline bool passable(forms::Form& self, std::string_view name) {
   return false;
 }
 
-// `path` and `name` joined with one "\" between them.
-inline std::string join_path(std::string_view path, std::string_view name) {
-  std::string joined(path);
-  if (joined.empty() || joined.back() != '\\') joined += '\\';
-  joined += name;
-  return joined;
-}
-
 }  // namespace ravlo::program::choosers

@@ -62,12 +62,6 @@ std::string named_switch(std::string_view switch_text, std::string_view name) {
   return std::string(switch_text) + *word + " ";
 }
 
-// `directory` (a DOS path) and `name` with one "\" between them.
-std::string in_directory(std::string directory, std::string_view name) {
-  if (directory.empty() || directory.back() != '\\') directory += '\\';
-  return directory + std::string(name);
-}
-
 std::string options_piece(forms::Registry& registry) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kSwitches = {{
       {"altdeath", "-ALTDEATH "},
@@ -92,8 +86,8 @@ std::string options_piece(forms::Registry& registry) {
   }
   if (is_set(option, "configop")) {
     Form& config = registry.form("CONFIG");
-    piece += named_switch(
-        "-CONFIG ", in_directory(config["configdirec"].path(), config["Configfile"].file_name()));
+    piece += named_switch("-CONFIG ", dos::join_dos_path(config["configdirec"].path(),
+                                                         config["Configfile"].file_name()));
   }
   if (is_set(option, "Net")) {
     piece += "-NET " + number_text(registry.form("NETPLAY")["netplayscroll"].value()) + " ";
@@ -104,7 +98,7 @@ std::string options_piece(forms::Registry& registry) {
     const forms::Control& demos = registry.form("PLAYDEMO")["playdemofile"];
     std::string demo = demos.file_name();
     demo.resize(demo.size() >= 4 ? demo.size() - 4 : 0);
-    if (dos::needs_its_directory(demo)) demo = in_directory(demos.path(), demo);
+    if (dos::needs_its_directory(demo)) demo = dos::join_dos_path(demos.path(), demo);
     piece += named_switch("-PLAYDEMO ", demo);
   }
   if (is_set(option, "Loadgame")) {
@@ -116,7 +110,7 @@ std::string options_piece(forms::Registry& registry) {
     // A typed name is a DOS name ("C:DEMO" is one on drive C:), but one the game would take
     // for a switch is the demo of that name in the current directory.
     if (dos::reads_as_a_switch(name))
-      name = in_directory(registry.files().current_directory(), name);
+      name = dos::join_dos_path(registry.files().current_directory(), name);
     piece += named_switch("-RECORD ", name);
   }
   return piece;

@@ -18,6 +18,14 @@ namespace detail {
 struct Entry;
 }
 
+// A DOS directory and a name in it, with one "\" between them.
+inline std::string join_dos_path(std::string_view directory, std::string_view name) {
+  std::string joined(directory);
+  if (!joined.ends_with('\\')) joined += '\\';
+  joined += name;
+  return joined;
+}
+
 // A drive whose directory cannot be read. Raised by every operation that touches it.
 class DriveNotReady : public std::runtime_error {
  public:

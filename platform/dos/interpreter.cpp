@@ -196,10 +196,6 @@ std::optional<Selection> select(const FileSystem& files, std::string_view argume
   return selection;
 }
 
-std::string join_dos(const std::string& directory, const std::string& name) {
-  return directory.ends_with('\\') ? directory + name : directory + "\\" + name;
-}
-
 // The switches of one word such as "/B" or "/b/w", upper case, without their slashes.
 std::vector<std::string> switches_of(std::string_view word) {
   std::vector<std::string> result;
@@ -609,7 +605,7 @@ class Builtin {
     }
     if (names.empty()) return tell(console_, kFileNotFound);
     for (const std::string& name : names) {
-      const std::string host = *files_.to_host(join_dos(selection->directory, name));
+      const std::string host = *files_.to_host(join_dos_path(selection->directory, name));
       if (::unlink(host.c_str()) != 0) tell(console_, "Access denied - " + name);
     }
   }

@@ -71,10 +71,6 @@ int first_row_starting(const std::vector<std::string>& items, int from, int to, 
   return static_cast<int>(found - items.begin());
 }
 
-std::string join_path(const std::string& directory, const std::string& name) {
-  return directory.ends_with('\\') ? directory + name : directory + "\\" + name;
-}
-
 }  // namespace
 
 RowTexts::RowTexts() {
@@ -336,9 +332,10 @@ void Control::open_dir_row(int row) {
   if (row < open_depth_) {
     const std::vector<std::string> chain = path_chain(path_);
     target = chain.front();
-    for (int i = 1; i <= row; ++i) target = join_path(target, chain[static_cast<std::size_t>(i)]);
+    for (int i = 1; i <= row; ++i)
+      target = dos::join_dos_path(target, chain[static_cast<std::size_t>(i)]);
   } else {
-    target = join_path(path_, rows_.items[static_cast<std::size_t>(row)]);
+    target = dos::join_dos_path(path_, rows_.items[static_cast<std::size_t>(row)]);
   }
   // A directory that cannot be read (no permission, removed, its drive gone) is not opened:
   // the list stays where it was and the user hears a beep, rather than losing the program.
