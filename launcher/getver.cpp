@@ -14,6 +14,7 @@
 
 #include "launcher/listing.h"
 #include "launcher/program.h"
+#include "launcher/session.h"
 #include "platform/dos/filesystem.h"
 #include "platform/dos/interpreter.h"
 #include "platform/forms/form.h"
@@ -181,6 +182,7 @@ void choose_game(Form& self, const Game& game) {
   }
   self.other("ADDFILE")["File1"].set_pattern("*.WAD");
   main.show();
+  restore_remembered_choices(registry);
 }
 
 void doombut_click(Form& self) { choose_game(self, kDoom); }

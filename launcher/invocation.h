@@ -8,14 +8,28 @@
 namespace ravlo::program {
 
 struct Invocation {
-  enum class Request { kRun, kHelp, kVersion, kUnknownArgument };
+  enum class Request { kRun, kHelp, kVersion, kForget, kUnknownArgument, kBadArgument };
   Request request = Request::kRun;
   std::string unknown_argument;  // the first argument not understood, for kUnknownArgument
+  std::string problem;           // what is wrong with an argument, for kBadArgument
+  // --print: the run button writes the game's command line to standard output instead.
+  bool print = false;
+  // --remember[=NAME]: the choices kept under this name; empty when not asked for.
+  std::string remember;
+  std::string forget;  // --forget[=NAME], for kForget
 };
 
-// Reads the arguments after the program's name. No arguments runs the program; any argument
-// that is neither --help nor --version makes the whole command line a mistake.
+inline constexpr std::string_view kDefaultMemoryName = "last";
+
+// Reads the arguments after the program's name. No arguments runs the program as it always
+// did. --help and --version answer at once; --print and --remember go with the full screen;
+// --forget ends at once and goes with nothing but --help. Any other argument makes the whole
+// command line a mistake.
 Invocation read_invocation(const std::vector<std::string_view>& arguments);
+
+// Whether NAME is fit to name remembered choices: 1 to 64 letters, digits, "-", "_" and ".",
+// not starting with "."; it becomes part of a file name.
+bool valid_memory_name(std::string_view name);
 
 // The release as users see it, e.g. "2.5.a": in the main window and in --version.
 std::string_view release();
@@ -25,5 +39,7 @@ std::string version_text();  // --version
 // One line for standard error; the argument is shown with its control characters escaped,
 // so that it cannot drive the terminal.
 std::string unknown_argument_text(std::string_view argument);
+// One line for standard error about an argument that is known but used wrongly.
+std::string bad_argument_text(std::string_view problem);
 
 }  // namespace ravlo::program

@@ -1,14 +1,22 @@
 // Ravlo in the terminal: the forms over the ncurses back end, commands through COMSPEC or the
 // built-in interpreter, the host's file system as DOS drives.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "launcher/invocation.h"
 #include "launcher/program.h"
+#include "launcher/remembered.h"
+#include "launcher/session.h"
 #include "platform/app/app.h"
 #include "platform/dos/filesystem.h"
 #include "platform/dos/interpreter.h"
@@ -24,11 +32,56 @@ int print(const std::string& text) {
   return 1;
 }
 
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+int forget(const std::string& name) {
+  std::string problem;
+  const std::optional<ravlo::program::MemoryFile> memory =
+      ravlo::program::MemoryFile::for_current_directory(name, problem);
+  if (memory && memory->remove(problem)) return 0;
+  std::cerr << "ravlo: " << problem << '\n';
+  return 1;
+}
+
+// With --print and a standard output that is not a terminal (a pipe, a file), the screen
+// goes to the controlling terminal instead, as interactive filters do: the terminal is put
+// where the back end looks for it, and the real standard output is kept for the command
+// line. Returns the descriptor to print on, or -1 with `problem`.
+int keep_standard_output(std::string& problem) {
+  if (::isatty(STDOUT_FILENO)) return STDOUT_FILENO;
+  const int terminal = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0) {
+    problem = std::string(
+                  "standard output is not a terminal, and there is no terminal to "
+                  "draw on (/dev/tty: ") +
+              std::strerror(errno) + ")";
+    return -1;
+  }
+  const int kept = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (kept < 0 || ::dup2(terminal, STDOUT_FILENO) < 0) {
+    problem =
+        std::string("cannot put the terminal in place of standard output: ") + std::strerror(errno);
+    ::close(terminal);
+    return -1;
+  }
+  ::close(terminal);
+  return kept;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace ravlo;
-  // --help, --version and mistakes are answered before anything touches the terminal.
+  // --help, --version, --forget and mistakes are answered before anything touches the
+  // terminal.
   const program::Invocation invocation = program::read_invocation(
       std::vector<std::string_view>(argv + std::min(argc, 1), argv + argc));
   switch (invocation.request) {
@@ -39,8 +92,31 @@ int main(int argc, char** argv) {
     case program::Invocation::Request::kUnknownArgument:
       std::cerr << program::unknown_argument_text(invocation.unknown_argument);
       return 2;
+    case program::Invocation::Request::kBadArgument:
+      std::cerr << program::bad_argument_text(invocation.problem);
+      return 2;
+    case program::Invocation::Request::kForget:
+      return forget(invocation.forget);
     case program::Invocation::Request::kRun:
       break;
+  }
+
+  program::Session session;
+  session.print = invocation.print;
+  int command_output = STDOUT_FILENO;
+  if (session.print) {
+    std::string problem;
+    command_output = keep_standard_output(problem);
+    if (command_output < 0) {
+      std::cerr << "ravlo: " << problem << '\n';
+      return 1;
+    }
+  }
+  if (!invocation.remember.empty()) {
+    std::string problem;
+    session.memory = program::MemoryFile::for_current_directory(invocation.remember, problem);
+    if (session.memory) session.remembered = session.memory->read(problem);
+    if (!session.remembered) session.notes.push_back(problem + "; started fresh");
   }
 
   app::Outcome outcome;
@@ -51,13 +127,23 @@ int main(int argc, char** argv) {
     dos::FileSystem files = dos::FileSystem::from_host();
     app::App app(backend, files, dos::Interpreter::host_environment());
     program::define_forms(app.registry());
+    app.registry().set_program_state(&session);
     outcome = app.run(program::kMainForm);
   } catch (const std::exception& error) {
     outcome = {1, error.what()};
   }
+  for (const std::string& note : session.notes) std::cerr << "ravlo: " << note << '\n';
   if (!outcome.error.empty()) {
     std::cerr << "ravlo: " << outcome.error << '\n';
     return 1;
   }
-  return outcome.status;
+  if (!session.print) return outcome.status;
+  // Printing, only the run button's end is a success: Exit, a missing game and the rest
+  // print nothing, so that a script does not go on with an empty command.
+  if (!session.printed_command) return 1;
+  if (!write_all(command_output, *session.printed_command + "\n")) {
+    std::cerr << "ravlo: cannot write to standard output: " << std::strerror(errno) << '\n';
+    return 1;
+  }
+  return 0;
 }

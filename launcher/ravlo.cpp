@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "launcher/program.h"
+#include "launcher/session.h"
 #include "platform/dos/filesystem.h"
 #include "platform/dos/interpreter.h"
 #include "platform/dos/quoting.h"
@@ -166,10 +167,12 @@ void ravlo_load(Form& self) {
   }
   self.hide();
   self.other("GETVER").show();
+  restore_remembered_game(registry);
 }
 
 // The run button. A command the interpreter cannot take is refused before the screen is
-// handed over, so that the user can take something off and try again.
+// handed over, so that the user can take something off and try again. Asked to print the
+// command line, it hands the line back to the program and ends without running anything.
 void command1_click(Form& self) {
   forms::Registry& registry = self.registry();
   const std::string command = game_command_line(registry);
@@ -180,6 +183,11 @@ void command1_click(Form& self) {
                              std::to_string(interpreter.limit()) + ".",
                          forms::Buttons::kOk, "Command too long");
     return;
+  }
+  save_remembered_choices(registry);
+  if (Session* session = session_of(registry); session != nullptr && session->print) {
+    session->printed_command = command;
+    registry.end_program(0);
   }
   registry.screen_hide();
   registry.set_desktop_fill(219);

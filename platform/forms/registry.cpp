@@ -37,6 +37,12 @@ Form& Registry::form(std::string_view name) {
 
 bool Registry::loaded(std::string_view name) const { return forms_.contains(upper_ascii(name)); }
 
+std::vector<std::string> Registry::form_names() const {
+  std::vector<std::string> names;
+  for (const auto& [name, definition] : definitions_) names.push_back(name);
+  return names;
+}
+
 Form& Registry::start(std::string_view name) {
   Form& first = form(name);
   if (!first.hidden_while_loading_ && !first.visible()) first.show();

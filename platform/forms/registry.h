@@ -33,6 +33,13 @@ inline constexpr int kAnswerOk = 1;
 inline constexpr int kAnswerCancel = 2;
 inline constexpr int kAnswerRetry = 4;
 
+// What a program built on the forms keeps beyond its controls (how it was started, what it
+// hands back when it ends). The registry holds it so that handlers can reach it.
+class ProgramState {
+ public:
+  virtual ~ProgramState() = default;
+};
+
 class Registry {
  public:
   Registry(Host& host, dos::FileSystem& files, dos::CommandRunner& interpreter);
@@ -42,6 +49,8 @@ class Registry {
   // A form by name, without regard to case; loaded (load event) on first touch.
   Form& form(std::string_view name);
   bool loaded(std::string_view name) const;
+  // Every defined form's name, in upper case, loaded or not.
+  std::vector<std::string> form_names() const;
   // Loads the program's first form and shows it, unless its load event hid it.
   Form& start(std::string_view name);
 
@@ -72,6 +81,9 @@ class Registry {
   dos::FileSystem& files() const { return files_; }
   dos::CommandRunner& interpreter() const { return interpreter_; }
   Host& host() const { return host_; }
+  // Not owned; nullptr when the program keeps nothing beyond its controls.
+  ProgramState* program_state() const { return program_state_; }
+  void set_program_state(ProgramState* state) { program_state_ = state; }
 
   // Input for the forms: keys to the active form, the mouse through the z-order.
   void dispatch(const screen::InputEvent& event);
@@ -99,6 +111,7 @@ class Registry {
   int mouse_x_ = 0;
   int mouse_y_ = 0;
   Control* mouse_capture_ = nullptr;  // the control a mouse press started on
+  ProgramState* program_state_ = nullptr;
 };
 
 }  // namespace ravlo::forms

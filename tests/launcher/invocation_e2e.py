@@ -15,13 +15,21 @@ import time
 
 PROGRAM, RELEASE = sys.argv[1], sys.argv[2]
 ENVIRONMENT_NAMES = ["COMSPEC", "PATH", "TERM", "COLORTERM", "RAVLO_COLORS", "LC_ALL",
-                     "LC_CTYPE", "LANG"]
-USAGE = "Usage: ravlo [--help | --version]\n"
+                     "LC_CTYPE", "LANG", "XDG_STATE_HOME"]
+USAGE = "Usage: ravlo [--print] [--remember[=NAME]]\n"
 VERSION = f"ravlo {RELEASE}\n"
 
 
 def unknown(shown):
     return f"ravlo: unknown argument '{shown}'; 'ravlo --help' shows the usage\n"
+
+
+def bad(problem):
+    return f"ravlo: {problem}; 'ravlo --help' shows the usage\n"
+
+
+BAD_NAME = ("cannot name remembered choices: use 1 to 64 letters, digits, '-', '_' and '.', "
+            "not starting with '.'")
 
 
 # arguments, status, what standard output begins with, standard error
@@ -38,6 +46,17 @@ CASES = [
     # Control characters, in C0 and as UTF-8 C1, are shown escaped: never sent as they are.
     (["x\x1b[2J\x07"], 2, "", unknown("x\\x1B[2J\\x07")),
     (["\u009b31m\u00e9"], 2, "", unknown("\\xC2\\x9B31m\u00e9")),
+    # --print and --remember go with the full screen; --help and --version still answer.
+    (["--print", "--help"], 0, USAGE, ""),
+    (["--remember=x", "--version"], 0, VERSION, ""),
+    (["--print=yes"], 2, "", unknown("--print=yes")),
+    (["--rememberme"], 2, "", unknown("--rememberme")),
+    (["--remember="], 2, "", bad("'' " + BAD_NAME)),
+    (["--remember=../x"], 2, "", bad("'../x' " + BAD_NAME)),
+    (["--forget=.hidden"], 2, "", bad("'.hidden' " + BAD_NAME)),
+    (["--remember=a\x1b"], 2, "", bad("'a\\x1B' " + BAD_NAME)),
+    (["--remember=a", "--remember=b"], 2, "", bad("--remember is given two different names")),
+    (["--forget", "--print"], 2, "", bad("--forget goes with neither --print nor --remember")),
 ]
 
 
