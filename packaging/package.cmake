@@ -28,6 +28,23 @@ ravlo_install_manual(docs/ravlo.1)
 # Makes a game directory for an installed source port.
 install(PROGRAMS tools/ravlo-gamedir DESTINATION ${CMAKE_INSTALL_BINDIR})
 ravlo_install_manual(docs/ravlo-gamedir.1)
+# bash completion for both commands, where bash-completion loads it on demand: its
+# completionsdir (pkg-config) when that lies under the install prefix, as for /usr, else the
+# same place under the prefix (/usr/local/share/... is on bash-completion's XDG_DATA_DIRS).
+set(ravlo_completions ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+find_package(PkgConfig QUIET)
+if(PKG_CONFIG_FOUND)
+  pkg_get_variable(ravlo_found_completions bash-completion completionsdir)
+  string(LENGTH "${CMAKE_INSTALL_PREFIX}/" prefix_length)
+  string(SUBSTRING "${ravlo_found_completions}" 0 ${prefix_length} found_prefix)
+  if(found_prefix STREQUAL "${CMAKE_INSTALL_PREFIX}/")
+    string(SUBSTRING "${ravlo_found_completions}" ${prefix_length} -1 ravlo_completions)
+  endif()
+endif()
+set(RAVLO_BASH_COMPLETION_DIR ${ravlo_completions}
+  CACHE PATH "Where the bash completion files are installed")
+install(FILES packaging/bash-completion/ravlo packaging/bash-completion/ravlo-gamedir
+  DESTINATION ${RAVLO_BASH_COMPLETION_DIR})
 ravlo_gzip(packaging/changelog ${CMAKE_INSTALL_DOCDIR})
 
 # The copyright file in Debian's machine-readable form, its licence text taken from LICENSE.
