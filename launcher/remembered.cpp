@@ -15,6 +15,7 @@
 #include <set>
 
 #include "platform/dos/filesystem.h"
+#include "platform/dos/quoting.h"
 #include "platform/forms/form.h"
 #include "platform/forms/text.h"
 
@@ -34,6 +35,8 @@ constexpr std::string_view kWadForm = "ADDFILE";
 constexpr int kFirstWadSlot = 3;  // Label3 ... Label15
 constexpr int kLastWadSlot = 15;
 constexpr std::string_view kEmptySlot = "None";
+// What the add button refuses to put in a slot: the games' own main WADs.
+constexpr std::string_view kMainWads[] = {"DOOM.WAD", "DOOM1.WAD", "DOOM2.WAD"};
 constexpr std::string_view kGameForm = "GETVER";
 constexpr std::string_view kMainWindow = "RAVLO";
 constexpr std::string_view kGameLabel = "check";
@@ -312,6 +315,13 @@ struct Restorer {
     int slot = kFirstWadSlot;
     for (const std::string& wad : kept) {
       if (slot > kLastWadSlot) break;
+      // A hand-made file gets no further than the add button would have let it.
+      const std::string_view file = std::string_view(wad).substr(wad.find_last_of('\\') + 1);
+      if (std::find(std::begin(kMainWads), std::end(kMainWads), file) != std::end(kMainWads) ||
+          !dos::command_word(wad)) {
+        notes.push_back("the remembered WAD " + wad + " cannot be added; left out");
+        continue;
+      }
       if (!exists_as(registry.files(), wad, false)) {
         notes.push_back("the remembered WAD " + wad + " is gone; left out");
         continue;

@@ -113,6 +113,22 @@ def print_cases(program):
         check(read(result) == "1[]\n", f"after a missing game: {read(result)!r}")
         check(not os.path.exists(mark), "the game ran")
 
+        # On a terminal the line comes after the screen is given back.
+        line = ('printf "[%s]\\n" "$("$RAVLO" --print)"; read go; '
+                '"$RAVLO" --print; echo "status $?"')
+        with shell_session(program, game_dir, line, hold=True) as s:
+            ravlo_e2e.choose_doom(s)
+            s.send_keys("M-d")
+            s.wait_for("[DOOM -DEVPARM ]")
+            s.send_keys("Enter")
+            ravlo_e2e.choose_doom(s)
+            s.send_keys("M-d")
+            s.wait_for("status 0")
+            history = pane_history(s).splitlines()
+            check("DOOM -DEVPARM" in history[history.index("status 0") - 1],
+                  "the line is not printed on the terminal", s)
+        check(not os.path.exists(mark), "the game ran")
+
         # Without --print a standard output that is not a terminal is refused, as before.
         line = f'"$RAVLO" > {q(result)} 2> {q(status)}; echo $? >> {q(status)}'
         with shell_session(program, game_dir, line) as s:
@@ -260,7 +276,7 @@ def traced_paths(program, game_dir, state, arguments):
     with tempfile.TemporaryDirectory() as out:
         trace = os.path.join(out, "trace")
         interpreter = os.path.join(game_dir, ravlo_e2e.INTERPRETER_NAME)
-        with tmuxlib.Session(["strace", "-f", "-qq", "-e", "trace=%file,%desc", "-o", trace,
+        with tmuxlib.Session(["strace", "-f", "-qq", "-e", "trace=%file", "-o", trace,
                               program, *arguments],
                              cwd=game_dir,
                              env={"COMSPEC": interpreter, "XDG_STATE_HOME": state}) as s:

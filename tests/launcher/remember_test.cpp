@@ -214,6 +214,24 @@ TEST(Remembered, AFileThatDoesNotFitTheseFormsChangesNothing) {
   }
 }
 
+TEST(Remembered, WadsTheAddButtonWouldRefuseStayOut) {
+  testing::TempDir root;
+  for (const char* name : {"DOOM2.WAD", "A\"B.WAD", "ONE.WAD"}) root.file(name);
+  root.file("DOOM.EXE", "MZ");
+  Remembered kept;
+  kept.game = "DOOM";
+  kept.wads = {"DOOM2.WAD", "A\"B.WAD", "ONE.WAD"};
+  NextRun next(root, kept);
+  next.ui.key(screen::Key::kEnter);
+  ASSERT_TRUE(next.ui.form("RAVLO").visible());
+  EXPECT_EQ(program::game_command_line(next.ui.registry()), "DOOM -FILE ONE.WAD -DEVPARM ");
+  const std::vector<std::string> expected_notes = {
+      "the remembered WAD DOOM2.WAD cannot be added; left out",
+      "the remembered WAD A\"B.WAD cannot be added; left out",
+  };
+  EXPECT_EQ(next.session.notes, expected_notes);
+}
+
 TEST(RememberedText, ForeignOrMalformedFilesAreRefusedWithTheReason) {
   const std::string good = program::remembered_text(
       {"DOOM", {{"RECORD", "recordtext", "text", "a%b\nc"}}, {"X Y.WAD"}}, "/g", "last");
