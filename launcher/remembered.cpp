@@ -511,8 +511,9 @@ std::optional<Remembered> MemoryFile::read(std::string& problem) const {
 bool MemoryFile::write(const Remembered& remembered, std::string& problem) const {
   if (!make_directories(state_directory_, problem)) return false;
   const std::string text = remembered_text(remembered, game_directory_, name_);
-  const std::string fresh = path_ + ".new";
-  // A ".new" file left by a run that was cut short is nobody's.
+  // "~" has no place in a name, so the new file can never be another name's choices; one left
+  // by a run that was cut short is nobody's.
+  const std::string fresh = path_ + "~new";
   if (::unlink(fresh.c_str()) != 0 && errno != ENOENT) {
     problem = "cannot remove " + fresh + ": " + error_text(errno);
     return false;

@@ -55,8 +55,8 @@ class MemoryFile {
   // The choices kept; nullopt with a one-line `problem` (missing, unreadable, foreign,
   // malformed).
   std::optional<Remembered> read(std::string& problem) const;
-  // Writes a new file beside the old one and renames it into its place, so that a reader
-  // never sees half a file; false with `problem`.
+  // Writes a new file beside the old one (its name with "~new" added) and renames it into
+  // its place, so that a reader never sees half a file; false with `problem`.
   bool write(const Remembered& remembered, std::string& problem) const;
   // false with `problem` when there was nothing to remove or it cannot be removed.
   bool remove(std::string& problem) const;

@@ -20,7 +20,8 @@ CASES = [
     ("ravlo --pr", "ravlo --print "),
     ("ravlo --print --rem", "ravlo --print --remember"),
     ("ravlo --remember=f", "ravlo --remember=fast "),
-    ("ravlo --forget=", "ravlo --forget=fast "),
+    ("ravlo --forget=f", "ravlo --forget=fast "),
+    ("ravlo --remember=c", "ravlo --remember=co.op "),
     ("ravlo-gamedir --l", "ravlo-gamedir --list "),
     ("ravlo-gamedir --port cr", "ravlo-gamedir --port crispy-doom "),
     ("ravlo-gamedir --doom2 pl", "ravlo-gamedir --doom2 plutonia.wad "),
@@ -60,7 +61,8 @@ def main():
         open(os.path.join(game, "notes.txt"), "w").close()
         state = os.path.join(top, "state")
         os.makedirs(os.path.join(state, "ravlo"))
-        open(os.path.join(state, "ravlo", "my_game.0123456789abcdef.fast"), "w").close()
+        for name in ("fast", "co.op", "slow~new"):  # the last one being written
+            open(os.path.join(state, "ravlo", "my_game.0123456789abcdef." + name), "w").close()
         env = {"XDG_DATA_DIRS": os.path.join(top, "share"), "XDG_STATE_HOME": state,
                "PS1": "$ ", "INPUTRC": "/dev/null"}
         with tmuxlib.Session(["bash", "--norc", "--noprofile", "-i"], cwd=game, env=env,
@@ -78,6 +80,9 @@ def main():
                 s.send_keys("C-u")
                 s.send_keys("C-l")
                 s.wait_until(lambda: s.lines()[0].rstrip() == "$", what="a clear line")
+            # The names offered: never a file still being written.
+            s.send_text('echo "[$(_ravlo_saved_names | tr "\\n" " ")]"\n')
+            s.wait_for("[co.op fast ]")
             s.send_text("complete -p ravlo ravlo-gamedir\n")
             screen = s.wait_for("complete -F _ravlo_gamedir ravlo-gamedir")
             check("complete -F _ravlo ravlo" in screen, "ravlo's completion is not loaded", s)

@@ -281,7 +281,7 @@ TEST(MemoryFile, WritesWholeFilesReadsThemBackAndForgets) {
   const Remembered kept{"DOOM II", {{"OPTION", "Fast", "value", "1"}}, {}};
   ASSERT_TRUE(file.write(kept, problem)) << problem;
   EXPECT_EQ(names_in(state.path() + "/deeper/ravlo"),
-            std::vector<std::string>{"g.07d66107b49ccefb.last"});  // no ".new" left behind
+            std::vector<std::string>{"g.07d66107b49ccefb.last"});  // no "~new" left behind
   EXPECT_EQ(
       std::filesystem::status(state.path() + "/deeper").permissions() & std::filesystem::perms::all,
       std::filesystem::perms::owner_all);
@@ -296,6 +296,12 @@ TEST(MemoryFile, WritesWholeFilesReadsThemBackAndForgets) {
   ASSERT_TRUE(file.remove(problem)) << problem;
   EXPECT_FALSE(file.remove(problem));
   EXPECT_EQ(problem, "nothing is remembered as 'last' for this directory");
+
+  // Where no directory can be made, the run says why instead.
+  const std::string blocked = state.file("not-a-directory");
+  const program::MemoryFile nowhere(blocked + "/ravlo", "/g", "last");
+  EXPECT_FALSE(nowhere.write(kept, problem));
+  EXPECT_EQ(problem, "cannot make the directory " + blocked + "/ravlo: Not a directory");
 }
 
 }  // namespace
