@@ -76,9 +76,13 @@ Invocation read_invocation(const std::vector<std::string_view>& arguments) {
                (name = named_option(argument, "--forget"))) {
       const bool remember = argument.starts_with("--remember");
       if (!valid_memory_name(*name)) {
-        return bad("'" + shown_argument(*name) +
-                   "' cannot name remembered choices: use 1 to 64 letters, digits, '-', '_' "
-                   "and '.', not starting with '.'");
+        // Built up in steps: GCC 12 takes "'" + a temporary for an overlapping copy.
+        std::string problem = "'";
+        problem += shown_argument(*name);
+        problem +=
+            "' cannot name remembered choices: use 1 to 64 letters, digits, '-', '_' and "
+            "'.', not starting with '.'";
+        return bad(problem);
       }
       std::string& kept = remember ? invocation.remember : invocation.forget;
       if (!kept.empty() && kept != *name) {
