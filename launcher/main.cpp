@@ -57,6 +57,10 @@ int forget(const std::string& name) {
 // line. Returns the descriptor to print on, or -1 with `problem`.
 int keep_standard_output(std::string& problem) {
   if (::isatty(STDOUT_FILENO)) return STDOUT_FILENO;
+  if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) {
+    problem = "standard output is closed: there is nowhere to print the command line";
+    return -1;
+  }
   const int terminal = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (terminal < 0) {
     problem = std::string(

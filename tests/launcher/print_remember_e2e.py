@@ -135,6 +135,11 @@ def print_cases(program):
             s.wait_exit()
         check(read(status) == "ravlo: Ravlo needs a terminal on its standard input and "
               "output\n1\n", f"without --print: {read(status)!r}")
+        line = f'"$RAVLO" --print >&- 2> {q(status)}; echo $? >> {q(status)}'
+        with shell_session(program, game_dir, line) as s:
+            s.wait_exit()
+        check(read(status) == "ravlo: standard output is closed: there is nowhere to print the "
+              "command line\n1\n", f"a closed standard output: {read(status)!r}")
     print("ok: --print through a pipe, a file and $(...)")
 
 
@@ -180,15 +185,17 @@ def make_choices(s, game_dir):
     s.wait_gone("External WAD")
 
 
-def remembered_run(program, game_dir, state, arguments, choose=None, notes=()):
-    """ravlo with `arguments`; the game is chosen with Enter (the remembered one has the
-    focus), `choose` makes choices; returns the command the game was given."""
+def remembered_run(program, game_dir, state, arguments, choose=None, notes=(),
+                   game_key="Enter"):
+    """ravlo with `arguments`; the game is chosen with `game_key` (Enter: the button that
+    has the focus, the remembered game's), `choose` makes choices; returns the command the
+    game was given."""
     env = {"XDG_STATE_HOME": state}
     interpreter = os.path.join(game_dir, ravlo_e2e.INTERPRETER_NAME)
     with tmuxlib.Session([program, *arguments], cwd=game_dir,
                          env={"COMSPEC": interpreter, **env}) as s:
         s.wait_for("Select Game:")
-        s.send_keys("Enter")
+        s.send_keys(game_key)
         s.wait_for("Starting for:")
         if choose:
             choose(s, game_dir)
@@ -239,6 +246,22 @@ def remember_cases(program):
         check(fresh == "DOOM -DEVPARM ", f"from a corrupt file: {fresh!r}")
         check("ravlo-remembered 1\n" in read(path) and "line of it" not in read(path),
               "the corrupt file was not replaced")
+
+        # DOOM II remembered: its button has the focus in the About window next time.
+        open(os.path.join(game_dir, "DOOM2.EXE"), "w").close()
+
+        def mission(s, _):
+            s.send_keys("M-m")
+            s.wait_for("Select a mission:")
+            ravlo_e2e.click_on(s, "Mission 07: Dead Simple")
+            s.send_keys("M-f")
+            s.wait_gone("Select a mission:")
+
+        doom2 = remembered_run(program, game_dir, state, ["--remember=two"], mission,
+                               game_key="M-m")
+        check(doom2 == "DOOM2 -WARP 07 -DEVPARM ", f"DOOM II: {doom2!r}")
+        again = remembered_run(program, game_dir, state, ["--remember=two"])
+        check(again == doom2, f"DOOM II again, with Enter: {again!r}")
 
         # Two names keep two sets.
         def fast(s, _):
