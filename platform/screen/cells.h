@@ -65,9 +65,9 @@ struct Frame {
   int caret_x = 0;
   int caret_y = 0;
   // The rows of the active window, first and last: a terminal with fewer rows than the
-  // screen shows a view that holds them.
+  // screen shows a view that holds them. None (last before first): the view stays.
   int keep_top = 0;
-  int keep_bottom = kRows - 1;
+  int keep_bottom = -1;
 };
 
 // Code page 437 character code to its Unicode equivalent (0 maps to a blank).

@@ -339,6 +339,7 @@ void CellWriter::clear_for_picture() {
 int CellWriter::view_for(const screen::Frame& frame) const {
   const int rows = rows_on_view();
   int first = first_row_;
+  if (frame.keep_bottom < frame.keep_top) return first;
   if (frame.keep_bottom >= first + rows) first = frame.keep_bottom - rows + 1;
   if (frame.keep_top < first) first = frame.keep_top;
   return std::clamp(first, 0, screen::kRows - rows);

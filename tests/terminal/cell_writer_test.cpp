@@ -198,6 +198,11 @@ TEST_F(CellWriterTest, ShortTerminalShowsAViewThatHoldsTheActiveWindow) {
   const std::string down = draw(writer, low);
   EXPECT_EQ(writer.top(), -1);
   EXPECT_EQ(down, "\\e[24;1H\nbottom" + std::string(73, ' ') + ".") << down;
+  // No active window (the screen hidden for a child): the view stays.
+  Frame none = low;
+  none.keep_bottom = -1;
+  EXPECT_EQ(draw(writer, none), "");
+  EXPECT_EQ(writer.top(), -1);
 
   // Without a scroll the moved rows are compared where they now stand: only what differs
   // there is written (here the rows of the two marks).
