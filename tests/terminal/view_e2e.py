@@ -127,9 +127,12 @@ class ViewTest(unittest.TestCase):
             s.close()
 
     def test_80_by_24_shows_a_view_that_holds_the_active_window(self):
-        for road in (DOOM_ROAD, DOOM2_ROAD):
-            reference = self.start()
-            view = self.start(height=24)
+        # In colour and UTF-8, and on a terminal without either (whose scroll is a line
+        # feed and a reverse index, as the linux console's).
+        for road, terminal in ((DOOM_ROAD, {}), (DOOM2_ROAD, {}),
+                               (DOOM_ROAD, {"term": "vt100", "env": {"LANG": "C"}})):
+            reference = self.start(**terminal)
+            view = self.start(height=24, **terminal)
             offset = 0
             for name, _ in zip(walk(reference, road), walk(view, road)):
                 with self.subTest(form=name):
