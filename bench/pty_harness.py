@@ -10,6 +10,9 @@ Figures (each a ratio of medians taken in the same run):
   bytes    bytes sent for one Tab, one list step and one scroll-bar step, against the least
            a terminal needs for the cells that changed (cursor moves and SGR included)
   burst    1,000 Down keys that arrive in one read, against the least bytes for the change
+  road     every byte of the typical road (About window, options with turbo 150, map E2M5,
+           ULTRA-VIOLENCE, Run DOOM until the program ends), against the least for the
+           cells that change on screen plus the terminal modes Ravlo sets and restores
   bigdir   a current directory of 100,000 files: start-up and "&Add PWAD" to its first
            frame, against `find . -maxdepth 1 -iname '*.wad'`; one PgDn in that file list
            against one PgDn in a list of 20; opens of the game directory (strace)
@@ -39,7 +42,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import ptyterm  # noqa: E402
 from ptyterm import PtySession, Usage  # noqa: E402
-from vt import Terminal, changed_cells, minimum_update_bytes  # noqa: E402
+from vt import BLANK_PEN, Terminal, changed_cells, minimum_update_bytes  # noqa: E402
 
 ALT = b"\x1b"
 TAB, DOWN, RIGHT, PGDN, ENTER = b"\t", b"\x1b[B", b"\x1b[C", b"\x1b[6~", b"\r"
@@ -310,6 +313,63 @@ def figure_bytes(ravlo: Ravlo, game: str) -> list[dict]:
     return rows
 
 
+# The typical road, a step at a time: the keys, and what the screen shows once they are
+# handled. Escape before a letter is Alt.
+ROAD = [
+    (b"d", "Starting for:"),
+    (ALT + b"o", "Set Turbo scale"),
+    (ALT + b"t", "[X] Make Monsters shoot Fast"),
+    (ALT + b"b", "Turbo Scale:"),
+    (TAB, "Turbo Scale:"),  # to the scroll bar
+    (b"\x1b[F", "Turbo Scale:  255%"),  # End
+    (b"\x1b[D" * 105, "Turbo Scale:  150%"),  # Left, 105 times, as fast as one can type
+    (ALT + b"f", "[X] Set Turbo scale"),
+    (ALT + b"f", "Starting for:"),
+    (ALT + b"m", "The Shores of Hell"),
+    (ALT + b"t", "E2M1: Deimos Anomaly"),
+    (b"\x1b[Z", "E2M1: Deimos Anomaly"),  # Shift+Tab into the map list
+    (DOWN * 5, "E2M5: Command Center"),
+    (ALT + b"f", "Starting for:"),
+    (ALT + b"k", "ULTRA-VIOLENCE"),
+    (DOWN * 4, "ULTRA-VIOLENCE"),
+    (ALT + b"f", "Starting for:"),
+]
+
+
+def mode_bytes(transcript: bytes) -> int:
+    """The bytes of the terminal modes in `transcript`: the alternate screen, mouse
+    reporting, the cursor's and the keypad's modes, window operations and the scroll
+    region. Any program that takes the terminal and gives it back sends these."""
+    import re
+    modes = re.compile(rb"\x1b\[\?[0-9;]*[hl]|\x1b\[[0-9;]*[tr]|\x1b[=>]")
+    return sum(len(m.group()) for m in modes.finditer(transcript))
+
+
+def figure_road(ravlo: Ravlo, game: str) -> dict:
+    """The whole typical road: every byte Ravlo writes, against the least for the cells that
+    change on the screen (the first frame from a blank screen, then each step's change)
+    plus the terminal modes it sends. When the game runs and ends, nothing on Ravlo's
+    screen is to be seen any more: the least for that step is its modes alone."""
+    blank = Terminal(80, 25).snapshot()
+    with ravlo.start(game) as s:
+        s.wait_until(RAVLO_ABOUT)
+        s.settle(0.2)
+        least = minimum_update_bytes(blank, s.terminal.snapshot(), BLANK_PEN)
+        first_frame = len(s.transcript)
+        for keys, shows in ROAD:
+            sent, step_least, _ = keystroke(s, keys)
+            if not s.terminal.contains(shows):
+                return {"ok": False, "step": shows}
+            least += step_least
+        before_run = len(s.transcript)
+        s.finish(ALT + b"d")
+        transcript = bytes(s.transcript)
+    modes = mode_bytes(transcript)
+    return {"ok": True, "sent": len(transcript), "least": least + modes, "modes": modes,
+            "cells_least": least, "first_frame": first_frame,
+            "run_to_end": len(transcript) - before_run}
+
+
 def figure_bigdir(ravlo: Ravlo, big: str, small: str, short_list: str, runs: int) -> dict:
     big_first, small_first = first_wad(big), first_wad(small)
 
@@ -484,7 +544,8 @@ def main() -> int:
     parser.add_argument("--short", action="store_true",
                         help="one run of each on small directories: checks the harness")
     parser.add_argument("--only", nargs="*",
-                        default=["startup", "bytes", "burst", "bigdir", "memory", "growth"])
+                        default=["startup", "bytes", "burst", "road", "bigdir", "memory",
+                                 "growth"])
     args = parser.parse_args()
     if args.short:
         args.runs, args.files, args.growth = 1, 2000, [1_000, 2_000]
@@ -539,6 +600,17 @@ def main() -> int:
             print(f"{f['burst_sent']:,} bytes sent for {f['burst_cells']} cells changed, least "
                   f"{f['burst_least']:,}: ratio {f['burst_sent'] / max(1, f['burst_least']):.2f}; "
                   f"one Down alone {f['one_sent']} bytes (least {f['one_least']})\n")
+        if "road" in args.only:
+            f = figure_road(ravlo, game)
+            print("## 2c. The bytes of the typical road\n")
+            if not f["ok"]:
+                print(f"(the road did not reach: {f['step']})\n")
+                failures += 1
+            else:
+                print(f"{f['sent']:,} bytes sent, least {f['least']:,} ({f['cells_least']:,} for "
+                      f"the cells that change, {f['modes']} of terminal modes): ratio "
+                      f"{f['sent'] / f['least']:.3f}; the first frame {f['first_frame']:,} "
+                      f"bytes; from Run DOOM to the end {f['run_to_end']:,} bytes\n")
         if "bigdir" in args.only:
             big = make_game_dir(os.path.join(work, f"big-{args.files}"), wads,
                                 args.files - wads - 1)

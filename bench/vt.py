@@ -495,7 +495,8 @@ def minimum_update_bytes(before: ScreenState, after: ScreenState, pen: Pen = BLA
     Every changed cell is written once in its glyph's UTF-8 bytes; reaching it costs
     nothing when it follows the cell just written, else the cheapest move (move_length); a
     change of colour or attribute costs its shortest SGR. The cursor ends where `after` has it,
-    shown or hidden as `after` says. `pen` is the rendition the terminal holds at the start.
+    shown or hidden as `after` says: a hidden cursor's place counts too (a screen reader
+    follows it). `pen` is the rendition the terminal holds at the start.
     """
     total = 0
     cursor_x, cursor_y = before.cursor_x, before.cursor_y
@@ -512,8 +513,7 @@ def minimum_update_bytes(before: ScreenState, after: ScreenState, pen: Pen = BLA
             cursor_x, cursor_y = x + 1, y
             if cursor_x == columns:
                 cursor_x, cursor_y = 0, y + 1
-    if after.cursor_visible:
-        total += move_length(cursor_x, cursor_y, after.cursor_x, after.cursor_y)
+    total += move_length(cursor_x, cursor_y, after.cursor_x, after.cursor_y)
     if after.cursor_visible != before.cursor_visible:
         total += len("\x1b[?25h")
     return total

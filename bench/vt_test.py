@@ -107,6 +107,13 @@ class LeastBytesTest(unittest.TestCase):
             with self.subTest(change=change):
                 self.assertEqual(self.least(before, change), (least, cells))
 
+    def test_a_hidden_cursor_that_moves_costs_its_move(self) -> None:
+        term = screen_after(b"\x1b[?25l")
+        old = term.snapshot()
+        term.feed(b"\x1b[5;9H")
+        self.assertEqual(minimum_update_bytes(old, term.snapshot()), len(b"\x1b[5;9H"))
+        self.assertEqual(minimum_update_bytes(term.snapshot(), term.snapshot()), 0)
+
     def test_showing_the_cursor_costs_its_sequence(self) -> None:
         term = screen_after(b"\x1b[?25l")
         old = term.snapshot()

@@ -24,7 +24,10 @@ Outcome App::run(std::string_view first_form) {
     registry_->start(first_form);
     for (;;) registry_->dispatch(next_input());
   } catch (const forms::ProgramEnd& end) {
-    present_if_due();  // the last state shows, as the black desktop before the game ends
+    // The last state shows where the terminal keeps it after the end; not where the
+    // terminal's own screen comes back, nor over what a program that ended just now (the
+    // game) left on the screen.
+    if (!lent_out_ && !backend_.leaving_hides_screen()) present_if_due();
     return {end.status, {}};
   } catch (const forms::InputClosed&) {
     return {0, {}};
@@ -34,6 +37,7 @@ Outcome App::run(std::string_view first_form) {
 }
 
 screen::InputEvent App::next_input() {
+  reclaim_terminal();
   for (;;) {
     repaint();  // whatever the last event changed
     // Keys that arrived together (a paste, key repeat over a slow link) are all handled
@@ -51,6 +55,7 @@ void App::repaint() { frame_due_ = true; }
 
 void App::present_if_due() {
   if (!frame_due_ || handed_over_) return;
+  reclaim_terminal();
   frame_due_ = false;
   backend_.present(render::render(*registry_));
 }
@@ -59,21 +64,36 @@ void App::beep() { backend_.beep(); }
 
 void App::hand_over() {
   if (handed_over_) return;
-  present_if_due();
   handed_over_ = true;
+  if (lent_out_) return;  // the last program's terminal, never taken back: lent on as it is
+  // The black desktop before the game shows where the terminal keeps its screen for the
+  // child; where the child gets a screen of its own, it would never be seen.
+  if (!backend_.leaving_hides_screen()) {
+    handed_over_ = false;
+    present_if_due();
+    handed_over_ = true;
+  }
+  lent_out_ = true;
   backend_.suspend();
 }
 
+// The terminal is taken back only when it is next needed, so that a program that ends once
+// its child has (the game) neither enters its screen again nor paints it for nobody.
 void App::take_back() {
   if (!handed_over_) return;
   handed_over_ = false;
-  backend_.resume();
   repaint();
-  present_if_due();
+}
+
+void App::reclaim_terminal() {
+  if (!lent_out_ || handed_over_) return;
+  lent_out_ = false;
+  backend_.resume();
 }
 
 void App::clear_screen() {
   frame_due_ = false;  // nothing drawn before the clear is to come back after it
+  reclaim_terminal();
   backend_.clear();
 }
 

@@ -50,8 +50,11 @@ class App : public forms::Host, public dos::Console {
   dos::CommandRunner* runner_;
   std::unique_ptr<forms::Registry> registry_;
   void present_if_due();
+  // Takes the terminal back from a child program that has ended, if it is not ours yet.
+  void reclaim_terminal();
 
   bool handed_over_ = false;  // a child program has the terminal
+  bool lent_out_ = false;     // the terminal is in the child's modes, taken back when needed
   bool frame_due_ = true;     // the forms changed since the screen was last drawn
 };
 

@@ -63,7 +63,19 @@ struct View {
   Colours colours;  // text colours: dark grey text when disabled
   bool enabled;
   bool focused;  // has the focus, in the active form
+  Frame& frame;
 };
+
+// Puts the terminal's cursor on cell (x, y) of the focused control, or the nearest cell of
+// it that is on view; `shown` for a text box's caret, which shows only where it stands.
+void place_cursor(const View& v, int x, int y, bool shown = false) {
+  const Rect& clip = v.paint.clip();
+  if (!v.focused || clip.width <= 0 || clip.height <= 0) return;
+  v.frame.cursor_placed = true;
+  v.frame.caret_visible = shown && clip.contains(x, y);
+  v.frame.caret_x = std::clamp(x, clip.left, clip.left + clip.width - 1);
+  v.frame.caret_y = std::clamp(y, clip.top, clip.top + clip.height - 1);
+}
 
 Line frame_line(const View& v) { return v.focused ? Line::kDouble : Line::kSingle; }
 
@@ -96,6 +108,7 @@ void draw_button(View& v) {
   }
   const int cells = std::min(caption_cells(v.control), std::max(0, text_width));
   caption(v, text_left + (text_width - cells) / 2, row, colours, cells);
+  place_cursor(v, text_left + (text_width - cells) / 2, row);
 }
 
 // Check box and option button: the marker, a blank, the caption.
@@ -108,6 +121,7 @@ void draw_choice(View& v) {
   const Colours marker_colours = v.focused ? v.colours.reversed() : v.colours;
   for (int i = 0; i < 3; ++i) v.paint.put(v.box.left + i, v.box.top, marker[i], marker_colours);
   caption(v, v.box.left + 4, v.box.top, v.colours, v.box.width - 4);
+  place_cursor(v, v.box.left + 1, v.box.top);  // inside the marker, on its mark
 }
 
 void draw_label(View& v) {
@@ -147,11 +161,13 @@ void draw_scroll_bar(View& v) {
     for (int y = v.box.top; y < v.box.top + v.box.height; ++y) {
       horizontal_bar(v.paint, v.box.left, y, v.box.width, thumb, v.colours, thumb_colours);
     }
+    place_cursor(v, v.box.width >= 3 ? v.box.left + 1 + thumb : v.box.left, v.box.top);
   } else {
     const int thumb = forms::thumb_offset(c.value(), c.minimum(), c.maximum(), v.box.height - 2);
     for (int x = v.box.left; x < v.box.left + v.box.width; ++x) {
       vertical_bar(v.paint, x, v.box.top, v.box.height, thumb, v.colours, thumb_colours);
     }
+    place_cursor(v, v.box.left, v.box.height >= 3 ? v.box.top + 1 + thumb : v.box.top);
   }
 }
 
@@ -163,12 +179,14 @@ void list_rows(const View& v, const Rect& box, const ListRows& rows, int visible
   const Rect area = inner(box);
   const int count = static_cast<int>(rows.items.size());
   const int shown = std::min(visible, area.height);
+  int cursor_row = area.top;  // the selected row where it is on view, else the first
   for (int r = 0; r < shown; ++r) {
     const int index = rows.top + r;
     if (index < 0 || index >= count) break;
     const int y = area.top + r;
     const bool selected = index == rows.index || (rows.index < 0 && index == marked);
     const Colours row_colours = selected ? selection(colours, focused) : colours;
+    if (selected) cursor_row = y;
     if (selected) v.paint.fill({y, area.left, 1, area.width}, U' ', row_colours);
     const int pad = std::min(indent(index), area.width);
     v.paint.text(area.left + pad, y, rows.items[static_cast<std::size_t>(index)], row_colours,
@@ -178,6 +196,7 @@ void list_rows(const View& v, const Rect& box, const ListRows& rows, int visible
     const int thumb = forms::thumb_offset(rows.top, 0, count - visible, shown - 2);
     vertical_bar(v.paint, box.left + box.width - 1, area.top, shown, thumb, colours, colours);
   }
+  if (focused) place_cursor(v, area.left, cursor_row);
 }
 
 // A directory list's open chain steps in one cell per level and the subdirectories stand one
@@ -210,14 +229,14 @@ void draw_drive_field(View& v) {
   v.paint.fill(row, U' ', colours);
   v.paint.text(v.box.left, v.box.top, v.control.drive(), colours, v.box.width - 1);
   v.paint.put_cp437(v.box.left + v.box.width - 1, v.box.top, kArrowDown, colours);
+  place_cursor(v, v.box.left, v.box.top);
 }
 
 // An open drive drop-down lies over every other control of its form and may leave the
 // form: it is clipped to the screen alone.
-void draw_drop_down(screen::CellBuffer& cells, const Control& control, Colours colours,
-                    bool focused) {
+void draw_drop_down(Frame& frame, const Control& control, Colours colours, bool focused) {
   const Rect box = control.drop_rect();
-  const View v{control, box, Painter(cells, kScreen), colours, true, focused};
+  const View v{control, box, Painter(frame.cells, kScreen), colours, true, focused, frame};
   v.paint.fill(box, U' ', colours);
   v.paint.frame(box, Line::kSingle, colours);
   const ListRows& rows = control.drop_rows();
@@ -225,7 +244,7 @@ void draw_drop_down(screen::CellBuffer& cells, const Control& control, Colours c
             [](int) { return 0; });
 }
 
-void draw_text_box(View& v, Frame& frame) {
+void draw_text_box(View& v) {
   const Control& c = v.control;
   v.paint.fill(v.box, U' ', v.colours);
   Rect text_area = v.box;
@@ -233,7 +252,10 @@ void draw_text_box(View& v, Frame& frame) {
     v.paint.frame(v.box, frame_line(v), v.colours);
     text_area = inner(v.box);
   }
-  if (text_area.height <= 0 || text_area.width <= 0) return;
+  if (text_area.height <= 0 || text_area.width <= 0) {
+    place_cursor(v, v.box.left, v.box.top);
+    return;
+  }
   const int y = text_area.top;
   v.paint.text(text_area.left, y, c.selected_text(), v.colours, text_area.width, c.scroll());
   if (!v.focused) return;
@@ -244,17 +266,13 @@ void draw_text_box(View& v, Frame& frame) {
     v.paint.recolour({y, text_area.left + from - c.scroll(), 1, to - from},
                      selection(v.colours, true));
   }
-  const int x = text_area.left + c.caret() - c.scroll();
-  if (v.paint.clip().contains(x, y)) {
-    frame.caret_visible = true;
-    frame.caret_x = x;
-    frame.caret_y = y;
-  }
+  place_cursor(v, text_area.left + c.caret() - c.scroll(), y, true);
 }
 
 void draw_picture_box(View& v) {
   v.paint.fill(v.box, U' ', v.colours);
   v.paint.frame(v.box, frame_line(v), v.colours);
+  place_cursor(v, v.box.left + 1, v.box.top + 1);
 }
 
 void draw_control(Frame& frame, const Form& form, const Control& control, bool form_active) {
@@ -263,7 +281,7 @@ void draw_control(Frame& frame, const Form& form, const Control& control, bool f
   if (paint.clip().width <= 0 || paint.clip().height <= 0) return;
   const bool enabled = enabled_with_containers(control);
   const Colours colours{enabled ? control.foreground() : screen::kDarkGrey, control.background()};
-  View v{control, box, paint, colours, enabled, form_active && control.has_focus()};
+  View v{control, box, paint, colours, enabled, form_active && control.has_focus(), frame};
   switch (control.kind()) {
     case Kind::kCommandButton:
       draw_button(v);
@@ -281,7 +299,7 @@ void draw_control(Frame& frame, const Form& form, const Control& control, bool f
       draw_list(v);
       break;
     case Kind::kTextBox:
-      draw_text_box(v, frame);
+      draw_text_box(v);
       break;
     case Kind::kHScrollBar:
     case Kind::kVScrollBar:
@@ -312,18 +330,29 @@ void draw_form(Frame& frame, const Form& form, const forms::Desktop& desktop) {
   // The caption, centred in the top line with a blank on each side.
   const std::string shown = form.self().shown_caption();
   const int cells = std::min(cell_count(shown), outer.width - 4);
+  int caption_x = outer.left + 1;
   if (cells > 0) {
     const int x = outer.left + 1 + (outer.width - 2 - (cells + 2)) / 2;
     paint.put(x, outer.top, U' ', title);
     paint.text(x + 1, outer.top, shown, title, cells);
     paint.put(x + 1 + cells, outer.top, U' ', title);
+    caption_x = x + 1;
+  }
+  // An active form with no control that takes the focus keeps the cursor on its caption.
+  if (active) {
+    frame.cursor_placed = true;
+    frame.caret_visible = false;
+    frame.caret_x =
+        std::clamp(caption_x, paint.clip().left, paint.clip().left + paint.clip().width - 1);
+    frame.caret_y =
+        std::clamp(outer.top, paint.clip().top, paint.clip().top + paint.clip().height - 1);
   }
 
   for (int n = 1; n < form.control_count(); ++n) draw_control(frame, form, form[n], active);
   for (int n = 1; n < form.control_count(); ++n) {
     const Control& control = form[n];
     if (control.kind() != Kind::kDriveList || !control.dropped_down()) continue;
-    draw_drop_down(frame.cells, control, {control.foreground(), control.background()},
+    draw_drop_down(frame, control, {control.foreground(), control.background()},
                    active && control.has_focus());
   }
 }
@@ -358,6 +387,20 @@ Frame render(const forms::Registry& registry) {
                     static_cast<std::uint8_t>(desktop.bg & 0x0F)});
   if (registry.screen_hidden()) return frame;
   for (const Form* form : registry.z_order()) draw_form(frame, *form, desktop);
+  if (const Form* active = registry.active_form()) {
+    Rect keep = intersect(active->rect(), kScreen);
+    const Control* focused = active->focused();
+    if (focused && focused->kind() == Kind::kDriveList && focused->dropped_down()) {
+      const Rect drop = intersect(focused->drop_rect(), kScreen);
+      const int bottom = std::max(keep.top + keep.height, drop.top + drop.height);
+      keep.top = std::min(keep.top, drop.top);
+      keep.height = bottom - keep.top;
+    }
+    if (keep.height > 0) {
+      frame.keep_top = keep.top;
+      frame.keep_bottom = keep.top + keep.height - 1;
+    }
+  }
   if (registry.mouse_seen()) draw_mouse(frame, registry);
   return frame;
 }

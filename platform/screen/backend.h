@@ -20,6 +20,9 @@ class Backend {
   // After resume the next present redraws every cell.
   virtual void suspend() = 0;
   virtual void resume() = 0;
+  // True when the terminal shows a screen of its own once it is lent out or left (its
+  // alternate screen is left): what is drawn just before is then never seen.
+  virtual bool leaving_hides_screen() const { return false; }
   // Clears the whole terminal (the CLS command).
   virtual void clear() = 0;
   virtual void beep() = 0;

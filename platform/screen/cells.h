@@ -53,12 +53,21 @@ class CellBuffer {
   std::array<Cell, kColumns * kRows> cells_{};
 };
 
-// What a back end shows: the cells and where the text cursor stands, if anywhere.
+// What a back end shows: the cells, where the terminal's cursor stands and which rows must
+// stay in view.
 struct Frame {
   CellBuffer cells;
+  // The cursor stands on the focused control, hidden, so that screen readers and braille
+  // displays follow the focus; it shows only as a text box's caret. Not placed: nothing has
+  // the focus, and the cursor may stay wherever it is.
+  bool cursor_placed = false;
   bool caret_visible = false;
   int caret_x = 0;
   int caret_y = 0;
+  // The rows of the active window, first and last: a terminal with fewer rows than the
+  // screen shows a view that holds them. None (last before first): the view stays.
+  int keep_top = 0;
+  int keep_bottom = -1;
 };
 
 // Code page 437 character code to its Unicode equivalent (0 maps to a blank).

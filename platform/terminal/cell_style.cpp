@@ -7,7 +7,6 @@ namespace ravlo::terminal {
 
 namespace {
 
-constexpr std::uint8_t kBlack = 0;
 constexpr std::uint8_t kDarkGrey = 8;
 
 constexpr std::uint32_t kVga[16] = {
@@ -78,7 +77,13 @@ int ansi_colour(std::uint8_t dos_colour) {
 }
 
 bool light_without_colour(std::uint8_t dos_colour) {
-  return (dos_colour & 15) != kBlack && (dos_colour & 15) != kDarkGrey;
+  // Brighter than dark grey, by the VGA value's luma: blue, red and magenta are darker than
+  // dark grey, so the white-on-blue of a selection reads as plain against a grey window's
+  // reverse video, not as the same reverse video in bold.
+  const auto luma = [](std::uint32_t rgb) {
+    return 299 * (rgb >> 16 & 0xFF) + 587 * (rgb >> 8 & 0xFF) + 114 * (rgb & 0xFF);
+  };
+  return luma(vga_rgb(dos_colour)) > luma(vga_rgb(kDarkGrey));
 }
 
 TerminalStyle style_for(std::uint8_t dos_fg, std::uint8_t dos_bg, int colours) {
@@ -98,7 +103,8 @@ TerminalStyle style_for(std::uint8_t dos_fg, std::uint8_t dos_bg, int colours) {
     style.bg = ansi_colour(dos_bg & 7);
     style.bold = bright_fg;
   } else {
-    // Monochrome: light backgrounds (a form's grey) read as reverse video.
+    // Monochrome: light backgrounds (a form's grey) read as reverse video, dark ones (a
+    // selection's blue) as plain.
     style.coloured = false;
     style.bold = bright_fg;
     style.reverse = light_without_colour(dos_bg);

@@ -36,7 +36,8 @@ struct TerminalStyle {
   bool coloured = true;
 };
 TerminalStyle style_for(std::uint8_t dos_fg, std::uint8_t dos_bg, int colours);
-// Without colour, every colour but black and dark grey is light: shown in reverse video.
+// Without colour, a colour brighter than dark grey is light: as a background it is shown in
+// reverse video. Black, blue, red, magenta and dark grey are dark.
 bool light_without_colour(std::uint8_t dos_colour);
 
 // The stand-in for a glyph where Unicode cannot be shown: a line-drawing character of the

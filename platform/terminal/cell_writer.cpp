@@ -34,6 +34,18 @@ namespace {
 
 constexpr std::size_t kNone = std::string::npos;
 
+// A cell of `shown_` whose contents on the terminal are not known: no frame's cell is equal
+// to it (a frame's glyphs are printable), so it is always written.
+constexpr screen::Cell kUnknownCell{0, 0, 0};
+
+// The one colour a cell shows from edge to edge, or -1: a blank shows its background, a full
+// block its foreground.
+int solid_colour(const screen::Cell& cell) {
+  if (cell.glyph == U' ' || cell.glyph == U'\u00A0') return cell.bg;
+  if (cell.glyph == U'\u2588') return cell.fg;
+  return -1;
+}
+
 bool flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
 
 // A parameterised capability filled in; empty when the terminal lacks it.
@@ -106,6 +118,8 @@ Capabilities Capabilities::from_terminfo() {
   c.drawing_off = terminal_capability("rmacs");
   c.drawing_map = terminal_capability("acsc");
   c.clear = terminal_capability("clear");
+  c.scroll_forward = terminal_capability("ind");
+  c.scroll_reverse = terminal_capability("ri");
   c.show_cursor = terminal_capability("cnorm");
   c.hide_cursor = terminal_capability("civis");
   c.wrap_off = terminal_capability("rmam");
@@ -135,7 +149,9 @@ void CellWriter::resize(int columns, int rows) {
   columns_ = columns;
   rows_ = rows;
   left_ = std::max(0, (columns - screen::kColumns) / 2);
-  top_ = std::max(0, (rows - screen::kRows) / 2);
+  // A shorter terminal keeps its view where it was, as far as the picture reaches.
+  first_row_ = std::clamp(first_row_, 0, screen::kRows - rows_on_view());
+  top_ = rows >= screen::kRows ? (rows - screen::kRows) / 2 : -first_row_;
   picture_known_ = false;
   screen_blank_ = false;
   cursor_known_ = false;
@@ -236,7 +252,10 @@ void CellWriter::set_pen(const Pen& target) {
 std::string CellWriter::resend_up_to(int x) const {
   std::string cells;
   const int y = cursor_y_ - top_;
-  if (y < 0 || y >= screen::kRows || cursor_x_ < left_ || x - left_ > screen::kColumns) return {};
+  if (y < first_row_ || y >= first_row_ + rows_on_view() || cursor_x_ < left_ ||
+      x - left_ > screen::kColumns) {
+    return {};
+  }
   for (int column = cursor_x_; column < x; ++column) {
     const Glyph glyph = glyph_for(shown_.at(column - left_, y));
     if (!pen_known_ || !(glyph.pen == pen_)) return {};
@@ -317,26 +336,113 @@ void CellWriter::clear_for_picture() {
   }
 }
 
+int CellWriter::view_for(const screen::Frame& frame) const {
+  const int rows = rows_on_view();
+  int first = first_row_;
+  if (frame.keep_bottom < frame.keep_top) return first;
+  if (frame.keep_bottom >= first + rows) first = frame.keep_bottom - rows + 1;
+  if (frame.keep_top < first) first = frame.keep_top;
+  return std::clamp(first, 0, screen::kRows - rows);
+}
+
+void CellWriter::move_view(int first) {
+  const int shift = first - first_row_;  // rows the picture moves up on the terminal
+  if (shift == 0) return;
+  first_row_ = first;
+  top_ = -first;
+  if (!picture_known_) return;
+  const int rows = rows_on_view();
+  // One row's scroll moves the picture with its margin; the row that comes into view is
+  // then written. In colour the margin's new cells take the pen's background, so that is
+  // black first where a terminal erases in it; else every cell that moved is written.
+  const std::string& scroll = shift > 0 ? caps_.scroll_forward : caps_.scroll_reverse;
+  const Glyph black = glyph_for(screen::Cell{U' ', screen::kLightGrey, screen::kBlack});
+  const bool margin_stays =
+      columns_ == screen::kColumns || black.pen.fg < 0 || caps_.erase_in_colour;
+  if ((shift == 1 || shift == -1) && !scroll.empty() && rows == rows_ && margin_stays) {
+    if (columns_ != screen::kColumns && black.pen.fg >= 0) set_pen(black.pen);
+    // From the first column: a scroll that is a line feed may also return the carriage.
+    move(0, shift > 0 ? rows_ - 1 : 0);
+    out_ += scroll;
+    const int row = shift > 0 ? first + rows - 1 : first;
+    for (int x = 0; x < screen::kColumns; ++x) shown_.at(x, row) = kUnknownCell;
+    return;
+  }
+  // The terminal's rows still show what they showed: as picture rows they are `shift` off.
+  const screen::CellBuffer before = shown_;
+  for (int y = first; y < first + rows; ++y) {
+    const int was = y - shift;
+    for (int x = 0; x < screen::kColumns; ++x) {
+      shown_.at(x, y) = was >= 0 && was < screen::kRows ? before.at(x, was) : kUnknownCell;
+    }
+  }
+}
+
+bool CellWriter::erase_to(const screen::Frame& frame) {
+  const int colour = solid_colour(frame.cells.at(0, 0));
+  if (colour < 0 || caps_.clear.empty()) return false;
+  for (int y = 0; y < screen::kRows; ++y) {
+    for (int x = 0; x < screen::kColumns; ++x) {
+      if (solid_colour(frame.cells.at(x, y)) != colour) return false;
+    }
+  }
+  const Glyph blank =
+      glyph_for(screen::Cell{U' ', screen::kLightGrey, static_cast<std::uint8_t>(colour)});
+  const bool margin = columns_ > screen::kColumns || rows_ > screen::kRows;
+  if (blank.pen.fg < 0) {
+    // Without colour an erase shows plain blanks: the very cells, where they are not reversed.
+    if (blank.pen.reverse) return false;
+    set_pen(Pen{});
+  } else {
+    if (!caps_.erase_in_colour || (margin && colour != screen::kBlack)) return false;
+    set_pen(blank.pen);
+  }
+  out_ += caps_.clear;
+  cursor_x_ = cursor_y_ = 0;
+  cursor_known_ = true;
+  return true;
+}
+
 void CellWriter::draw(const screen::Frame& frame) {
-  const bool all = !picture_known_;
-  if (all) clear_for_picture();
-  const int rows = std::min(screen::kRows, rows_);
+  move_view(view_for(frame));
+  const int rows = rows_on_view();
   const int columns = std::min(screen::kColumns, columns_);
-  for (int y = 0; y < rows; ++y) {
+  const bool all = !picture_known_ || rewrite_all_;
+  // A screen of one colour (the black desktop before a game) is cheaper erased than written,
+  // unless nearly all of it shows already.
+  int changed = 0;
+  for (int y = first_row_; y < first_row_ + rows && !all && changed <= 4; ++y) {
+    for (int x = 0; x < columns; ++x) changed += !(frame.cells.at(x, y) == shown_.at(x, y));
+  }
+  const bool erased = (all || changed > 4) && erase_to(frame);
+  if (all && !erased && !rewrite_all_) clear_for_picture();
+  for (int y = first_row_; y < first_row_ + rows; ++y) {
     for (int x = 0; x < columns; ++x) {
       const screen::Cell& cell = frame.cells.at(x, y);
-      if (!all && cell == shown_.at(x, y)) continue;
+      if (erased || (!all && cell == shown_.at(x, y))) {
+        shown_.at(x, y) = cell;
+        continue;
+      }
       put(left_ + x, top_ + y, glyph_for(cell));
       shown_.at(x, y) = cell;
     }
   }
   picture_known_ = true;
+  rewrite_all_ = false;
   screen_blank_ = false;
-  const bool caret = frame.caret_visible &&
-                     screen::CellBuffer::contains(frame.caret_x, frame.caret_y) &&
-                     frame.caret_x < columns_ && frame.caret_y < rows_;
-  if (caret) move(left_ + frame.caret_x, top_ + frame.caret_y);
-  cursor_visible(caret);
+  // The cursor goes to the focused control, hidden unless it is a text box's caret; a move
+  // costs nothing when it is there already.
+  const bool placed = frame.cursor_placed && frame.caret_x >= 0 && frame.caret_x < columns &&
+                      frame.caret_y >= first_row_ && frame.caret_y < first_row_ + rows;
+  if (placed) move(left_ + frame.caret_x, top_ + frame.caret_y);
+  cursor_visible(placed && frame.caret_visible);
+}
+
+void CellWriter::set_colour_depth(int colours) {
+  if (colours == caps_.colours) return;
+  caps_.colours = colours;
+  pen_known_ = false;  // the pen's numbers were the old depth's
+  rewrite_all_ = picture_known_;
 }
 
 void CellWriter::clear() {

@@ -4,6 +4,7 @@
 // and contents, so nothing else may write cells to the terminal behind its back.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -36,6 +37,8 @@ struct Capabilities {
   std::string drawing_off;       // rmacs
   std::string drawing_map;       // acsc: pairs of line-drawing letter, terminal character
   std::string clear;             // clear
+  std::string scroll_forward;    // ind: on the bottom row, scrolls the screen up a row
+  std::string scroll_reverse;    // ri: on the top row, scrolls the screen down a row
   std::string show_cursor;       // cnorm
   std::string hide_cursor;       // civis
   std::string wrap_off;          // rmam
@@ -58,14 +61,22 @@ class CellWriter {
   CellWriter(Capabilities capabilities, bool utf8);
 
   // The terminal's size; what it shows must then be drawn again whole. A larger terminal
-  // shows the 80 x 25 picture centred on a black margin.
+  // shows the 80 x 25 picture centred on a black margin; one with fewer rows shows a view of
+  // the picture that holds each frame's kept rows (its active window), and moves only when
+  // it must.
   void resize(int columns, int rows);
-  // The terminal cell where the picture's top-left cell stands.
+  // The terminal cell where the picture's top-left cell stands (above the terminal's top
+  // while the view of a shorter terminal has moved down).
   int left() const { return left_; }
   int top() const { return top_; }
-  // Appends what turns the terminal's picture into `frame`, caret included. The first
-  // frame, and the first after `clear` or `reclaim`, clears the screen and draws all.
+  // Appends what turns the terminal's picture into `frame`, the cursor put on its place. The
+  // first frame, and the first after `clear` or `reclaim`, clears the screen and draws all.
+  // A frame that is one colour from edge to edge is one erase in that colour.
   void draw(const screen::Frame& frame);
+  // The colour depth from now on (screen::kDirectColour and the rest, as in Capabilities).
+  // The next frame writes every cell again in it, without clearing the screen first.
+  void set_colour_depth(int colours);
+  int colour_depth() const { return caps_.colours; }
   // Clears the screen in the terminal's own colours.
   void clear();
   // ASCII text in the terminal's own colours, for messages outside the 80 x 25 picture.
@@ -99,6 +110,15 @@ class CellWriter {
   void set_pen(const Pen& pen);
   // Clears the screen before the whole picture is drawn, the margin around it black.
   void clear_for_picture();
+  // Draws a frame that is one colour throughout as one erase in that colour, where the
+  // terminal can; false where it cannot.
+  bool erase_to(const screen::Frame& frame);
+  // The first picture row that a view of the terminal's rows shows for `frame`.
+  int view_for(const screen::Frame& frame) const;
+  // Moves the view to start at picture row `first`, scrolling the terminal where that is
+  // cheaper than writing what moved.
+  void move_view(int first);
+  int rows_on_view() const { return std::min(screen::kRows, rows_); }
   void move(int x, int y);
   // The cells from the cursor up to column `x` on its row, when they show in the current
   // pen and so can be sent again to move the cursor; else empty.
@@ -114,9 +134,11 @@ class CellWriter {
   int rows_ = screen::kRows;
   int left_ = 0;
   int top_ = 0;
+  int first_row_ = 0;  // the picture row on the terminal's top row, in a shorter terminal
 
   screen::CellBuffer shown_;  // what the terminal shows, when `picture_known_`
   bool picture_known_ = false;
+  bool rewrite_all_ = false;   // every cell is to be written again, the screen not cleared
   bool screen_blank_ = false;  // cleared, and nothing written since
   Pen pen_;
   bool pen_known_ = false;

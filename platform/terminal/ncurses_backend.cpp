@@ -46,10 +46,14 @@ using signals::write_all;
 
 void restore_at_exit() { signals::restore_terminal(); }
 
+// The fewest rows that show a view of the screen: every window fits in one row less.
+constexpr int kLeastRows = screen::kRows - 1;
+
 struct TerminalSize {
   int columns = 0;
   int rows = 0;
   bool fits() const { return columns >= screen::kColumns && rows >= screen::kRows; }
+  bool holds_view() const { return columns >= screen::kColumns && rows >= kLeastRows; }
   friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
 };
 
@@ -216,8 +220,10 @@ void NcursesBackend::State::check_size(bool request_resize) {
         "\x1b[8;" + std::to_string(now.rows < screen::kRows ? screen::kRows : now.rows) + ";" +
         std::to_string(now.columns < screen::kColumns ? screen::kColumns : now.columns) + "t";
     write_all(STDOUT_FILENO, ask.data(), ask.size());
+    // A terminal that shows a view already starts at once: should it grow, the resize
+    // redraws. Only one that would show the notice waits for the answer.
     pollfd wake{wake_read_fd, POLLIN, 0};
-    if (poll(&wake, 1, kResizeWaitMs) > 0) drain_wake();
+    if (!now.holds_view() && poll(&wake, 1, kResizeWaitMs) > 0) drain_wake();
     now = query_size();
   }
   if (!(now == size)) {
@@ -225,12 +231,12 @@ void NcursesBackend::State::check_size(bool request_resize) {
     size = now;
     writer->resize(now.columns, now.rows);
   }
-  too_small = !now.fits();
+  too_small = !now.holds_view();
   if (too_small) show_too_small_notice();
 }
 
 void NcursesBackend::State::show_too_small_notice() {
-  const std::string notice = "Ravlo needs an 80 x 25 terminal; this one is " +
+  const std::string notice = "Ravlo needs an 80 x 24 terminal; this one is " +
                              std::to_string(size.columns) + " x " + std::to_string(size.rows) +
                              ". Ctrl+C ends.";
   writer->clear();
@@ -396,6 +402,8 @@ void NcursesBackend::resume() {
   s.writer->reclaim();
   s.check_size(false);
 }
+
+bool NcursesBackend::leaving_hides_screen() const { return !terminal_capability("rmcup").empty(); }
 
 void NcursesBackend::clear() {
   State& s = *state_;

@@ -23,6 +23,7 @@ class NcursesBackend : public screen::Backend {
   bool input_waiting() override;
   void suspend() override;
   void resume() override;
+  bool leaving_hides_screen() const override;
   void clear() override;
   void beep() override;
 

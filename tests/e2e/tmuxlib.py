@@ -226,6 +226,7 @@ class Session:
     def resize(self, width: int, height: int) -> None:
         """Resizes the terminal; the program gets SIGWINCH."""
         self.tmux("resize-window", "-t", self.target, "-x", str(width), "-y", str(height))
+        self.width, self.height = width, height  # what lines() reads from now on
 
     # -- the screen ---------------------------------------------------------------------
 

@@ -53,7 +53,7 @@ def shrink_and_grow(program):
         with ravlo_e2e.start(program, game_dir) as s:
             open_addfile_with_unpassable_name(s)
             s.resize(40, 10)
-            s.wait_for("80 x 25")
+            s.wait_for("80 x 24")
             s.send_keys("Enter")  # nothing but an end is taken while it is too small
             s.send_bytes(tmuxlib.sgr_mouse(5, 5) + tmuxlib.sgr_mouse(5, 5, release=True))
             time.sleep(0.2)

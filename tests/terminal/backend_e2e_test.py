@@ -130,16 +130,20 @@ class BackendTest(unittest.TestCase):
         s.wait_until(lambda: not s.cursor()[2], what="the caret to go")
 
     def test_too_small_terminal_shows_a_notice_and_takes_no_input(self):
-        # 80 x 24, the size many terminals open with: tmux ignores the resize request.
+        # 80 x 24, the size many terminals open with (tmux ignores the resize request),
+        # shows a view of the screen at once; anything smaller the notice.
         s = tmuxlib.Session([PROBE], height=24)
         self.addCleanup(s.close)
-        s.wait_for("Ravlo needs an 80 x 25 terminal; this one is 80 x 24.")
+        s.wait_for("#0 last: none")
+        s.resize(70, 20)
+        s.wait_for("Ravlo needs an 80 x 24 terminal; this one is 70 x 20.")
         s.send_text("zq")  # neither reaches the program
         s.resize(80, 25)
         screen = s.wait_for("#1 last: resize")
         self.assertIn("╔═══", screen)
+        self.assertIn("bottom-end", screen)
         s.resize(70, 20)
-        s.wait_for("Ravlo needs an 80 x 25 terminal; this one is 70 x 20.")
+        s.wait_for("Ravlo needs an 80 x 24 terminal; this one is 70 x 20.")
         s.resize(100, 30)
         s.wait_for("#2 last: resize")
         self.assertFalse(s.exited())
@@ -149,7 +153,7 @@ class BackendTest(unittest.TestCase):
     def test_ctrl_c_ends_the_program_from_the_too_small_notice(self):
         s = tmuxlib.Session([PROBE], width=56, height=20)
         self.addCleanup(s.close)
-        s.wait_for("Ravlo needs an 80 x 25 terminal; this one is 56 x 20.\nCtrl+C ends.")
+        s.wait_for("Ravlo needs an 80 x 24 terminal; this one is 56 x 20.\nCtrl+C ends.")
         s.send_keys("C-c")
         self.assertEqual(s.wait_exit(), 128 + 2)
         self.assertEqual(s.stty_after(), s.stty_before())

@@ -67,6 +67,7 @@ Frame probe_frame(int events, const std::string& last, bool caret) {
            std::string("#").append(std::to_string(events)).append(" last: ").append(last),
            kBrightWhite, kBlue);
   put_text(frame, 69, 24, "bottom-end", kBlack, kCyan);
+  frame.cursor_placed = caret;
   frame.caret_visible = caret;
   frame.caret_x = 10;
   frame.caret_y = 12;

@@ -34,9 +34,14 @@ TEST(CellStyle, FewerColoursUseBoldAndDimBackgrounds) {
       // 8 colours: a bright foreground is bold, a bright background its dim colour.
       {screen::kYellow, screen::kBlue, 8, {3, 4, true, false, true}},
       {screen::kBlack, screen::kLightCyan, 8, {0, 6, false, false, true}},
-      // No colour: light backgrounds in reverse video.
+      // No colour: backgrounds lighter than dark grey in reverse video, so that a
+      // selection's white on blue is plain against a grey window's reverse.
       {screen::kBlack, screen::kLightGrey, 0, {7, 0, false, true, false}},
       {screen::kBrightWhite, screen::kBlack, 0, {7, 0, true, false, false}},
+      {screen::kBrightWhite, screen::kBlue, 0, {7, 0, true, false, false}},
+      {screen::kYellow, screen::kRed, 0, {7, 0, true, false, false}},
+      {screen::kBlack, screen::kCyan, 0, {7, 0, false, true, false}},
+      {screen::kBlack, screen::kBrown, 0, {7, 0, false, true, false}},
   };
   for (const Row& row : rows) {
     const TerminalStyle got = style_for(row.fg, row.bg, row.colours);

@@ -56,6 +56,14 @@ Frame blank_frame() {
   return frame;
 }
 
+// A blank frame but for one mark in the last cell, so that it is written cell by cell (a
+// frame of one colour throughout is one erase) and leaves the cursor off the picture.
+Frame marked_frame() {
+  Frame frame = blank_frame();
+  frame.cells.at(screen::kColumns - 1, screen::kRows - 1).glyph = U'.';
+  return frame;
+}
+
 void put(Frame& frame, int x, int y, std::u32string_view text, std::uint8_t fg, std::uint8_t bg) {
   for (char32_t glyph : text) frame.cells.at(x++, y) = Cell{glyph, fg, bg};
 }
@@ -99,8 +107,8 @@ TEST_F(CellWriterTest, FirstFrameClearsAndDrawsEveryCell) {
 }
 
 TEST_F(CellWriterTest, ChangedCellsAreReachedTheCheapestWay) {
-  CellWriter writer = after(blank_frame());
-  Frame frame = blank_frame();
+  CellWriter writer = after(marked_frame());
+  Frame frame = marked_frame();
   put(frame, 10, 5, U"A", screen::kLightGrey, screen::kBlack);
   put(frame, 12, 5, U"B", screen::kLightGrey, screen::kBlack);  // one blank between: sent again
   put(frame, 30, 5, U"C", screen::kLightGrey, screen::kBlack);  // far on the row: a column
@@ -116,8 +124,8 @@ TEST_F(CellWriterTest, ChangedCellsAreReachedTheCheapestWay) {
 }
 
 TEST_F(CellWriterTest, OnlyTheColourThatDiffersIsSet) {
-  CellWriter writer = after(blank_frame());
-  Frame frame = blank_frame();
+  CellWriter writer = after(marked_frame());
+  Frame frame = marked_frame();
   put(frame, 0, 3, U"a", screen::kBlack, screen::kBlack);  // foreground only
   put(frame, 1, 3, U"b", screen::kBlack, screen::kCyan);   // background only
   put(frame, 2, 3, U"c", screen::kBrightWhite, screen::kRed);
@@ -125,8 +133,9 @@ TEST_F(CellWriterTest, OnlyTheColourThatDiffersIsSet) {
 }
 
 TEST_F(CellWriterTest, CaretIsShownWhereAskedAndHiddenOtherwise) {
-  CellWriter writer = after(blank_frame());
-  Frame frame = blank_frame();
+  CellWriter writer = after(marked_frame());
+  Frame frame = marked_frame();
+  frame.cursor_placed = true;
   frame.caret_visible = true;
   frame.caret_x = 10;
   frame.caret_y = 12;
@@ -141,6 +150,121 @@ TEST_F(CellWriterTest, CaretIsShownWhereAskedAndHiddenOtherwise) {
   EXPECT_EQ(draw(writer, frame), "");
 }
 
+TEST_F(CellWriterTest, CursorStaysHiddenOnTheFocusAndCostsNothingWhenItStays) {
+  CellWriter writer = after(marked_frame());
+  Frame frame = marked_frame();
+  frame.cursor_placed = true;  // a button's caption, say: hidden
+  frame.caret_x = 30;
+  frame.caret_y = 9;
+  EXPECT_EQ(draw(writer, frame), R"(\e[10;31H)");
+  EXPECT_EQ(draw(writer, frame), "");  // nothing moved: not a byte
+  // A change elsewhere is written, and the cursor goes back.
+  put(frame, 40, 9, U"x", screen::kLightGrey, screen::kBlack);
+  EXPECT_EQ(draw(writer, frame), R"(\e[41Gx\e[31G)");
+  // With nothing focused the cursor stays where the last cell left it.
+  frame.cursor_placed = false;
+  put(frame, 41, 9, U"y", screen::kLightGrey, screen::kBlack);
+  EXPECT_EQ(draw(writer, frame), R"(\e[42Gy)");
+}
+
+TEST_F(CellWriterTest, ShortTerminalShowsAViewThatHoldsTheActiveWindow) {
+  Capabilities capabilities = sixteen();
+  CellWriter writer(capabilities, true);
+  writer.resize(80, 24);
+  Frame low = marked_frame();  // a window on rows 8 to 24: the view shows rows 1 to 24
+  low.keep_top = 8;
+  low.keep_bottom = 24;
+  put(low, 0, 24, U"bottom", screen::kLightGrey, screen::kBlack);
+  put(low, 0, 0, U"top", screen::kLightGrey, screen::kBlack);
+  const std::string first = draw(writer, low);
+  EXPECT_EQ(writer.top(), -1);
+  EXPECT_EQ(first.find("top"), std::string::npos);  // row 0 is out of view
+  EXPECT_NE(first.find(R"(\e[24;1Hbottom)"), std::string::npos) << first;
+
+  // A window in the middle needs no move; one at the top moves the view down a row: the
+  // terminal scrolls and only the row that comes into view is written.
+  Frame middle = low;
+  middle.keep_top = 2;
+  middle.keep_bottom = 20;
+  EXPECT_EQ(draw(writer, middle), "");
+  EXPECT_EQ(writer.top(), -1);
+  Frame high = low;
+  high.keep_top = 0;
+  high.keep_bottom = 17;
+  const std::string up = draw(writer, high);
+  EXPECT_EQ(writer.top(), 0);
+  EXPECT_EQ(up, R"(\e[1;1H\eMtop)" + std::string(77, ' ')) << up;
+  // And back: the terminal scrolls the other way and writes its new bottom row.
+  const std::string down = draw(writer, low);
+  EXPECT_EQ(writer.top(), -1);
+  EXPECT_EQ(down, "\\e[24;1H\nbottom" + std::string(73, ' ') + ".") << down;
+  // No active window (the screen hidden for a child): the view stays.
+  Frame none = low;
+  none.keep_bottom = -1;
+  EXPECT_EQ(draw(writer, none), "");
+  EXPECT_EQ(writer.top(), -1);
+
+  // Without a scroll the moved rows are compared where they now stand: only what differs
+  // there is written (here the rows of the two marks).
+  capabilities.scroll_forward.clear();
+  capabilities.scroll_reverse.clear();
+  CellWriter plain(capabilities, true);
+  plain.resize(80, 24);
+  draw(plain, low);
+  const std::string moved = draw(plain, high);
+  EXPECT_EQ(plain.top(), 0);
+  EXPECT_NE(moved.find("top"), std::string::npos);
+  EXPECT_LT(moved.size(), 200u) << moved;
+}
+
+TEST_F(CellWriterTest, AScreenOfOneColourIsOneErase) {
+  // The black desktop before a game: full blocks in black on black.
+  Frame black;
+  black.cells.fill(Cell{U'\u2588', screen::kBlack, screen::kBlack});
+  struct Case {
+    const char* terminal;
+    int colours;
+    bool erase_in_colour;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"16 colours", 16, true, R"(\e[H\e[2J)"},  // the grey-on-black pen is set
+      {"256 colours", 256, true, R"(\e[H\e[2J)"},
+      {"no colour", 0, true, R"(\e[H\e[2J)"},  // a plain blank is black
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.terminal);
+    Capabilities capabilities = sixteen();
+    capabilities.colours = c.colours;
+    capabilities.erase_in_colour = c.erase_in_colour;
+    CellWriter writer = after(marked_frame(), capabilities);
+    EXPECT_EQ(draw(writer, black), c.expected);
+    EXPECT_EQ(draw(writer, black), "");
+  }
+  // A terminal that erases in its own colours only: every cell is written.
+  Capabilities own = sixteen();
+  own.erase_in_colour = false;
+  CellWriter writer = after(marked_frame(), own);
+  EXPECT_GT(draw(writer, black).size(), 2000u);
+  // The first frame in a blue: the erase sets the colour first.
+  CellWriter fresh(sixteen(), true);
+  Frame blue;
+  blue.cells.fill(Cell{U' ', screen::kLightGrey, screen::kBlue});
+  EXPECT_EQ(draw(fresh, blue), R"(\e(B\e[0;37;44m\e[H\e[2J\e[?25l)");
+}
+
+TEST_F(CellWriterTest, ANewColourDepthWritesEveryCellAgainWithoutAClear) {
+  Frame frame = marked_frame();
+  put(frame, 0, 0, U"Hi", screen::kYellow, screen::kBlue);
+  CellWriter writer = after(frame);
+  writer.set_colour_depth(kDirectColour);
+  EXPECT_EQ(writer.colour_depth(), kDirectColour);
+  const std::string redraw = draw(writer, frame);
+  EXPECT_EQ(redraw.find(R"(\e[2J)"), std::string::npos);
+  EXPECT_EQ(redraw.rfind(R"(\e[1;1H\e(B\e[0;38;2;255;255;85;48;2;0;0;170mHi)", 0), 0u) << redraw;
+  EXPECT_EQ(draw(writer, frame), "");
+}
+
 TEST_F(CellWriterTest, FewerColoursUseBoldAndReverse) {
   struct Case {
     int colours;
@@ -150,16 +274,16 @@ TEST_F(CellWriterTest, FewerColoursUseBoldAndReverse) {
       // Bright yellow is bold brown; bold goes off only with everything, so the grey cell
       // after it sets both colours again.
       {8, R"(\e[2;1H\e[1;33;44mY\e(B\e[0;37;44m.)"},
-      // Without colour a background other than black is reverse video, a bright
-      // foreground bold.
-      {0, R"(\e[2;1H\e[1;7mY\e(B\e[0;7m.)"},
+      // Without colour a background lighter than dark grey is reverse video, a bright
+      // foreground bold: yellow on blue is plain bold, the grey background reverse.
+      {0, R"(\e[2;1H\e[1mY\e(B\e[0;7m.)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.colours);
     Capabilities capabilities = sixteen();
     capabilities.colours = c.colours;
-    CellWriter writer = after(blank_frame(), capabilities);
-    Frame frame = blank_frame();
+    CellWriter writer = after(marked_frame(), capabilities);
+    Frame frame = marked_frame();
     put(frame, 0, 1, U"Y", screen::kYellow, screen::kBlue);
     put(frame, 1, 1, U".", screen::kLightGrey, c.colours ? screen::kBlue : screen::kLightGrey);
     EXPECT_EQ(draw(writer, frame), c.expected);
@@ -180,14 +304,14 @@ TEST_F(CellWriterTest, OneCellInEachColourDepth) {
       // The terminal's own sixteen: bright yellow on blue.
       {"16", 16, R"(\e[2;1H\e[93;44mY)"},
       {"8", 8, R"(\e[2;1H\e[1;33;44mY)"},
-      {"mono", 0, R"(\e[2;1H\e[1;7mY)"},
+      {"mono", 0, R"(\e[2;1H\e[1mY)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.depth);
     Capabilities capabilities = xterm();
     capabilities.colours = c.colours;
-    CellWriter writer = after(blank_frame(), capabilities);
-    Frame frame = blank_frame();
+    CellWriter writer = after(marked_frame(), capabilities);
+    Frame frame = marked_frame();
     put(frame, 0, 1, U"Y", screen::kYellow, screen::kBlue);
     EXPECT_EQ(draw(writer, frame), c.expected);
   }
@@ -196,8 +320,8 @@ TEST_F(CellWriterTest, OneCellInEachColourDepth) {
   plain.foreground.clear();
   plain.background.clear();
   plain.colours = 16;
-  CellWriter writer = after(blank_frame(), plain);
-  Frame frame = blank_frame();
+  CellWriter writer = after(marked_frame(), plain);
+  Frame frame = marked_frame();
   put(frame, 0, 1, U"Y", screen::kYellow, screen::kBlue);
   EXPECT_EQ(draw(writer, frame), R"(\e[2;1H\e[93;44mY)");
 }
@@ -225,8 +349,8 @@ TEST_F(CellWriterTest, DoubleLinesWithoutUtf8StandOutInEveryDepth) {
     capabilities.colours = c.colours;
     for (const auto& [corner, expected] :
          {std::pair{U"┌─", c.single_line}, {U"╔═", c.double_line}}) {
-      CellWriter writer = after(blank_frame(), capabilities, false);
-      Frame frame = blank_frame();
+      CellWriter writer = after(marked_frame(), capabilities, false);
+      Frame frame = marked_frame();
       put(frame, 0, 0, corner, screen::kBlack, screen::kCyan);
       EXPECT_EQ(draw(writer, frame), expected);
     }
@@ -239,8 +363,8 @@ TEST_F(CellWriterTest, WithoutColourAFullBlockIsABlankInItsColoursBrightness) {
   mono.colours = 0;
   for (bool utf8 : {true, false}) {
     SCOPED_TRACE(utf8 ? "UTF-8" : "not UTF-8");
-    CellWriter writer = after(blank_frame(), mono, utf8);
-    Frame frame = blank_frame();
+    CellWriter writer = after(marked_frame(), mono, utf8);
+    Frame frame = marked_frame();
     put(frame, 0, 0, U"█", screen::kBlack, screen::kLightGrey);
     put(frame, 2, 0, U"█", screen::kYellow, screen::kLightGrey);
     EXPECT_EQ(draw(writer, frame), R"(\e[1;1H  \e[7m )");
@@ -248,7 +372,7 @@ TEST_F(CellWriterTest, WithoutColourAFullBlockIsABlankInItsColoursBrightness) {
 }
 
 TEST_F(CellWriterTest, ALargerTerminalShowsThePictureCentredOnBlack) {
-  Frame frame = blank_frame();
+  Frame frame = marked_frame();
   put(frame, 0, 0, U"A", screen::kBlack, screen::kLightGrey);
   // Clearing fills with the current background (bce): one clear in black does the margin.
   CellWriter writer(sixteen(), true);
@@ -280,8 +404,8 @@ TEST_F(CellWriterTest, BoldGoesOffBeforeAMoveWhereMovingWouldSpoilIt) {
   Capabilities capabilities = sixteen();
   capabilities.colours = 8;
   capabilities.move_in_standout = false;
-  CellWriter writer = after(blank_frame(), capabilities);
-  Frame frame = blank_frame();
+  CellWriter writer = after(marked_frame(), capabilities);
+  Frame frame = marked_frame();
   put(frame, 0, 1, U"Y", screen::kYellow, screen::kBlue);
   put(frame, 5, 1, U"Y", screen::kYellow, screen::kBlue);
   EXPECT_EQ(draw(writer, frame), R"(\e[2;1H\e[1;33;44mY\e(B\e[0;33;44m\e[6G\e[1mY)");
@@ -293,15 +417,15 @@ TEST_F(CellWriterTest, ColoursInBlueGreenRedOrderForSetfTerminals) {
   capabilities.background = "\x1b[4%p1%dm";
   capabilities.bgr_colours = true;
   capabilities.colours = 8;
-  CellWriter writer = after(blank_frame(), capabilities);
-  Frame frame = blank_frame();
+  CellWriter writer = after(marked_frame(), capabilities);
+  Frame frame = marked_frame();
   put(frame, 0, 1, U"r", screen::kRed, screen::kCyan);  // ANSI red 1, cyan 6
   EXPECT_EQ(draw(writer, frame), R"(\e[2;1H\e[34;43mr)");
 }
 
 TEST_F(CellWriterTest, WithoutUtf8LinesUseTheLineDrawingSet) {
-  CellWriter writer = after(blank_frame(), sixteen(), false);
-  Frame frame = blank_frame();
+  CellWriter writer = after(marked_frame(), sixteen(), false);
+  Frame frame = marked_frame();
   put(frame, 0, 2, U"┌─╗A┤é", screen::kLightGrey, screen::kBlack);
   // The set stays on across frames and goes off for plain text.
   // The double corner is drawn reversed, as every double line that shows as a single one.
@@ -312,8 +436,8 @@ TEST_F(CellWriterTest, WithoutUtf8LinesUseTheLineDrawingSet) {
   // sgr0 ends the set on this terminal, so a reset needs no separate switch.
   Capabilities eight = sixteen();
   eight.colours = 8;
-  CellWriter eight_colours = after(blank_frame(), eight, false);
-  Frame bold = blank_frame();
+  CellWriter eight_colours = after(marked_frame(), eight, false);
+  Frame bold = marked_frame();
   put(bold, 0, 0, U"│", screen::kYellow, screen::kBlack);
   put(bold, 1, 0, U"a", screen::kLightGrey, screen::kBlack);
   EXPECT_EQ(draw(eight_colours, bold), R"(\e[1;1H\e[1;33m\e(0x\e(B\e[0;37;40ma)");
@@ -324,8 +448,8 @@ TEST_F(CellWriterTest, MovesFallBackToCursorAddressing) {
   capabilities.to_column.clear();
   capabilities.right_by.clear();
   capabilities.right.clear();
-  CellWriter writer = after(blank_frame(), capabilities);
-  Frame frame = blank_frame();
+  CellWriter writer = after(marked_frame(), capabilities);
+  Frame frame = marked_frame();
   put(frame, 2, 3, U"a", screen::kLightGrey, screen::kBlack);
   put(frame, 40, 3, U"b", screen::kLightGrey, screen::kBlack);
   EXPECT_EQ(draw(writer, frame), R"(\e[4;3Ha\e[4;41Hb)");
@@ -344,27 +468,27 @@ TEST_F(CellWriterTest, LastCellOfATerminalThatWrapsAtOnce) {
     Capabilities capabilities = sixteen();
     capabilities.wrap_glitch = false;
     capabilities.wrap_off = c.wrap_off;
-    CellWriter writer = after(blank_frame(), capabilities);
-    Frame frame = blank_frame();
+    CellWriter writer = after(marked_frame(), capabilities);
+    Frame frame = marked_frame();
     put(frame, 79, 24, U"Z", screen::kLightGrey, screen::kBlack);
     EXPECT_EQ(draw(writer, frame), c.expected);
   }
 }
 
 TEST_F(CellWriterTest, HandOverResetsAndTakingBackDrawsAllAfresh) {
-  CellWriter writer = after(blank_frame());
+  CellWriter writer = after(marked_frame());
   writer.release();
   EXPECT_EQ(visible(writer.take_output()), R"(\e[39;49m\e(B\e[m\e[?12l\e[?25h)");
   writer.release();  // already handed over: nothing more
   EXPECT_EQ(writer.take_output(), "");
   writer.reclaim();
-  const std::string redraw = draw(writer, blank_frame());
+  const std::string redraw = draw(writer, marked_frame());
   EXPECT_EQ(redraw.rfind(R"(\e[39;49m\e(B\e[m\e[H\e[2J\e[37;40m)", 0), 0u) << redraw;
-  EXPECT_NE(redraw.find(R"(\e[25;1H)" + std::string(80, ' ') + R"(\e[?25l)"), std::string::npos);
+  EXPECT_NE(redraw.find(R"(\e[25;1H)" + std::string(79, ' ') + R"(.\e[?25l)"), std::string::npos);
 }
 
 TEST_F(CellWriterTest, ClearAndTextForTheSizeNotice) {
-  CellWriter writer = after(blank_frame());
+  CellWriter writer = after(marked_frame());
   writer.resize(30, 10);
   writer.clear();
   writer.text(0, 0, "Too small.");
@@ -375,7 +499,7 @@ TEST_F(CellWriterTest, ClearAndTextForTheSizeNotice) {
                                                std::string(30, '-') + R"(\e[3;1Hx)");
   // Back to full size: the next frame clears the notice away and draws everything.
   writer.resize(80, 25);
-  EXPECT_EQ(draw(writer, blank_frame()).rfind(R"(\e[H\e[2J\e[37;40m)", 0), 0u);
+  EXPECT_EQ(draw(writer, marked_frame()).rfind(R"(\e[H\e[2J\e[37;40m)", 0), 0u);
 }
 
 }  // namespace

@@ -81,6 +81,54 @@ class ScreenTest(unittest.TestCase):
                     self.assertEqual(active.glyph in "║│", True, active)
                     self.assertNotEqual(active, inactive)
 
+    def test_without_colour_every_selection_differs_by_more_than_bold(self):
+        # A focused list's selected row, a text box's selected text and the saved-game
+        # dialog's highlighted slot: reverse video against plain, not bold alone.
+        for name, terminal in (("mono", {"env": {"RAVLO_COLORS": "mono"}}),
+                               ("vt100", {"term": "vt100", "env": {}})):
+            with self.subTest(terminal=name):
+                s = self.start(env=terminal["env"], **({"term": terminal["term"]}
+                                                        if "term" in terminal else {}))
+                s.wait_for("Select Game:")
+                s.send_keys("M-d")
+                s.wait_for("Starting for:")
+
+                def cells_of(text, lines=None):
+                    screen_now = settled(s)
+                    rows = ["".join(cell.glyph for cell in row) for row in screen_now]
+                    y = next(i for i, row in enumerate(rows) if text in row)
+                    x = rows[y].index(text)
+                    return screen_now, x, y
+
+                def differs(a, b, what):
+                    self.assertNotEqual(a.reverse, b.reverse, f"{name}: {what}: {a} / {b}")
+
+                s.send_keys("M-k", "Down", "Down")  # the second skill, in the focused list
+                s.wait_for("NITEMARE")
+                screen_now, x, y = cells_of("HEY, NOT TOO ROUGH")
+                differs(screen_now[y][x], screen_now[y + 1][x], "the list's selected row")
+                s.send_keys("M-f")
+                s.wait_gone("NITEMARE")
+
+                s.send_keys("M-o")
+                s.wait_for("Set Turbo scale")
+                s.send_keys("M-o")  # the saved-game dialog: slot #1 is highlighted
+                screen_now, x, y = cells_of("Save game slot #1")
+                differs(screen_now[y][x], screen_now[y + 1][x], "the highlighted slot")
+                s.send_keys("M-f")
+                s.wait_gone("Save game slot #6")
+
+                s.send_keys("M-r")  # the record dialog's text box has the focus
+                s.wait_for("Record Demo")
+                s.send_text("abc")
+                s.wait_for("abc")
+                s.send_keys("S-Left", "S-Left")  # "bc" selected
+                time.sleep(0.3)
+                screen_now, x, y = cells_of("abc")
+                differs(screen_now[y][x], screen_now[y][x + 1], "the text box's selected text")
+                self.assertEqual(screen_now[y][x + 1].reverse, screen_now[y][x + 2].reverse)
+                s.close()
+
     def test_about_and_main_window_without_utf8(self):
         s = self.start(env={"LANG": "C"})
         s.wait_for("Select Game:")
