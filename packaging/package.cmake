@@ -23,10 +23,9 @@ function(ravlo_install_manual page)
   ravlo_gzip(${page} ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
 
-install(TARGETS ravlo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# ravlo-gamedir makes a game directory for an installed source port.
+install(TARGETS ravlo ravlo-gamedir RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 ravlo_install_manual(docs/ravlo.1)
-# Makes a game directory for an installed source port.
-install(PROGRAMS tools/ravlo-gamedir DESTINATION ${CMAKE_INSTALL_BINDIR})
 ravlo_install_manual(docs/ravlo-gamedir.1)
 ravlo_gzip(packaging/changelog ${CMAKE_INSTALL_DOCDIR})
 
@@ -51,7 +50,7 @@ set(RAVLO_LICENSE_BODY " ${RAVLO_LICENSE_BODY}")
 configure_file(packaging/copyright.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The changelog's newest entry, the manuals' headers and ravlo-gamedir name the release
+# The changelog's newest entry and the manuals' headers name the release
 # being built. ravlo_check_release(FILE PATTERN HOW...): the line of FILE that file(STRINGS)
 # gives with HOW begins as PATTERN says.
 function(ravlo_check_release file pattern)
@@ -64,7 +63,6 @@ set(manual_head "\\.TH .* \"Ravlo ${RAVLO_RELEASE}\"")
 ravlo_check_release(packaging/changelog "ravlo \\(${RAVLO_RELEASE}\\) " LIMIT_COUNT 1)
 ravlo_check_release(docs/ravlo.1 "${manual_head}" LIMIT_COUNT 1)
 ravlo_check_release(docs/ravlo-gamedir.1 "${manual_head}" LIMIT_COUNT 1)
-ravlo_check_release(tools/ravlo-gamedir "version=${RAVLO_RELEASE}$" REGEX "^version=")
 
 set(CPACK_PACKAGE_NAME ravlo)
 set(CPACK_PACKAGE_VERSION ${RAVLO_RELEASE})

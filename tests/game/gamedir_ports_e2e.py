@@ -30,7 +30,8 @@ ROOT = os.path.join(HERE, "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "scripts"))
 import wad  # noqa: E402
 
-GAMEDIR = os.path.join(ROOT, "tools", "ravlo-gamedir")
+# The built program: CTest names it; run by hand, the one of the default build.
+GAMEDIR = os.environ.get("RAVLO_GAMEDIR") or os.path.join(ROOT, "build", "ravlo-gamedir")
 IWADS = "/usr/share/games/doom"
 SKIP = 77
 SECONDS = 60

@@ -18,9 +18,13 @@ import tempfile
 import time
 import unittest
 
+import iwads
+import wad
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..")
-GAMEDIR = os.path.join(ROOT, "tools", "ravlo-gamedir")
+# The built program: CTest names it; run by hand, the one of the default build.
+GAMEDIR = os.environ.get("RAVLO_GAMEDIR") or os.path.join(ROOT, "build", "ravlo-gamedir")
 DOC = os.path.join(ROOT, "docs", "source-ports.md")
 PORTS = ["chocolate-doom", "crispy-doom", "dsda-doom"]
 SETUPS = {"chocolate-doom": "chocolate-setup", "crispy-doom": "crispy-setup"}
@@ -50,7 +54,7 @@ def run(args, env=None, **kw):
 def clean_env(**extra):
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "DOOMWADDIR",
-                        "DOOMWADPATH")}
+                        "DOOMWADPATH", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME")}
     env.update(extra)
     return env
 
@@ -92,8 +96,8 @@ class Scratch(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.tmp)
         self.bin = os.path.join(self.tmp, "bin")
         self.iwads = os.path.join(self.tmp, "iwads")
-        for name in ("freedoom1.wad", "freedoom2.wad"):
-            write(os.path.join(self.iwads, name), "IWAD")
+        for name in ("freedoom1", "freedoom2"):
+            iwads.write_game_wad(os.path.join(self.iwads, name + ".wad"), name)
 
     def stand_in(self, name, directory=None):
         path = os.path.join(directory or self.bin, name)
@@ -389,14 +393,18 @@ class Finding(Scratch):
         self.stand_in("chocolate-doom", os.path.join(root, "usr/local/games"))
         self.stand_in("doom-legacy", os.path.join(root, "usr/games"))  # not supported
         write(os.path.join(root, "usr/games/crispy-doom"), "not executable")
-        iwads = [("DOOM", "waddir/DOOM.WAD"), ("DOOM", "p2/doom1.wad"),
-                 ("DOOM", "home/.local/share/games/doom/freedoom1.wad"),
-                 ("DOOM II", "root/usr/share/games/doom/doom2.wad"),
-                 ("DOOM II", "p1/tnt.wad"), ("DOOM II", "root/usr/share/doom/freedoom2.wad"),
-                 ("DOOM II", "root/usr/local/share/games/doom/Freedoom2.wad")]
-        for _, path in iwads:
-            write(os.path.join(self.tmp, path), "IWAD")
-        write(os.path.join(self.tmp, "waddir/heretic.wad"), "IWAD")
+        found = [("ultimate", "waddir/DOOM.WAD"), ("shareware", "p2/doom1.wad"),
+                 ("freedoom1", "home/.local/share/games/doom/freedoom1.wad"),
+                 ("doom2", "root/usr/share/games/doom/doom2.wad"),
+                 ("tnt", "p1/tnt.wad"), ("freedoom2", "root/usr/share/doom/freedoom2.wad"),
+                 ("freedoom2", "root/usr/local/share/games/doom/Freedoom2.wad")]
+        for game, path in found:
+            iwads.write_game_wad(os.path.join(self.tmp, path), game)
+        # Heretic's data: a game's palette and levels, but no status bar of DOOM's.
+        write(os.path.join(self.tmp, "waddir/heretic.wad"))
+        with open(os.path.join(self.tmp, "waddir/heretic.wad"), "wb") as f:
+            f.write(b"IWAD" + wad.pwad_bytes([(n, b"") for n in ("PLAYPAL", "COLORMAP", "PNAMES",
+                                                                 "TEXTURE1", "E1M1")])[4:])
         result = self.gamedir("--list", env=env)
         self.assertEqual(result.returncode, 0, result.stderr)
         t = self.tmp
@@ -407,19 +415,45 @@ class Finding(Scratch):
             f"  dsda-doom       {root}/usr/games/dsda-doom",
             "IWADs:",
             f"  DOOM     {t}/waddir/DOOM.WAD",
+            "           The Ultimate DOOM, in DOOMWADDIR; DOOM.EXE takes it, ahead of "
+            "DOOM (shareware) and Freedoom: Phase 1",
             f"  DOOM     {t}/p2/doom1.wad",
+            "           DOOM (shareware), in DOOMWADPATH",
             f"  DOOM     {t}/home/.local/share/games/doom/freedoom1.wad",
+            "           Freedoom: Phase 1, in your data folder",
             f"  DOOM II  {t}/root/usr/share/games/doom/doom2.wad",
+            "           DOOM II, in the system's folders; DOOM2.EXE takes it, ahead of "
+            "TNT: Evilution and Freedoom: Phase 2",
             f"  DOOM II  {t}/p1/tnt.wad",
+            "           TNT: Evilution, in DOOMWADPATH",
             f"  DOOM II  {t}/root/usr/local/share/games/doom/Freedoom2.wad",
+            "           Freedoom: Phase 2, in the system's folders",
             f"  DOOM II  {t}/root/usr/share/doom/freedoom2.wad",
+            "           Freedoom: Phase 2, in the system's folders",
         ])
 
     def test_list_of_an_empty_system(self):
         _, _, env = self.scratch_env()
         result = self.gamedir("--list", env=env)
-        self.assertEqual(result.stdout, "Source ports:\n  (none of chocolate-doom crispy-doom "
+        head, looked = result.stdout.split("Looked in:\n")
+        self.assertEqual(head, "Source ports:\n  (none of chocolate-doom crispy-doom "
                          "dsda-doom found)\nIWADs:\n  (none found)\n")
+        # Every place it looked in, each once, the ones that are not there said so.
+        t, looked = self.tmp, looked.splitlines()
+        self.assertEqual(len(looked), len(set(looked)))
+        for line in (f"  {t}/waddir (DOOMWADDIR, not there)", f"  {t}/p2 (DOOMWADPATH, not there)",
+                     f"  {t}/home/.local/share/games/doom (your data folder, not there)",
+                     f"  {t}/root/usr/share/games/doom (the system's folders, not there)",
+                     f"  {t}/root/usr/local/share/doom (the system's folders, not there)",
+                     f"  {t}/home/.local/share/Steam (Steam, not there)",
+                     f"  {t}/home/.steam/steam (Steam, not there)",
+                     f"  {t}/home/.var/app/com.valvesoftware.Steam/.local/share/Steam "
+                     "(Steam (Flatpak), not there)",
+                     f"  {t}/home/snap/steam/common/.local/share/Steam (Steam (Snap), not there)",
+                     f"  {t}/home/.config/heroic/gog_store/installed.json "
+                     "(GOG (Heroic), not there)",
+                     f"  {t}/home/GOG Games (GOG Games, not there)"):
+            self.assertIn(line, looked)
         result = self.gamedir(os.path.join(self.tmp, "g"), env=env)
         self.assertEqual(result.returncode, 1)
         self.assertIn("no supported source port found", result.stderr)
@@ -428,9 +462,10 @@ class Finding(Scratch):
         root, home, env = self.scratch_env()
         self.stand_in("dsda-doom")
         crispy = self.stand_in("crispy-doom", os.path.join(root, "usr/games"))
-        write(os.path.join(home, ".local/share/games/doom/freedoom1.wad"), "IWAD")
-        write(os.path.join(self.tmp, "p2/DOOM.WAD"), "IWAD")
-        write(os.path.join(root, "usr/share/doom/freedoom2.wad"), "IWAD")
+        iwads.write_game_wad(os.path.join(home, ".local/share/games/doom/freedoom1.wad"),
+                             "freedoom1")
+        iwads.write_game_wad(os.path.join(self.tmp, "p2/DOOM.WAD"), "registered")
+        iwads.write_game_wad(os.path.join(root, "usr/share/doom/freedoom2.wad"), "freedoom2")
         game_dir = os.path.join(self.tmp, "g")
         result = self.gamedir(game_dir, env=env)
         self.assertEqual(result.returncode, 0, result.stderr)
