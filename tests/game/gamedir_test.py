@@ -8,11 +8,13 @@ port what the table says. A file it did not make is never replaced.
 Run: python3 gamedir_test.py
 """
 
+import json
 import os
 import pty
 import re
 import select
 import shutil
+import struct
 import subprocess
 import tempfile
 import time
@@ -476,6 +478,315 @@ class Finding(Scratch):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn(f"DOOM.EXE: dsda-doom ({self.bin}/dsda-doom) with "
                       f"{home}/.local/share/games/doom/freedoom1.wad", result.stdout)
+
+
+class Identifying(Scratch):
+    """What a file is comes from its lumps: its name and header kind decide nothing."""
+
+    def listing(self, waddir, *extra):
+        env = clean_env(HOME=os.path.join(self.tmp, "home"), RAVLO_GAMEDIR_ROOT=self.tmp,
+                        DOOMWADDIR=waddir, PATH=os.path.dirname(shutil.which("awk")))
+        result = self.gamedir("--list", *extra, env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout
+
+    def test_every_game_is_named_by_its_lumps_whatever_its_file_is_called(self):
+        waddir = os.path.join(self.tmp, "waddir")
+        for i, game in enumerate(iwads.GAMES):
+            # Names that would say otherwise, and some with a PWAD header.
+            path = os.path.join(waddir, f"{i:02} renamed {game}.dat")
+            iwads.write_game_wad(path, game, kind="PWAD" if i % 2 else "IWAD")
+        shown = self.listing(waddir)
+        for i, game in enumerate(iwads.GAMES):
+            with self.subTest(game):
+                line = f"{waddir}/{i:02} renamed {game}.dat\n           {iwads.title(game)}, in"
+                self.assertIn(line, shown)
+
+    def test_files_that_are_no_iwad_are_passed_over_with_their_reason(self):
+        waddir = os.path.join(self.tmp, "waddir")
+        good = iwads.game_wad_bytes("doom2")
+        count, offset = struct.unpack_from("<ii", good, 4)
+        cases = {
+            "doom2.wad": (wad.pwad_bytes([("MAP01", b"a tribute's level")]),
+                          "a PWAD of no game of DOOM or DOOM II (it has no PLAYPAL lump)"),
+            "short.wad": (b"IWA", "truncated: shorter than a WAD header"),
+            "readme.wad": (b"This is not a WAD at all.\n", "not a WAD"),
+            "cut.wad": (good[:-1], "truncated: its directory runs past the end of the file"),
+            "far.wad": (good[:8] + struct.pack("<i", len(good) + 1) + good[12:],
+                        "its directory lies outside the file"),
+            "negative.wad": (good[:4] + struct.pack("<i", -1) + good[8:],
+                             "its directory lies outside the file"),
+            "lump.wad": (good[:offset + 4] + struct.pack("<i", 1 << 30) + good[offset + 8:],
+                         "truncated: lump 1 lies outside the file"),
+            "huge.wad": (good[:4] + struct.pack("<i", 1 << 30) + good[8:],
+                         "more than any game's"),
+            "heretic.wad": (b"IWAD" + wad.pwad_bytes(
+                [(n, b"") for n in ("PLAYPAL", "COLORMAP", "PNAMES", "TEXTURE1", "E1M1")])[4:],
+                "it has no STBAR lump"),
+            "nolevel.wad": (b"IWAD" + wad.pwad_bytes(
+                [(n, b"") for n in iwads.GAME_DATA])[4:], "no E1M1 or MAP01 lump"),
+            "id1.wad": (good, "a resource WAD of the 2024 re-release"),
+            "empty.wad": (b"", "truncated: shorter than a WAD header"),
+        }
+        for name, (blob, _) in cases.items():
+            write(os.path.join(waddir, name))
+            with open(os.path.join(waddir, name), "wb") as f:
+                f.write(blob)
+        os.mkfifo(os.path.join(waddir, "pipe.wad"))  # must not hang the search
+        if os.geteuid() != 0:  # root reads it all the same
+            unreadable = os.path.join(waddir, "locked.wad")
+            iwads.write_game_wad(unreadable, "doom2")
+            os.chmod(unreadable, 0)
+        quiet = self.listing(waddir)
+        self.assertIn("  (none found)", quiet)
+        self.assertNotIn("truncated", quiet)
+        shown = self.listing(waddir, "--verbose")
+        self.assertIn("Passed over:\n", shown)
+        for name, (_, reason) in cases.items():
+            with self.subTest(name):
+                self.assertRegex(shown, f"  {re.escape(waddir)}/{re.escape(name)}\n {{11}}"
+                                 f"[^\n]*{re.escape(reason)}[^\n]*, in DOOMWADDIR\n")
+        self.assertIn(f"{waddir}/pipe.wad\n           not a regular file", shown)
+        if os.geteuid() != 0:  # root reads it all the same
+            self.assertIn(f"{waddir}/locked.wad\n           cannot be opened", shown)
+        self.assertIn("Looked in:\n", shown)
+
+    def test_the_order_of_preference_chooses_and_a_game_name_chooses_too(self):
+        waddir = os.path.join(self.tmp, "waddir")
+        for name, game in (("a.wad", "freedoom1"), ("b.wad", "shareware"), ("c.wad", "registered"),
+                           ("d.wad", "freedm"), ("e.wad", "freedoom2"), ("f.wad", "plutonia"),
+                           ("g.wad", "tnt"), ("h.wad", "doom2-rerelease"), ("i.wad", "doom2"),
+                           ("j.wad", "doom2")):
+            iwads.write_game_wad(os.path.join(waddir, name), game)
+        env = clean_env(HOME=os.path.join(self.tmp, "home"), RAVLO_GAMEDIR_ROOT=self.tmp,
+                        DOOMWADDIR=waddir)
+        port = self.stand_in("dsda-doom")
+        cases = [([], "c.wad", "i.wad"),
+                 (["--doom", "shareware", "--doom2", "tnt"], "b.wad", "g.wad"),
+                 (["--doom", "FREEDOOM1", "--doom2", "freedm"], "a.wad", "d.wad"),
+                 (["--doom2", "plutonia"], "c.wad", "f.wad"),
+                 (["--doom2", "H.WAD"], "c.wad", "h.wad")]
+        for options, doom, doom2 in cases:
+            with self.subTest(options):
+                game_dir = os.path.join(self.tmp, "g")
+                result = self.gamedir("--port", port, *options, game_dir, env=env)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn(f"DOOM.EXE: dsda-doom ({port}) with {waddir}/{doom}\n",
+                              result.stdout)
+                self.assertIn(f"DOOM2.EXE: dsda-doom ({port}) with {waddir}/{doom2}\n",
+                              result.stdout)
+        shown = self.listing(waddir)
+        self.assertIn("DOOM (registered), in DOOMWADDIR; DOOM.EXE takes it, ahead of "
+                      "DOOM (shareware) and Freedoom: Phase 1\n", shown)
+        self.assertIn("DOOM II, in DOOMWADDIR; DOOM2.EXE takes it, ahead of DOOM II "
+                      "(re-release), TNT: Evilution, The Plutonia Experiment, Freedoom: Phase 2 "
+                      "and FreeDM; the first found of its 2 copies\n", shown)
+        for choice in (["--doom", "tnt"], ["--doom2", "nosuch"]):
+            with self.subTest(choice):
+                result = self.gamedir("--port", port, *choice, os.path.join(self.tmp, "g"),
+                                      env=env)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(f"no IWAD named {choice[1]} found", result.stderr)
+
+    def test_an_identified_iwad_gives_the_compatibility_level_whatever_its_name(self):
+        program = self.stand_in("dsda-doom")
+        for game, option, level in (("tnt", "--doom2", "4"), ("plutonia", "--doom2", "4"),
+                                    ("doom2", "--doom2", "2"), ("ultimate", "--doom", "3"),
+                                    ("registered", "--doom", "2")):
+            with self.subTest(game):
+                path = iwads.write_game_wad(os.path.join(self.iwads, f"my {game}.wad"), game)
+                game_dir = os.path.join(self.tmp, game)
+                result = self.gamedir("--port", program, option, path, game_dir)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, "")
+                exe = "DOOM2.EXE" if option == "--doom2" else "DOOM.EXE"
+                received, _ = self.run_wrapper(os.path.join(game_dir, exe), ["-RECORD", "R"],
+                                               DISPLAY=":0")
+                self.assertEqual(received[2:], ["-complevel", level, "-record", "R"])
+
+    def test_a_path_to_a_file_of_the_other_game_or_of_none_is_taken_with_a_warning(self):
+        program = self.stand_in("chocolate-doom")
+        doom2 = iwads.write_game_wad(os.path.join(self.iwads, "doom2.wad"), "doom2")
+        text = os.path.join(self.iwads, "notes.txt")
+        write(text, "not a WAD")
+        result = self.gamedir("--port", program, "--doom", doom2, "--doom2", text,
+                              os.path.join(self.tmp, "g"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(f"warning: {doom2} is DOOM II, an IWAD of DOOM II; DOOM.EXE uses it as "
+                      "asked", result.stderr)
+        self.assertIn(f"warning: {text} is not an IWAD of DOOM or DOOM II (not a WAD",
+                      result.stderr)
+
+
+class Stores(Scratch):
+    """Steam, GOG by Heroic and by hand, in a scratch HOME."""
+
+    def setUp(self):
+        super().setUp()
+        self.home = os.path.join(self.tmp, "home")
+        self.env = clean_env(HOME=self.home, RAVLO_GAMEDIR_ROOT=os.path.join(self.tmp, "root"),
+                             PATH=os.path.dirname(shutil.which("awk")))
+
+    def at_home(self, path, game):
+        return iwads.write_game_wad(os.path.join(self.home, path), game)
+
+    def listing(self, *extra):
+        result = self.gamedir("--list", *extra, env=self.env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout
+
+    def iwad_lines(self, shown):
+        """(path, title and origin line) of each IWAD listed."""
+        lines = shown.split("IWADs:\n", 1)[1].split("\nLooked in:")[0].splitlines()
+        return [(lines[i].split(None, 1)[1].lstrip("I ").strip(), lines[i + 1].strip())
+                for i in range(0, len(lines) - 1, 2) if lines[i].startswith("  DOOM")]
+
+    def test_steam_libraries_and_the_2024_layout(self):
+        steam = os.path.join(self.home, ".local/share/Steam")
+        os.makedirs(os.path.join(self.home, ".steam"))
+        os.makedirs(steam)
+        os.symlink(steam, os.path.join(self.home, ".steam/steam"))  # the same, looked at once
+        # A second library at a hostile path, written with the VDF's escapes.
+        library = os.path.join(self.tmp, 'games "quoted" \\ back')
+        vdf_path = library.replace("\\", "\\\\").replace('"', '\\"')
+        write(os.path.join(steam, "steamapps/libraryfolders.vdf"), f"""\
+"libraryfolders"
+{{
+\t// the installation's own library
+\t"0"
+\t{{
+\t\t"path"\t\t"{steam}"
+\t\t"label"\t\t""
+\t\t"apps" {{ "2280" "123" }}
+\t}}
+\t"1"
+\t{{
+\t\t"path"\t\t"{vdf_path}"
+\t}}
+}}
+""")
+        common = os.path.join(library, "steamapps/common")
+        rerelease = "Ultimate Doom/rerelease"
+        base = "Ultimate Doom/base"
+        for path, game in ((f"{rerelease}/DOOM.WAD", "doom-rerelease"),
+                           (f"{rerelease}/DOOM2.WAD", "doom2-rerelease"),
+                           (f"{base}/DOOM.WAD", "ultimate"), (f"{base}/doom2/DOOM2.WAD", "doom2"),
+                           (f"{base}/tnt/TNT.WAD", "tnt"), (f"{base}/plutonia/PLUTONIA.WAD",
+                                                            "plutonia")):
+            iwads.write_game_wad(os.path.join(common, path), game)
+        for resource in ("id1.wad", "ID1-RES.WAD", "id24res.wad", "extras.wad"):
+            iwads.write_game_wad(os.path.join(common, rerelease, resource), "doom2")
+        # The older layout in the installation's own library, names in other cases.
+        self.at_home(".local/share/Steam/steamapps/common/FINAL DOOM/BASE/Plutonia.wad",
+                     "plutonia")
+        # Flatpak's and Snap's Steam.
+        self.at_home(".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common/"
+                     "Doom 2/base/DOOM2.WAD", "doom2")
+        self.at_home("snap/steam/common/.local/share/Steam/steamapps/common/Ultimate Doom/"
+                     "base/DOOM.WAD", "registered")
+
+        shown = self.listing("--verbose")
+        flatpak = os.path.join(self.home, ".var/app/com.valvesoftware.Steam/.local/share/Steam")
+        snap = os.path.join(self.home, "snap/steam/common/.local/share/Steam")
+        self.assertEqual(self.iwad_lines(shown), [
+            (f"{common}/{base}/DOOM.WAD", "The Ultimate DOOM, in Steam; DOOM.EXE takes it, "
+             "ahead of DOOM (registered) and DOOM (re-release)"),
+            (f"{snap}/steamapps/common/Ultimate Doom/base/DOOM.WAD", "DOOM (registered), in "
+             "Steam (Snap)"),
+            (f"{common}/{rerelease}/DOOM.WAD", "DOOM (re-release), in Steam"),
+            (f"{common}/{base}/doom2/DOOM2.WAD", "DOOM II, in Steam; DOOM2.EXE takes it, ahead "
+             "of DOOM II (re-release), TNT: Evilution and The Plutonia Experiment; the first "
+             "found of its 2 copies"),
+            (f"{flatpak}/steamapps/common/Doom 2/base/DOOM2.WAD", "DOOM II, in Steam (Flatpak)"),
+            (f"{common}/{rerelease}/DOOM2.WAD", "DOOM II (re-release), in Steam"),
+            (f"{common}/{base}/tnt/TNT.WAD", "TNT: Evilution, in Steam"),
+            (f"{steam}/steamapps/common/FINAL DOOM/BASE/Plutonia.wad",
+             "The Plutonia Experiment, in Steam"),
+            (f"{common}/{base}/plutonia/PLUTONIA.WAD", "The Plutonia Experiment, in Steam"),
+        ])
+        for resource in ("id1.wad", "ID1-RES.WAD", "id24res.wad", "extras.wad"):
+            self.assertIn(f"  {common}/{rerelease}/{resource}\n           a resource WAD of "
+                          "the 2024 re-release, in Steam\n", shown)
+        game_dir = os.path.join(self.tmp, "g")
+        self.stand_in("crispy-doom")
+        result = self.gamedir("--port", os.path.join(self.bin, "crispy-doom"), game_dir,
+                              env=self.env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(f"with {common}/{base}/DOOM.WAD\n", result.stdout)
+        self.assertIn(f"with {common}/{base}/doom2/DOOM2.WAD\n", result.stdout)
+
+    def test_damaged_store_files_are_read_as_far_as_they_go(self):
+        steam = os.path.join(self.home, ".local/share/Steam")
+        for text in ('"libraryfolders" { "0" { "path" "/nowhere', "{{{{}}}}", "\\", '"a"' * 9,
+                     "\x00\xff{", '"libraryfolders" {' * 5000):
+            with self.subTest(text[:20]):
+                write(os.path.join(steam, "steamapps/libraryfolders.vdf"), text)
+                write(os.path.join(self.home, ".config/heroic/gog_store/installed.json"),
+                      text)
+                self.assertIn("(none found)", self.listing())
+
+    def test_gog_games_from_heroic_and_by_hand(self):
+        heroic = os.path.join(self.tmp, "Games/Heroic/DOOM II")
+        iwads.write_game_wad(os.path.join(heroic, "doom2/DOOM2.WAD"), "doom2")
+        iwads.write_game_wad(os.path.join(heroic, "master/wads/TNT.WAD"), "tnt")
+        iwads.write_game_wad(os.path.join(heroic, "a/b/deep.wad"), "plutonia")  # too deep
+        flatpak_heroic = os.path.join(self.tmp, "Games/Heroic/The Ultimate DOOM")
+        iwads.write_game_wad(os.path.join(flatpak_heroic, "DOOM.WAD"), "ultimate")
+        write(os.path.join(self.home, ".config/heroic/gog_store/installed.json"), json.dumps({
+            "installed": [{"platform": "windows", "install_path": heroic, "appName": "1"},
+                          {"platform": "windows", "install_path": 42},
+                          {"install_path": os.path.join(self.tmp, "gone")}, "junk"]}))
+        write(os.path.join(self.home, ".var/app/com.heroicgameslauncher.hgl/config/heroic/"
+                           "gog_store/installed.json"),
+              json.dumps({"installed": [{"install_path": flatpak_heroic}]}))
+        self.at_home("GOG Games/Final DOOM/Plutonia/PLUTONIA.WAD", "plutonia")
+        self.at_home("GOG Games/it's a $(game)/freedoom2.wad", "freedoom2")
+        shown = self.listing()
+        gog = os.path.join(self.home, "GOG Games")
+        self.assertEqual(self.iwad_lines(shown), [
+            (f"{flatpak_heroic}/DOOM.WAD", "The Ultimate DOOM, in GOG (Heroic); DOOM.EXE takes "
+             "it, the only DOOM IWAD found"),
+            (f"{heroic}/doom2/DOOM2.WAD", "DOOM II, in GOG (Heroic); DOOM2.EXE takes it, "
+             "ahead of TNT: Evilution, The Plutonia Experiment and Freedoom: Phase 2"),
+            (f"{heroic}/master/wads/TNT.WAD", "TNT: Evilution, in GOG (Heroic)"),
+            (f"{gog}/Final DOOM/Plutonia/PLUTONIA.WAD", "The Plutonia Experiment, in GOG Games"),
+            (f"{gog}/it's a $(game)/freedoom2.wad", "Freedoom: Phase 2, in GOG Games"),
+        ])
+
+
+class Patches(Scratch):
+    """The DeHackEd patches of the WADs a wrapper is given with -FILE."""
+
+    def test_a_patch_beside_a_wad_is_passed_as_each_port_loads_it(self):
+        wads = os.path.join(self.tmp, "my wads")
+        first = os.path.join(wads, "Mod.Wad")
+        second = os.path.join(wads, "it's $x.wad")
+        plain = os.path.join(wads, "plain.wad")
+        os.makedirs(wads)
+        for path in (first, second, plain):
+            wad.write_pwad(path, [("RAVLOTXT", b"a PWAD")])
+        write(os.path.join(wads, "MOD.DEH"), "Patch File for DeHackEd v3.0\n")
+        write(os.path.join(wads, "it's $x.bex"), "Patch File for DeHackEd v3.0\n")
+        write(os.path.join(wads, "plain.deh.txt"), "not its patch")
+        expected = {"chocolate-doom": ["-deh", os.path.join(wads, "MOD.DEH"),
+                                       os.path.join(wads, "it's $x.bex"), "-dehlump"],
+                    "crispy-doom": ["-deh", os.path.join(wads, "MOD.DEH"),
+                                    os.path.join(wads, "it's $x.bex")],
+                    "dsda-doom": ["-deh", os.path.join(wads, "MOD.DEH"),
+                                  os.path.join(wads, "it's $x.bex")]}
+        for port in PORTS:
+            with self.subTest(port):
+                game_dir = os.path.join(self.tmp, port)
+                self.make(port, game_dir)
+                received, _ = self.run_wrapper(os.path.join(game_dir, "DOOM.EXE"),
+                                               ["-FILE", first, plain, second, "-WARP", "1", "2"],
+                                               DISPLAY=":0")
+                self.assertEqual(received[2:], ["-file", first, plain, second,
+                                                *expected[port], "-warp", "1", "2"])
+                received, _ = self.run_wrapper(os.path.join(game_dir, "DOOM.EXE"),
+                                               ["-FILE", plain], DISPLAY=":0")
+                self.assertEqual(received[2:], ["-file", plain] +
+                                 (["-dehlump"] if port == "chocolate-doom" else []))
 
 
 if __name__ == "__main__":

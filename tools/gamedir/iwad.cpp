@@ -67,6 +67,7 @@ constexpr GameRule kRules[] = {
 // clang-format on
 
 constexpr std::size_t kHeaderSize = 12;
+constexpr const char* kNotAWad = "not a WAD (it does not begin with IWAD or PWAD)";
 constexpr std::size_t kEntrySize = 16;
 // More lumps than any game's data holds (DOOM II has under 3,000): the directory of such a
 // file is not read.
@@ -92,7 +93,7 @@ DirectoryPlace place_of_directory(const unsigned char* header, std::uint64_t siz
   DirectoryPlace place;
   const std::string_view magic(reinterpret_cast<const char*>(header), 4);
   if (magic != "IWAD" && magic != "PWAD") {
-    place.problem = "not a WAD (it does not begin with IWAD or PWAD)";
+    place.problem = kNotAWad;
     return place;
   }
   place.iwad = magic == "IWAD";
@@ -178,19 +179,33 @@ std::vector<const GameRule*> preference_order(Family family) {
   return order;
 }
 
+namespace {
+
+// Why a file shorter than a header is no WAD: cut off, or not even begun as one.
+WadReading too_short(std::string_view start) {
+  const std::string_view shown = start.substr(0, 4);
+  if (std::string_view("IWAD").starts_with(shown) || std::string_view("PWAD").starts_with(shown)) {
+    return refused("truncated: shorter than a WAD header");
+  }
+  return refused(kNotAWad);
+}
+
+}  // namespace
+
 WadReading read_wad_directory(std::string_view bytes) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  if (bytes.size() < kHeaderSize) return refused("truncated: shorter than a WAD header");
+  if (bytes.size() < kHeaderSize) return too_short(bytes);
   const DirectoryPlace place = place_of_directory(data, bytes.size());
   if (!place.problem.empty()) return refused(place.problem);
   return read_entries(place, data + place.offset, bytes.size());
 }
 
 WadReading read_wad_directory(int fd, std::uint64_t size) {
-  if (size < kHeaderSize) return refused("truncated: shorter than a WAD header");
   unsigned char header[kHeaderSize];
   std::string problem;
-  if (!read_at(fd, header, kHeaderSize, 0, problem)) return refused(problem);
+  const std::size_t start = size < kHeaderSize ? static_cast<std::size_t>(size) : kHeaderSize;
+  if (!read_at(fd, header, start, 0, problem)) return refused(problem);
+  if (start < kHeaderSize) return too_short({reinterpret_cast<const char*>(header), start});
   const DirectoryPlace place = place_of_directory(header, size);
   if (!place.problem.empty()) return refused(place.problem);
   std::vector<unsigned char> entries(place.count * kEntrySize);
