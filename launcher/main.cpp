@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& error) {
     outcome = {1, error.what()};
   }
+  if (!outcome.farewell.empty()) std::cerr << outcome.farewell << '\n';
   if (!outcome.error.empty()) {
     std::cerr << "ravlo: " << outcome.error << '\n';
     return 1;

@@ -25,7 +25,7 @@ Outcome App::run(std::string_view first_form) {
     for (;;) registry_->dispatch(next_input());
   } catch (const forms::ProgramEnd& end) {
     present_if_due();  // the last state shows, as the black desktop before the game ends
-    return {end.status, {}};
+    return {end.status, {}, end.farewell};
   } catch (const forms::InputClosed&) {
     return {0, {}};
   } catch (const std::exception& error) {

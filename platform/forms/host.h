@@ -1,6 +1,8 @@
 // What the forms need from the program around them: input, and showing their state.
 #pragma once
 
+#include <string>
+
 #include "platform/screen/input.h"
 
 namespace ravlo::forms {
@@ -19,6 +21,7 @@ class Host {
 // Deliberately not a std::exception, so handlers that trap errors never swallow it.
 struct ProgramEnd {
   int status = 0;
+  std::string farewell;  // a line for standard error once the terminal is given back
 };
 
 // Thrown out of Host::next_input when no further input can ever arrive (the terminal hung

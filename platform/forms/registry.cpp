@@ -198,7 +198,9 @@ void Registry::screen_show() {
   host_.repaint();
 }
 
-void Registry::end_program(int status) { throw ProgramEnd{status}; }
+void Registry::end_program(int status, std::string farewell) {
+  throw ProgramEnd{status, std::move(farewell)};
+}
 
 void Registry::beep() { host_.beep(); }
 

@@ -66,7 +66,7 @@ class Registry {
   void screen_show();
   bool screen_hidden() const { return screen_hidden_; }
 
-  [[noreturn]] void end_program(int status = 0);
+  [[noreturn]] void end_program(int status = 0, std::string farewell = {});
   void beep();
 
   dos::FileSystem& files() const { return files_; }
