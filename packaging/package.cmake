@@ -26,6 +26,8 @@ endfunction()
 # ravlo-gamedir makes a game directory for an installed source port.
 install(TARGETS ravlo ravlo-gamedir RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 ravlo_install_manual(docs/ravlo.1)
+# The example COMSPEC that runs the original DOS games in DOSBox, as the manual names it.
+install(PROGRAMS scripts/dosbox-interpreter DESTINATION ${CMAKE_INSTALL_DATADIR}/ravlo)
 ravlo_install_manual(docs/ravlo-gamedir.1)
 ravlo_gzip(packaging/changelog ${CMAKE_INSTALL_DOCDIR})
 
@@ -74,7 +76,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "chocolate-doom | crispy-doom, freedoom")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "chocolate-doom | crispy-doom | dsda-doom, freedoom")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "dosbox")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The synopsis is the summary above; these lines follow it.

@@ -46,6 +46,11 @@ RAVLO_ARGS = [("-FILE", ["/w/a.wad", "/my wads/b.wad"]), ("-WARP", ["2", "5"]),
               ("-NET", ["2"]), ("-PLAYDEMO", ["DEMO1"]), ("-LOADGAME", ["1"]),
               ("-RECORD", ["RUSH"])]
 DEMO_ON_DISK = "Demo1.LMP"  # what -PLAYDEMO DEMO1 must find in the game directory
+# Debian's free game data, which hold each other's marker lumps (FreeDM also FREEDOOM,
+# Freedoom: Phase 1 also E4M1).
+REAL_IWADS = "/usr/share/games/doom"
+REAL_GAMES = {"freedoom1": "Freedoom: Phase 1", "freedoom2": "Freedoom: Phase 2",
+              "freedm": "FreeDM"}
 
 
 def run(args, env=None, **kw):
@@ -501,6 +506,14 @@ class Identifying(Scratch):
             with self.subTest(game):
                 line = f"{waddir}/{i:02} renamed {game}.dat\n           {iwads.title(game)}, in"
                 self.assertIn(line, shown)
+
+    @unittest.skipUnless(all(os.path.exists(f"{REAL_IWADS}/{name}.wad") for name in REAL_GAMES),
+                         "the Debian packages freedoom and freedm are needed")
+    def test_the_free_games_from_debian_are_told_apart(self):
+        shown = self.listing(REAL_IWADS)
+        for name, title in REAL_GAMES.items():
+            with self.subTest(name):
+                self.assertIn(f"{REAL_IWADS}/{name}.wad\n           {title}, in DOOMWADDIR", shown)
 
     def test_files_that_are_no_iwad_are_passed_over_with_their_reason(self):
         waddir = os.path.join(self.tmp, "waddir")
