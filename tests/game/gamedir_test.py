@@ -507,6 +507,41 @@ class Identifying(Scratch):
                 line = f"{waddir}/{i:02} renamed {game}.dat\n           {iwads.title(game)}, in"
                 self.assertIn(line, shown)
 
+    def test_the_docs_hold_the_rules_the_program_follows(self):
+        """Each row's lumps, as the only ones besides a game's data, make its game: no
+        earlier rule takes them, and the game runs with the row's executable and level."""
+        with open(DOC) as f:
+            block = re.search(r"<!-- ravlo-gamedir rules -->\n(.*?)<!-- end -->", f.read(), re.S)
+        self.assertIsNotNone(block, "docs/source-ports.md has no rules block")
+        rows = [[c.strip() for c in line.strip("|").split("|")]
+                for line in block.group(1).splitlines()[2:]]
+        self.assertEqual([int(row[0]) for row in rows], list(range(1, len(rows) + 1)))
+        self.assertEqual(sorted(row[1] for row in rows),
+                         sorted(title for _, title in iwads.GAMES.values()))
+        program = self.stand_in("dsda-doom")
+        for number, title, exe, lumps, level in rows:
+            needed, _, any_of = lumps.partition("one of")
+            choices = re.findall(r"`(\w+)`", any_of) or [None]
+            for choice in choices:
+                with self.subTest(title=title, choice=choice):
+                    names = re.findall(r"`(\w+)`", needed) + ([choice] if choice else [])
+                    waddir = os.path.join(self.tmp, f"rule{number}{choice}")
+                    path = os.path.join(waddir, "game.wad")
+                    write(path)
+                    with open(path, "wb") as f:
+                        f.write(b"IWAD" + wad.pwad_bytes(
+                            [(n, b"") for n in iwads.GAME_DATA + names])[4:])
+                    game = "DOOM II" if exe == "DOOM2.EXE" else "DOOM"
+                    self.assertIn(f"  {game:8} {path}\n           {title}, in DOOMWADDIR",
+                                  self.listing(waddir))
+                    game_dir = os.path.join(waddir, "g")
+                    option = "--doom2" if exe == "DOOM2.EXE" else "--doom"
+                    result = self.gamedir("--port", program, option, path, game_dir)
+                    self.assertEqual(result.stderr, "")
+                    received, _ = self.run_wrapper(os.path.join(game_dir, exe), ["-RECORD", "R"],
+                                                   DISPLAY=":0")
+                    self.assertEqual(received[2:], ["-complevel", level, "-record", "R"])
+
     @unittest.skipUnless(all(os.path.exists(f"{REAL_IWADS}/{name}.wad") for name in REAL_GAMES),
                          "the Debian packages freedoom and freedm are needed")
     def test_the_free_games_from_debian_are_told_apart(self):
