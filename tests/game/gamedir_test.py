@@ -365,9 +365,22 @@ class GameDirectory(Scratch):
         self.assertIn("no IWAD found for either game", result.stderr)
 
     def test_errors_in_the_command_line(self):
-        for args in ([], ["--port"], ["a", "b"], ["--bogus", "d"], ["--list", "d"]):
+        for args in ([], ["--port"], ["a", "b"], ["--bogus", "d"], ["--list", "d"],
+                     ["--verbose", "d"], ["--list", "--verbose", "d"], ["--switches", "--verbose"],
+                     ["--verbose", "--switches"]):
             with self.subTest(args):
                 self.assertEqual(self.gamedir(*args).returncode, 2)
+        for args in (["--list", "--verbose"], ["--verbose", "--list"], ["--list", "-v"]):
+            with self.subTest(args):
+                result = self.gamedir(*args, env=clean_env(HOME=self.tmp))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn("Looked in:\n", result.stdout)
+        program = self.stand_in("chocolate-doom")
+        result = self.gamedir("--port", program, "--doom2", self.iwads + "/freedoom2.wad",
+                              os.path.join(self.tmp, "two\nlines"))
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("a path with a line break cannot be used", result.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.tmp, "two\nlines")))
         result = self.gamedir("--port", os.path.join(self.tmp, "doom-legacy"), "d")
         self.assertEqual(result.returncode, 1)
         self.assertIn("is not a supported port", result.stderr)

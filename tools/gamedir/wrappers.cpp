@@ -244,6 +244,9 @@ std::string game_wrapper_text(const GameWrapper& wrapper) {
   out += "set -eu\nname=" + wrapper.name + "\nport=" + wrapper.port +
          "\nprogram=" + shell_quote(wrapper.program) + "\niwad=" + shell_quote(wrapper.iwad) +
          "\ncomplevel=" + std::to_string(wrapper.complevel) + "\n";
+  out +=
+      "# A patch beside a WAD goes with $patch_switch; $lump_switch loads the WADs' own\n"
+      "# DEHACKED lumps (none: the port does so by itself).\n";
   out += "patch_switch=" + std::string(patches ? patches->beside : "") +
          "\nlump_switch=" + std::string(patches ? patches->lump : "") + "\n";
   out += kCommon;
