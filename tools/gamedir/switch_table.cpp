@@ -116,7 +116,11 @@ std::string listed(std::string_view ports) {
 
 std::string table_head(std::string_view first_column) {
   std::string out = "| " + std::string(first_column) + " |";
-  for (std::string_view port : kPorts) out += " " + std::string(port) + " |";
+  for (std::string_view port : kPorts) {
+    out += ' ';
+    out += port;
+    out += " |";
+  }
   out += "\n|---|";
   for (std::size_t i = 0; i < std::size(kPorts); ++i) out += "---|";
   return out + "\n";
