@@ -601,8 +601,11 @@ class Identifying(Scratch):
         quiet = self.listing(waddir)
         self.assertIn("  (none found)", quiet)
         self.assertNotIn("truncated", quiet)
+        evil = iwads.write_game_wad(os.path.join(waddir, "two\nlines.wad"), "doom2")
         shown = self.listing(waddir, "--verbose")
         self.assertIn("Passed over:\n", shown)
+        self.assertIn(f"  {evil}\n           a line break in its name, which no wrapper can "
+                      "hold, in DOOMWADDIR\n", shown)
         for name, (_, reason) in cases.items():
             with self.subTest(name):
                 self.assertRegex(shown, f"  {re.escape(waddir)}/{re.escape(name)}\n {{11}}"
@@ -636,6 +639,14 @@ class Identifying(Scratch):
                               result.stdout)
                 self.assertIn(f"DOOM2.EXE: dsda-doom ({port}) with {waddir}/{doom2}\n",
                               result.stdout)
+        os.remove(os.path.join(waddir, "a.wad"))
+        os.remove(os.path.join(waddir, "b.wad"))
+        os.remove(os.path.join(waddir, "c.wad"))
+        shown = self.listing(waddir)
+        self.assertIn("  DOOM     (none found: no DOOM.EXE would be made)\n", shown)
+        for name, game in (("a.wad", "freedoom1"), ("b.wad", "shareware"),
+                           ("c.wad", "registered")):
+            iwads.write_game_wad(os.path.join(waddir, name), game)
         shown = self.listing(waddir)
         self.assertIn("DOOM (registered), in DOOMWADDIR; DOOM.EXE takes it, ahead of "
                       "DOOM (shareware) and Freedoom: Phase 1\n", shown)

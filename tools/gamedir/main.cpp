@@ -228,6 +228,12 @@ void list(bool verbose) {
       }
       std::cout << '\n';
     }
+    if (order.empty() && !search.iwads.empty()) {
+      std::string game(family_name(family));
+      game.resize(8, ' ');
+      std::cout << "  " << game << " (none found: no " << executable_of(family)
+                << " would be made)\n";
+    }
   }
   if (search.iwads.empty()) std::cout << "  (none found)\n";
   if (verbose && !search.skipped.empty()) {

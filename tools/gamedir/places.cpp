@@ -261,6 +261,11 @@ class Searcher {
       struct stat status {};
       if (::stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) continue;
       if (!seen_files_.insert({status.st_dev, status.st_ino}).second) continue;
+      if (name.find('\n') != std::string::npos) {
+        search_.skipped.push_back(
+            {path, origin, "a line break in its name, which no wrapper can hold"});
+        continue;
+      }
       if (is_rerelease_resource(name)) {
         search_.skipped.push_back({path, origin, "a resource WAD of the 2024 re-release"});
         continue;
