@@ -17,8 +17,9 @@ namespace ravlo::app {
 
 struct Outcome {
   int status = 0;
-  std::string error;          // the message of an error that no handler trapped (status 1)
-  std::string farewell = {};  // a line the program leaves on standard error as it ends
+  std::string error;  // the message of an error that no handler trapped (status 1)
+  // A line the program leaves on standard error as it ends.
+  std::string farewell = {};
 };
 
 class App : public forms::Host, public dos::Console {

@@ -63,16 +63,21 @@ wait_for_enter() {
 constexpr std::string_view kGameStart = R"sh(
 set -f
 
-# The file of that name, in the current directory or in the directory the name gives,
-# whatever the case of its name; nothing when there is none.
+# The first of the names given that is a file, in the current directory or in the
+# directory the first name gives, whatever the case of its name; nothing when none is.
 file_in_any_case() {
   case $1 in
-    */*) directory=${1%/*}/ name=${1##*/} ;;
-    *) directory= name=$1 ;;
+    */*) directory=${1%/*}/ ;;
+    *) directory= ;;
   esac
+  wanted=
+  for name in "$@"; do wanted="$wanted${name##*/}/"; done
   set +f
   found=$(for file in "$directory"*; do printf '%s\n' "${file##*/}"; done |
-    NAME=$name awk 'toupper($0) == toupper(ENVIRON["NAME"]) { print; exit }')
+    WANTED=$wanted awk '
+    BEGIN { n = split(toupper(ENVIRON["WANTED"]), names, "/"); for (i = n - 1; i > 0; i--) rank[names[i]] = i }
+    toupper($0) in rank && (best == "" || rank[toupper($0)] < rank[toupper(best)]) { best = $0 }
+    END { if (best != "") print best }')
   set -f
   if [ -n "$found" ] && [ -f "$directory$found" ]; then printf '%s' "$directory$found"; fi
 }
@@ -90,11 +95,7 @@ demo_file() {
 # The DeHackEd patch of a WAD: a ".deh" or else a ".bex" of the same name beside it.
 patch_of_wad() {
   case $1 in
-    *.[Ww][Aa][Dd])
-      found=$(file_in_any_case "${1%.*}.DEH")
-      [ -n "$found" ] || found=$(file_in_any_case "${1%.*}.BEX")
-      printf '%s' "$found"
-      ;;
+    *.[Ww][Aa][Dd]) file_in_any_case "${1%.*}.DEH" "${1%.*}.BEX" ;;
   esac
 }
 
