@@ -710,8 +710,12 @@ class Stores(Scratch):
     def iwad_lines(self, shown):
         """(path, title and origin line) of each IWAD listed."""
         lines = shown.split("IWADs:\n", 1)[1].split("\nLooked in:")[0].splitlines()
-        return [(lines[i].split(None, 1)[1].lstrip("I ").strip(), lines[i + 1].strip())
-                for i in range(0, len(lines) - 1, 2) if lines[i].startswith("  DOOM")]
+        found = []
+        for line, detail in zip(lines, lines[1:]):
+            match = re.match(r"  (DOOM II|DOOM   ) +(/.*)", line)
+            if match:
+                found.append((match.group(2), detail.strip()))
+        return found
 
     def test_steam_libraries_and_the_2024_layout(self):
         steam = os.path.join(self.home, ".local/share/Steam")
@@ -786,6 +790,18 @@ class Stores(Scratch):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn(f"with {common}/{base}/DOOM.WAD\n", result.stdout)
         self.assertIn(f"with {common}/{base}/doom2/DOOM2.WAD\n", result.stdout)
+
+    def test_the_xdg_data_folders(self):
+        data_home = os.path.join(self.tmp, "my data")
+        system = os.path.join(self.tmp, "root")
+        self.env.update(XDG_DATA_HOME=data_home, XDG_DATA_DIRS="/opt/share/:/srv/data")
+        iwads.write_game_wad(os.path.join(data_home, "games/doom/mine.wad"), "doom2")
+        iwads.write_game_wad(os.path.join(system, "opt/share/doom/opt.wad"), "tnt")
+        iwads.write_game_wad(os.path.join(system, "srv/data/games/doom/srv.wad"), "plutonia")
+        iwads.write_game_wad(os.path.join(self.tmp, "srv/data/games/doom/real.wad"), "doom2")
+        self.assertEqual([path for path, _ in self.iwad_lines(self.listing())], [
+            f"{data_home}/games/doom/mine.wad", f"{system}/opt/share/doom/opt.wad",
+            f"{system}/srv/data/games/doom/srv.wad"])
 
     def test_damaged_store_files_are_read_as_far_as_they_go(self):
         steam = os.path.join(self.home, ".local/share/Steam")
