@@ -153,13 +153,30 @@ Listing list_executable(forms::Registry& registry, std::string_view executable) 
   return result;
 }
 
-// Says what is wrong over the bare desktop, clears the screen and ends.
+// Says what is wrong over the bare desktop, clears the screen and ends, leaving `farewell`
+// on standard error.
 [[noreturn]] void give_up(forms::Registry& registry, const std::string& message,
-                          std::string_view title) {
+                          std::string_view title, std::string farewell = {}) {
   registry.beep();
   registry.message_box(message, forms::Buttons::kOk, title);
   registry.interpreter().run("CLS");
+  if (Session* session = session_of(registry); session && !farewell.empty()) {
+    session->notes.push_back(std::move(farewell));
+  }
   registry.end_program(0);
+}
+
+// How to make a game directory, where ravlo-gamedir is installed beside this program.
+std::string gamedir_hint(std::string_view executable) {
+  char self[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self);
+  const std::string program(self, length > 0 ? static_cast<std::size_t>(length) : 0);
+  const std::size_t slash = program.rfind('/');
+  if (slash == std::string::npos || length >= static_cast<ssize_t>(sizeof self)) return {};
+  if (::access((program.substr(0, slash) + "/ravlo-gamedir").c_str(), X_OK) != 0) return {};
+  return "no " + std::string(executable) +
+         " here; ravlo-gamedir DIR makes a game directory DIR for an installed source port "
+         "(see ravlo-gamedir(1))";
 }
 
 void choose_game(Form& self, const Game& game) {
@@ -178,7 +195,7 @@ void choose_game(Form& self, const Game& game) {
   if (!listing.problem.empty()) give_up(registry, listing.problem, game.title);
   if (listing.text != game.executable) {
     give_up(registry, "! " + std::string(game.executable) + " not found in current directory !",
-            game.title);
+            game.title, gamedir_hint(game.executable));
   }
   self.other("ADDFILE")["File1"].set_pattern("*.WAD");
   main.show();

@@ -23,10 +23,11 @@ function(ravlo_install_manual page)
   ravlo_gzip(${page} ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
 
-install(TARGETS ravlo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# ravlo-gamedir makes a game directory for an installed source port.
+install(TARGETS ravlo ravlo-gamedir RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 ravlo_install_manual(docs/ravlo.1)
-# Makes a game directory for an installed source port.
-install(PROGRAMS tools/ravlo-gamedir DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The example COMSPEC that runs the original DOS games in DOSBox, as the manual names it.
+install(PROGRAMS scripts/dosbox-interpreter DESTINATION ${CMAKE_INSTALL_DATADIR}/ravlo)
 ravlo_install_manual(docs/ravlo-gamedir.1)
 # bash completion for both commands, where bash-completion loads it on demand: its
 # completionsdir (pkg-config) when that lies under the install prefix, as for /usr, else the
@@ -68,7 +69,7 @@ set(RAVLO_LICENSE_BODY " ${RAVLO_LICENSE_BODY}")
 configure_file(packaging/copyright.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The changelog's newest entry, the manuals' headers and ravlo-gamedir name the release
+# The changelog's newest entry and the manuals' headers name the release
 # being built. ravlo_check_release(FILE PATTERN HOW...): the line of FILE that file(STRINGS)
 # gives with HOW begins as PATTERN says.
 function(ravlo_check_release file pattern)
@@ -81,7 +82,6 @@ set(manual_head "\\.TH .* \"Ravlo ${RAVLO_RELEASE}\"")
 ravlo_check_release(packaging/changelog "ravlo \\(${RAVLO_RELEASE}\\) " LIMIT_COUNT 1)
 ravlo_check_release(docs/ravlo.1 "${manual_head}" LIMIT_COUNT 1)
 ravlo_check_release(docs/ravlo-gamedir.1 "${manual_head}" LIMIT_COUNT 1)
-ravlo_check_release(tools/ravlo-gamedir "version=${RAVLO_RELEASE}$" REGEX "^version=")
 
 set(CPACK_PACKAGE_NAME ravlo)
 set(CPACK_PACKAGE_VERSION ${RAVLO_RELEASE})
@@ -93,7 +93,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "chocolate-doom | crispy-doom, freedoom")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "chocolate-doom | crispy-doom | dsda-doom, freedoom")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "dosbox")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The synopsis is the summary above; these lines follow it.

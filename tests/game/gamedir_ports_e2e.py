@@ -5,7 +5,8 @@ made with the Freedoom IWADs; DOOM.EXE is given Ravlo's exact words for a WAD, a
 skill, fast monsters, turbo 150, two network players and a demo to record, and DOOM2.EXE
 those for a DOOM II map. What the port itself reports must match: its start-up lines,
 and the header of the demo it records (skill, episode, map, fast monsters and the
-players present). Where the wrapper translates -NET into hosting a game, a second copy
+players present). A WAD with a DeHackEd patch beside it, and one holding a DEHACKED
+lump, must each change what the port reports. Where the wrapper translates -NET into hosting a game, a second copy
 of the port joins it, so that the game starts.
 
 Every run of a port is bounded: Chocolate Doom ends the recording before its first tic
@@ -30,7 +31,8 @@ ROOT = os.path.join(HERE, "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "scripts"))
 import wad  # noqa: E402
 
-GAMEDIR = os.path.join(ROOT, "tools", "ravlo-gamedir")
+# The built program: CTest names it; run by hand, the one of the default build.
+GAMEDIR = os.environ.get("RAVLO_GAMEDIR") or os.path.join(ROOT, "build", "ravlo-gamedir")
 IWADS = "/usr/share/games/doom"
 SKIP = 77
 SECONDS = 60
@@ -56,6 +58,31 @@ PORTS = {
                       players=(1, 0, 0, 0), doom=["\n adding {wad}\n"]),
 }
 HOSTS_NET_GAMES = ("chocolate-doom", "crispy-doom")
+
+# DeHackEd patches, and how each port shows that it applied one: Chocolate Doom and Crispy
+# Doom print a start-up line that the patch rewrites; dsda-doom writes what the patch
+# changed to the file -dehout names (a level renamed).
+# The texts replaced hold their line break; a Text replacement keeps the length.
+INIT_TEXT = "M_Init: Init miscellaneous info.\n"
+PATCHED_INIT = "M_Init: Ravlo patch was loaded..\n"
+TEXT_PATCH = f"""Patch File for DeHackEd v3.0
+Doom version = 21
+Patch format = 6
+
+Text {len(INIT_TEXT)} {len(PATCHED_INIT)}
+{INIT_TEXT}{PATCHED_INIT}"""
+LEVEL_PATCH = """Patch File for DeHackEd v3.0
+Doom version = 21
+Patch format = 6
+
+[STRINGS]
+HUSTR_E1M1 = E1M1: Ravlo Patched Hangar
+"""
+PATCHES = {
+    "chocolate-doom": (TEXT_PATCH, None, "\n" + PATCHED_INIT),
+    "crispy-doom": (TEXT_PATCH, None, "\n" + PATCHED_INIT),
+    "dsda-doom": (LEVEL_PATCH, "dehout.txt", "HUSTR_E1M1 => 'E1M1: Ravlo Patched Hangar'"),
+}
 
 
 def skip(reason):
@@ -122,11 +149,11 @@ def env_for(home):
     return env
 
 
-def play(port, program, game_dir, exe, ravlo_words, tmp, name):
-    """Runs a wrapper with Ravlo's words and the test's own; its output and the header of
-    the demo it recorded."""
+def play(port, program, game_dir, exe, ravlo_words, tmp, name, more=()):
+    """Runs a wrapper with Ravlo's words and the test's own (`more` and those of the port's
+    way of ending); its output and the header of the demo it recorded."""
     how = PORTS[port]
-    extra = []
+    extra = list(more)
     if port in HOSTS_NET_GAMES:
         extra = ["-nogui", "-extraconfig", os.path.join(tmp, "extra.cfg")]
     if how["maxdemo"]:
@@ -235,6 +262,33 @@ def check(port, program, tmp):
     for text in [f"\n adding {IWADS}/freedoom2.wad\n", *how.get("doom2", [])]:
         if text not in output:
             failures.append(f"DOOM2.EXE: the port did not say {text!r}\n{output}")
+    return failures + check_patches(port, program, game_dir, tmp)
+
+
+def check_patches(port, program, game_dir, tmp):
+    """A WAD with a patch of the same name beside it (the names in other cases), and a WAD
+    holding its patch as a DEHACKED lump: the port must report the patch's change."""
+    patch, report_file, changed = PATCHES[port]
+    wads = os.path.join(tmp, "patched wads")
+    os.mkdir(wads)
+    beside = os.path.join(wads, "Mod.wad")
+    wad.write_pwad(beside, [("RAVLOTXT", b"a WAD whose patch lies beside it")])
+    with open(os.path.join(wads, "MOD.DEH"), "w") as f:
+        f.write(patch)
+    lumped = os.path.join(wads, "LUMPED.WAD")
+    wad.write_pwad(lumped, [("DEHACKED", patch.encode())])
+    failures = []
+    for name, path in (("beside", beside), ("lump", lumped)):
+        report = os.path.join(tmp, f"{name}-{report_file}")
+        more = ["-dehout", report] if report_file else []
+        output = play(port, program, game_dir, "DOOM.EXE", ["-FILE", path, "-RECORD", name],
+                      tmp, "patch-" + name, more)
+        said = output
+        if report_file:
+            said = open(report, errors="replace").read() if os.path.exists(report) else ""
+        if changed not in said:
+            failures.append(f"DOOM.EXE -FILE {path}: the patch's {changed!r} is not in what "
+                            f"{port} reported\nits output:\n{output}")
     return failures
 
 

@@ -8,19 +8,25 @@ port what the table says. A file it did not make is never replaced.
 Run: python3 gamedir_test.py
 """
 
+import json
 import os
 import pty
 import re
 import select
 import shutil
+import struct
 import subprocess
 import tempfile
 import time
 import unittest
 
+import iwads
+import wad
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..")
-GAMEDIR = os.path.join(ROOT, "tools", "ravlo-gamedir")
+# The built program: CTest names it; run by hand, the one of the default build.
+GAMEDIR = os.environ.get("RAVLO_GAMEDIR") or os.path.join(ROOT, "build", "ravlo-gamedir")
 DOC = os.path.join(ROOT, "docs", "source-ports.md")
 PORTS = ["chocolate-doom", "crispy-doom", "dsda-doom"]
 SETUPS = {"chocolate-doom": "chocolate-setup", "crispy-doom": "crispy-setup"}
@@ -40,6 +46,11 @@ RAVLO_ARGS = [("-FILE", ["/w/a.wad", "/my wads/b.wad"]), ("-WARP", ["2", "5"]),
               ("-NET", ["2"]), ("-PLAYDEMO", ["DEMO1"]), ("-LOADGAME", ["1"]),
               ("-RECORD", ["RUSH"])]
 DEMO_ON_DISK = "Demo1.LMP"  # what -PLAYDEMO DEMO1 must find in the game directory
+# Debian's free game data, which hold each other's marker lumps (FreeDM also FREEDOOM,
+# Freedoom: Phase 1 also E4M1).
+REAL_IWADS = "/usr/share/games/doom"
+REAL_GAMES = {"freedoom1": "Freedoom: Phase 1", "freedoom2": "Freedoom: Phase 2",
+              "freedm": "FreeDM"}
 
 
 def run(args, env=None, **kw):
@@ -50,7 +61,7 @@ def run(args, env=None, **kw):
 def clean_env(**extra):
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "DOOMWADDIR",
-                        "DOOMWADPATH")}
+                        "DOOMWADPATH", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME")}
     env.update(extra)
     return env
 
@@ -92,8 +103,8 @@ class Scratch(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.tmp)
         self.bin = os.path.join(self.tmp, "bin")
         self.iwads = os.path.join(self.tmp, "iwads")
-        for name in ("freedoom1.wad", "freedoom2.wad"):
-            write(os.path.join(self.iwads, name), "IWAD")
+        for name in ("freedoom1", "freedoom2"):
+            iwads.write_game_wad(os.path.join(self.iwads, name + ".wad"), name)
 
     def stand_in(self, name, directory=None):
         path = os.path.join(directory or self.bin, name)
@@ -354,9 +365,22 @@ class GameDirectory(Scratch):
         self.assertIn("no IWAD found for either game", result.stderr)
 
     def test_errors_in_the_command_line(self):
-        for args in ([], ["--port"], ["a", "b"], ["--bogus", "d"], ["--list", "d"]):
+        for args in ([], ["--port"], ["a", "b"], ["--bogus", "d"], ["--list", "d"],
+                     ["--verbose", "d"], ["--list", "--verbose", "d"], ["--switches", "--verbose"],
+                     ["--verbose", "--switches"]):
             with self.subTest(args):
                 self.assertEqual(self.gamedir(*args).returncode, 2)
+        for args in (["--list", "--verbose"], ["--verbose", "--list"], ["--list", "-v"]):
+            with self.subTest(args):
+                result = self.gamedir(*args, env=clean_env(HOME=self.tmp))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn("Looked in:\n", result.stdout)
+        program = self.stand_in("chocolate-doom")
+        result = self.gamedir("--port", program, "--doom2", self.iwads + "/freedoom2.wad",
+                              os.path.join(self.tmp, "two\nlines"))
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("a path with a line break cannot be used", result.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.tmp, "two\nlines")))
         result = self.gamedir("--port", os.path.join(self.tmp, "doom-legacy"), "d")
         self.assertEqual(result.returncode, 1)
         self.assertIn("is not a supported port", result.stderr)
@@ -389,14 +413,18 @@ class Finding(Scratch):
         self.stand_in("chocolate-doom", os.path.join(root, "usr/local/games"))
         self.stand_in("doom-legacy", os.path.join(root, "usr/games"))  # not supported
         write(os.path.join(root, "usr/games/crispy-doom"), "not executable")
-        iwads = [("DOOM", "waddir/DOOM.WAD"), ("DOOM", "p2/doom1.wad"),
-                 ("DOOM", "home/.local/share/games/doom/freedoom1.wad"),
-                 ("DOOM II", "root/usr/share/games/doom/doom2.wad"),
-                 ("DOOM II", "p1/tnt.wad"), ("DOOM II", "root/usr/share/doom/freedoom2.wad"),
-                 ("DOOM II", "root/usr/local/share/games/doom/Freedoom2.wad")]
-        for _, path in iwads:
-            write(os.path.join(self.tmp, path), "IWAD")
-        write(os.path.join(self.tmp, "waddir/heretic.wad"), "IWAD")
+        found = [("ultimate", "waddir/DOOM.WAD"), ("shareware", "p2/doom1.wad"),
+                 ("freedoom1", "home/.local/share/games/doom/freedoom1.wad"),
+                 ("doom2", "root/usr/share/games/doom/doom2.wad"),
+                 ("tnt", "p1/tnt.wad"), ("freedoom2", "root/usr/share/doom/freedoom2.wad"),
+                 ("freedoom2", "root/usr/local/share/games/doom/Freedoom2.wad")]
+        for game, path in found:
+            iwads.write_game_wad(os.path.join(self.tmp, path), game)
+        # Heretic's data: a game's palette and levels, but no status bar of DOOM's.
+        write(os.path.join(self.tmp, "waddir/heretic.wad"))
+        with open(os.path.join(self.tmp, "waddir/heretic.wad"), "wb") as f:
+            f.write(b"IWAD" + wad.pwad_bytes([(n, b"") for n in ("PLAYPAL", "COLORMAP", "PNAMES",
+                                                                 "TEXTURE1", "E1M1")])[4:])
         result = self.gamedir("--list", env=env)
         self.assertEqual(result.returncode, 0, result.stderr)
         t = self.tmp
@@ -407,19 +435,45 @@ class Finding(Scratch):
             f"  dsda-doom       {root}/usr/games/dsda-doom",
             "IWADs:",
             f"  DOOM     {t}/waddir/DOOM.WAD",
+            "           The Ultimate DOOM, in DOOMWADDIR; DOOM.EXE takes it, ahead of "
+            "DOOM (shareware) and Freedoom: Phase 1",
             f"  DOOM     {t}/p2/doom1.wad",
+            "           DOOM (shareware), in DOOMWADPATH",
             f"  DOOM     {t}/home/.local/share/games/doom/freedoom1.wad",
+            "           Freedoom: Phase 1, in your data folder",
             f"  DOOM II  {t}/root/usr/share/games/doom/doom2.wad",
+            "           DOOM II, in the system's folders; DOOM2.EXE takes it, ahead of "
+            "TNT: Evilution and Freedoom: Phase 2",
             f"  DOOM II  {t}/p1/tnt.wad",
+            "           TNT: Evilution, in DOOMWADPATH",
             f"  DOOM II  {t}/root/usr/local/share/games/doom/Freedoom2.wad",
+            "           Freedoom: Phase 2, in the system's folders",
             f"  DOOM II  {t}/root/usr/share/doom/freedoom2.wad",
+            "           Freedoom: Phase 2, in the system's folders",
         ])
 
     def test_list_of_an_empty_system(self):
         _, _, env = self.scratch_env()
         result = self.gamedir("--list", env=env)
-        self.assertEqual(result.stdout, "Source ports:\n  (none of chocolate-doom crispy-doom "
+        head, looked = result.stdout.split("Looked in:\n")
+        self.assertEqual(head, "Source ports:\n  (none of chocolate-doom crispy-doom "
                          "dsda-doom found)\nIWADs:\n  (none found)\n")
+        # Every place it looked in, each once, the ones that are not there said so.
+        t, looked = self.tmp, looked.splitlines()
+        self.assertEqual(len(looked), len(set(looked)))
+        for line in (f"  {t}/waddir (DOOMWADDIR, not there)", f"  {t}/p2 (DOOMWADPATH, not there)",
+                     f"  {t}/home/.local/share/games/doom (your data folder, not there)",
+                     f"  {t}/root/usr/share/games/doom (the system's folders, not there)",
+                     f"  {t}/root/usr/local/share/doom (the system's folders, not there)",
+                     f"  {t}/home/.local/share/Steam (Steam, not there)",
+                     f"  {t}/home/.steam/steam (Steam, not there)",
+                     f"  {t}/home/.var/app/com.valvesoftware.Steam/.local/share/Steam "
+                     "(Steam (Flatpak), not there)",
+                     f"  {t}/home/snap/steam/common/.local/share/Steam (Steam (Snap), not there)",
+                     f"  {t}/home/.config/heroic/gog_store/installed.json "
+                     "(GOG (Heroic), not there)",
+                     f"  {t}/home/GOG Games (GOG Games, not there)"):
+            self.assertIn(line, looked)
         result = self.gamedir(os.path.join(self.tmp, "g"), env=env)
         self.assertEqual(result.returncode, 1)
         self.assertIn("no supported source port found", result.stderr)
@@ -428,9 +482,10 @@ class Finding(Scratch):
         root, home, env = self.scratch_env()
         self.stand_in("dsda-doom")
         crispy = self.stand_in("crispy-doom", os.path.join(root, "usr/games"))
-        write(os.path.join(home, ".local/share/games/doom/freedoom1.wad"), "IWAD")
-        write(os.path.join(self.tmp, "p2/DOOM.WAD"), "IWAD")
-        write(os.path.join(root, "usr/share/doom/freedoom2.wad"), "IWAD")
+        iwads.write_game_wad(os.path.join(home, ".local/share/games/doom/freedoom1.wad"),
+                             "freedoom1")
+        iwads.write_game_wad(os.path.join(self.tmp, "p2/DOOM.WAD"), "registered")
+        iwads.write_game_wad(os.path.join(root, "usr/share/doom/freedoom2.wad"), "freedoom2")
         game_dir = os.path.join(self.tmp, "g")
         result = self.gamedir(game_dir, env=env)
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -441,6 +496,385 @@ class Finding(Scratch):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn(f"DOOM.EXE: dsda-doom ({self.bin}/dsda-doom) with "
                       f"{home}/.local/share/games/doom/freedoom1.wad", result.stdout)
+
+
+class Identifying(Scratch):
+    """What a file is comes from its lumps: its name and header kind decide nothing."""
+
+    def listing(self, waddir, *extra):
+        env = clean_env(HOME=os.path.join(self.tmp, "home"), RAVLO_GAMEDIR_ROOT=self.tmp,
+                        DOOMWADDIR=waddir, PATH=os.path.dirname(shutil.which("awk")))
+        result = self.gamedir("--list", *extra, env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout
+
+    def test_every_game_is_named_by_its_lumps_whatever_its_file_is_called(self):
+        waddir = os.path.join(self.tmp, "waddir")
+        for i, game in enumerate(iwads.GAMES):
+            # Names that would say otherwise, and some with a PWAD header.
+            path = os.path.join(waddir, f"{i:02} renamed {game}.dat")
+            iwads.write_game_wad(path, game, kind="PWAD" if i % 2 else "IWAD")
+        shown = self.listing(waddir)
+        for i, game in enumerate(iwads.GAMES):
+            with self.subTest(game):
+                line = f"{waddir}/{i:02} renamed {game}.dat\n           {iwads.title(game)}, in"
+                self.assertIn(line, shown)
+
+    def test_the_docs_hold_the_rules_the_program_follows(self):
+        """Each row's lumps, as the only ones besides a game's data, make its game: no
+        earlier rule takes them, and the game runs with the row's executable and level."""
+        with open(DOC) as f:
+            block = re.search(r"<!-- ravlo-gamedir rules -->\n(.*?)<!-- end -->", f.read(), re.S)
+        self.assertIsNotNone(block, "docs/source-ports.md has no rules block")
+        rows = [[c.strip() for c in line.strip("|").split("|")]
+                for line in block.group(1).splitlines()[2:]]
+        self.assertEqual([int(row[0]) for row in rows], list(range(1, len(rows) + 1)))
+        self.assertEqual(sorted(row[1] for row in rows),
+                         sorted(title for _, title in iwads.GAMES.values()))
+        program = self.stand_in("dsda-doom")
+        for number, title, exe, lumps, level in rows:
+            needed, _, any_of = lumps.partition("one of")
+            choices = re.findall(r"`(\w+)`", any_of) or [None]
+            for choice in choices:
+                with self.subTest(title=title, choice=choice):
+                    names = re.findall(r"`(\w+)`", needed) + ([choice] if choice else [])
+                    waddir = os.path.join(self.tmp, f"rule{number}{choice}")
+                    path = os.path.join(waddir, "game.wad")
+                    write(path)
+                    with open(path, "wb") as f:
+                        f.write(b"IWAD" + wad.pwad_bytes(
+                            [(n, b"") for n in iwads.GAME_DATA + names])[4:])
+                    game = "DOOM II" if exe == "DOOM2.EXE" else "DOOM"
+                    self.assertIn(f"  {game:8} {path}\n           {title}, in DOOMWADDIR",
+                                  self.listing(waddir))
+                    game_dir = os.path.join(waddir, "g")
+                    option = "--doom2" if exe == "DOOM2.EXE" else "--doom"
+                    result = self.gamedir("--port", program, option, path, game_dir)
+                    self.assertEqual(result.stderr, "")
+                    received, _ = self.run_wrapper(os.path.join(game_dir, exe), ["-RECORD", "R"],
+                                                   DISPLAY=":0")
+                    self.assertEqual(received[2:], ["-complevel", level, "-record", "R"])
+
+    @unittest.skipUnless(all(os.path.exists(f"{REAL_IWADS}/{name}.wad") for name in REAL_GAMES),
+                         "the Debian packages freedoom and freedm are needed")
+    def test_the_free_games_from_debian_are_told_apart(self):
+        shown = self.listing(REAL_IWADS)
+        for name, title in REAL_GAMES.items():
+            with self.subTest(name):
+                self.assertIn(f"{REAL_IWADS}/{name}.wad\n           {title}, in DOOMWADDIR", shown)
+
+    def test_files_that_are_no_iwad_are_passed_over_with_their_reason(self):
+        waddir = os.path.join(self.tmp, "waddir")
+        good = iwads.game_wad_bytes("doom2")
+        count, offset = struct.unpack_from("<ii", good, 4)
+        cases = {
+            "doom2.wad": (wad.pwad_bytes([("MAP01", b"a tribute's level")]),
+                          "a PWAD of no game of DOOM or DOOM II (it has no PLAYPAL lump)"),
+            "short.wad": (b"IWA", "truncated: shorter than a WAD header"),
+            "readme.wad": (b"This is not a WAD at all.\n", "not a WAD"),
+            "cut.wad": (good[:-1], "truncated: its directory runs past the end of the file"),
+            "far.wad": (good[:8] + struct.pack("<i", len(good) + 1) + good[12:],
+                        "its directory lies outside the file"),
+            "negative.wad": (good[:4] + struct.pack("<i", -1) + good[8:],
+                             "its directory lies outside the file"),
+            "lump.wad": (good[:offset + 4] + struct.pack("<i", 1 << 30) + good[offset + 8:],
+                         "truncated: lump 1 lies outside the file"),
+            "huge.wad": (good[:4] + struct.pack("<i", 1 << 30) + good[8:],
+                         "more than any game's"),
+            "heretic.wad": (b"IWAD" + wad.pwad_bytes(
+                [(n, b"") for n in ("PLAYPAL", "COLORMAP", "PNAMES", "TEXTURE1", "E1M1")])[4:],
+                "it has no STBAR lump"),
+            "nolevel.wad": (b"IWAD" + wad.pwad_bytes(
+                [(n, b"") for n in iwads.GAME_DATA])[4:], "no E1M1 or MAP01 lump"),
+            "id1.wad": (good, "a resource WAD of the 2024 re-release"),
+            "empty.wad": (b"", "truncated: shorter than a WAD header"),
+        }
+        for name, (blob, _) in cases.items():
+            write(os.path.join(waddir, name))
+            with open(os.path.join(waddir, name), "wb") as f:
+                f.write(blob)
+        os.mkfifo(os.path.join(waddir, "pipe.wad"))  # must not hang the search
+        if os.geteuid() != 0:  # root reads it all the same
+            unreadable = os.path.join(waddir, "locked.wad")
+            iwads.write_game_wad(unreadable, "doom2")
+            os.chmod(unreadable, 0)
+        quiet = self.listing(waddir)
+        self.assertIn("  (none found)", quiet)
+        self.assertNotIn("truncated", quiet)
+        evil = iwads.write_game_wad(os.path.join(waddir, "two\nlines.wad"), "doom2")
+        shown = self.listing(waddir, "--verbose")
+        self.assertIn("Passed over:\n", shown)
+        self.assertIn(f"  {evil}\n           a line break in its name, which no wrapper can "
+                      "hold, in DOOMWADDIR\n", shown)
+        for name, (_, reason) in cases.items():
+            with self.subTest(name):
+                self.assertRegex(shown, f"  {re.escape(waddir)}/{re.escape(name)}\n {{11}}"
+                                 f"[^\n]*{re.escape(reason)}[^\n]*, in DOOMWADDIR\n")
+        self.assertIn(f"{waddir}/pipe.wad\n           not a regular file", shown)
+        if os.geteuid() != 0:  # root reads it all the same
+            self.assertIn(f"{waddir}/locked.wad\n           cannot be opened", shown)
+        self.assertIn("Looked in:\n", shown)
+
+    def test_the_order_of_preference_chooses_and_a_game_name_chooses_too(self):
+        waddir = os.path.join(self.tmp, "waddir")
+        for name, game in (("a.wad", "freedoom1"), ("b.wad", "shareware"), ("c.wad", "registered"),
+                           ("d.wad", "freedm"), ("e.wad", "freedoom2"), ("f.wad", "plutonia"),
+                           ("g.wad", "tnt"), ("h.wad", "doom2-rerelease"), ("i.wad", "doom2"),
+                           ("j.wad", "doom2")):
+            iwads.write_game_wad(os.path.join(waddir, name), game)
+        env = clean_env(HOME=os.path.join(self.tmp, "home"), RAVLO_GAMEDIR_ROOT=self.tmp,
+                        DOOMWADDIR=waddir)
+        port = self.stand_in("dsda-doom")
+        cases = [([], "c.wad", "i.wad"),
+                 (["--doom", "shareware", "--doom2", "tnt"], "b.wad", "g.wad"),
+                 (["--doom", "FREEDOOM1", "--doom2", "freedm"], "a.wad", "d.wad"),
+                 (["--doom2", "plutonia"], "c.wad", "f.wad"),
+                 (["--doom2", "H.WAD"], "c.wad", "h.wad")]
+        for options, doom, doom2 in cases:
+            with self.subTest(options):
+                game_dir = os.path.join(self.tmp, "g")
+                result = self.gamedir("--port", port, *options, game_dir, env=env)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn(f"DOOM.EXE: dsda-doom ({port}) with {waddir}/{doom}\n",
+                              result.stdout)
+                self.assertIn(f"DOOM2.EXE: dsda-doom ({port}) with {waddir}/{doom2}\n",
+                              result.stdout)
+        os.remove(os.path.join(waddir, "a.wad"))
+        os.remove(os.path.join(waddir, "b.wad"))
+        os.remove(os.path.join(waddir, "c.wad"))
+        shown = self.listing(waddir)
+        self.assertIn("  DOOM     (none found: no DOOM.EXE would be made)\n", shown)
+        for name, game in (("a.wad", "freedoom1"), ("b.wad", "shareware"),
+                           ("c.wad", "registered")):
+            iwads.write_game_wad(os.path.join(waddir, name), game)
+        shown = self.listing(waddir)
+        self.assertIn("DOOM (registered), in DOOMWADDIR; DOOM.EXE takes it, ahead of "
+                      "DOOM (shareware) and Freedoom: Phase 1\n", shown)
+        self.assertIn("DOOM II, in DOOMWADDIR; DOOM2.EXE takes it, ahead of DOOM II "
+                      "(re-release), TNT: Evilution, The Plutonia Experiment, Freedoom: Phase 2 "
+                      "and FreeDM; the first found of its 2 copies\n", shown)
+        for choice in (["--doom", "tnt"], ["--doom2", "nosuch"]):
+            with self.subTest(choice):
+                result = self.gamedir("--port", port, *choice, os.path.join(self.tmp, "g"),
+                                      env=env)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(f"no IWAD named {choice[1]} found", result.stderr)
+
+    def test_an_identified_iwad_gives_the_compatibility_level_whatever_its_name(self):
+        program = self.stand_in("dsda-doom")
+        for game, option, level in (("tnt", "--doom2", "4"), ("plutonia", "--doom2", "4"),
+                                    ("doom2", "--doom2", "2"), ("ultimate", "--doom", "3"),
+                                    ("registered", "--doom", "2")):
+            with self.subTest(game):
+                path = iwads.write_game_wad(os.path.join(self.iwads, f"my {game}.wad"), game)
+                game_dir = os.path.join(self.tmp, game)
+                result = self.gamedir("--port", program, option, path, game_dir)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, "")
+                exe = "DOOM2.EXE" if option == "--doom2" else "DOOM.EXE"
+                received, _ = self.run_wrapper(os.path.join(game_dir, exe), ["-RECORD", "R"],
+                                               DISPLAY=":0")
+                self.assertEqual(received[2:], ["-complevel", level, "-record", "R"])
+
+    def test_a_path_to_a_file_of_the_other_game_or_of_none_is_taken_with_a_warning(self):
+        program = self.stand_in("chocolate-doom")
+        doom2 = iwads.write_game_wad(os.path.join(self.iwads, "doom2.wad"), "doom2")
+        text = os.path.join(self.iwads, "notes.txt")
+        write(text, "not a WAD")
+        result = self.gamedir("--port", program, "--doom", doom2, "--doom2", text,
+                              os.path.join(self.tmp, "g"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(f"warning: {doom2} is DOOM II, an IWAD of DOOM II; DOOM.EXE uses it as "
+                      "asked", result.stderr)
+        self.assertIn(f"warning: {text} is not an IWAD of DOOM or DOOM II (not a WAD",
+                      result.stderr)
+
+
+class Stores(Scratch):
+    """Steam, GOG by Heroic and by hand, in a scratch HOME."""
+
+    def setUp(self):
+        super().setUp()
+        self.home = os.path.join(self.tmp, "home")
+        self.env = clean_env(HOME=self.home, RAVLO_GAMEDIR_ROOT=os.path.join(self.tmp, "root"),
+                             PATH=os.path.dirname(shutil.which("awk")))
+
+    def at_home(self, path, game):
+        return iwads.write_game_wad(os.path.join(self.home, path), game)
+
+    def listing(self, *extra):
+        result = self.gamedir("--list", *extra, env=self.env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout
+
+    def iwad_lines(self, shown):
+        """(path, title and origin line) of each IWAD listed."""
+        lines = shown.split("IWADs:\n", 1)[1].split("\nLooked in:")[0].splitlines()
+        found = []
+        for line, detail in zip(lines, lines[1:]):
+            match = re.match(r"  (DOOM II|DOOM   ) +(/.*)", line)
+            if match:
+                found.append((match.group(2), detail.strip()))
+        return found
+
+    def test_steam_libraries_and_the_2024_layout(self):
+        steam = os.path.join(self.home, ".local/share/Steam")
+        os.makedirs(os.path.join(self.home, ".steam"))
+        os.makedirs(steam)
+        os.symlink(steam, os.path.join(self.home, ".steam/steam"))  # the same, looked at once
+        # A second library at a hostile path, written with the VDF's escapes.
+        library = os.path.join(self.tmp, 'games "quoted" \\ back')
+        vdf_path = library.replace("\\", "\\\\").replace('"', '\\"')
+        write(os.path.join(steam, "steamapps/libraryfolders.vdf"), f"""\
+"libraryfolders"
+{{
+\t// the installation's own library
+\t"0"
+\t{{
+\t\t"path"\t\t"{steam}"
+\t\t"label"\t\t""
+\t\t"apps" {{ "2280" "123" }}
+\t}}
+\t"1"
+\t{{
+\t\t"path"\t\t"{vdf_path}"
+\t}}
+}}
+""")
+        common = os.path.join(library, "steamapps/common")
+        rerelease = "Ultimate Doom/rerelease"
+        base = "Ultimate Doom/base"
+        for path, game in ((f"{rerelease}/DOOM.WAD", "doom-rerelease"),
+                           (f"{rerelease}/DOOM2.WAD", "doom2-rerelease"),
+                           (f"{base}/DOOM.WAD", "ultimate"), (f"{base}/doom2/DOOM2.WAD", "doom2"),
+                           (f"{base}/tnt/TNT.WAD", "tnt"), (f"{base}/plutonia/PLUTONIA.WAD",
+                                                            "plutonia")):
+            iwads.write_game_wad(os.path.join(common, path), game)
+        for resource in ("id1.wad", "ID1-RES.WAD", "id24res.wad", "extras.wad"):
+            iwads.write_game_wad(os.path.join(common, rerelease, resource), "doom2")
+        # The older layout in the installation's own library, names in other cases.
+        self.at_home(".local/share/Steam/steamapps/common/FINAL DOOM/BASE/Plutonia.wad",
+                     "plutonia")
+        # Flatpak's and Snap's Steam.
+        self.at_home(".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common/"
+                     "Doom 2/base/DOOM2.WAD", "doom2")
+        self.at_home("snap/steam/common/.local/share/Steam/steamapps/common/Ultimate Doom/"
+                     "base/DOOM.WAD", "registered")
+
+        shown = self.listing("--verbose")
+        flatpak = os.path.join(self.home, ".var/app/com.valvesoftware.Steam/.local/share/Steam")
+        snap = os.path.join(self.home, "snap/steam/common/.local/share/Steam")
+        self.assertEqual(self.iwad_lines(shown), [
+            (f"{common}/{base}/DOOM.WAD", "The Ultimate DOOM, in Steam; DOOM.EXE takes it, "
+             "ahead of DOOM (registered) and DOOM (re-release)"),
+            (f"{snap}/steamapps/common/Ultimate Doom/base/DOOM.WAD", "DOOM (registered), in "
+             "Steam (Snap)"),
+            (f"{common}/{rerelease}/DOOM.WAD", "DOOM (re-release), in Steam"),
+            (f"{common}/{base}/doom2/DOOM2.WAD", "DOOM II, in Steam; DOOM2.EXE takes it, ahead "
+             "of DOOM II (re-release), TNT: Evilution and The Plutonia Experiment; the first "
+             "found of its 2 copies"),
+            (f"{flatpak}/steamapps/common/Doom 2/base/DOOM2.WAD", "DOOM II, in Steam (Flatpak)"),
+            (f"{common}/{rerelease}/DOOM2.WAD", "DOOM II (re-release), in Steam"),
+            (f"{common}/{base}/tnt/TNT.WAD", "TNT: Evilution, in Steam"),
+            (f"{steam}/steamapps/common/FINAL DOOM/BASE/Plutonia.wad",
+             "The Plutonia Experiment, in Steam"),
+            (f"{common}/{base}/plutonia/PLUTONIA.WAD", "The Plutonia Experiment, in Steam"),
+        ])
+        for resource in ("id1.wad", "ID1-RES.WAD", "id24res.wad", "extras.wad"):
+            self.assertIn(f"  {common}/{rerelease}/{resource}\n           a resource WAD of "
+                          "the 2024 re-release, in Steam\n", shown)
+        game_dir = os.path.join(self.tmp, "g")
+        self.stand_in("crispy-doom")
+        result = self.gamedir("--port", os.path.join(self.bin, "crispy-doom"), game_dir,
+                              env=self.env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(f"with {common}/{base}/DOOM.WAD\n", result.stdout)
+        self.assertIn(f"with {common}/{base}/doom2/DOOM2.WAD\n", result.stdout)
+
+    def test_the_xdg_data_folders(self):
+        data_home = os.path.join(self.tmp, "my data")
+        system = os.path.join(self.tmp, "root")
+        self.env.update(XDG_DATA_HOME=data_home, XDG_DATA_DIRS="/opt/share/:/srv/data")
+        iwads.write_game_wad(os.path.join(data_home, "games/doom/mine.wad"), "doom2")
+        iwads.write_game_wad(os.path.join(system, "opt/share/doom/opt.wad"), "tnt")
+        iwads.write_game_wad(os.path.join(system, "srv/data/games/doom/srv.wad"), "plutonia")
+        iwads.write_game_wad(os.path.join(self.tmp, "srv/data/games/doom/real.wad"), "doom2")
+        self.assertEqual([path for path, _ in self.iwad_lines(self.listing())], [
+            f"{data_home}/games/doom/mine.wad", f"{system}/opt/share/doom/opt.wad",
+            f"{system}/srv/data/games/doom/srv.wad"])
+
+    def test_damaged_store_files_are_read_as_far_as_they_go(self):
+        steam = os.path.join(self.home, ".local/share/Steam")
+        for text in ('"libraryfolders" { "0" { "path" "/nowhere', "{{{{}}}}", "\\", '"a"' * 9,
+                     "\x00\xff{", '"libraryfolders" {' * 5000):
+            with self.subTest(text[:20]):
+                write(os.path.join(steam, "steamapps/libraryfolders.vdf"), text)
+                write(os.path.join(self.home, ".config/heroic/gog_store/installed.json"),
+                      text)
+                self.assertIn("(none found)", self.listing())
+
+    def test_gog_games_from_heroic_and_by_hand(self):
+        heroic = os.path.join(self.tmp, "Games/Heroic/DOOM II")
+        iwads.write_game_wad(os.path.join(heroic, "doom2/DOOM2.WAD"), "doom2")
+        iwads.write_game_wad(os.path.join(heroic, "master/wads/TNT.WAD"), "tnt")
+        iwads.write_game_wad(os.path.join(heroic, "a/b/deep.wad"), "plutonia")  # too deep
+        flatpak_heroic = os.path.join(self.tmp, "Games/Heroic/The Ultimate DOOM")
+        iwads.write_game_wad(os.path.join(flatpak_heroic, "DOOM.WAD"), "ultimate")
+        write(os.path.join(self.home, ".config/heroic/gog_store/installed.json"), json.dumps({
+            "installed": [{"platform": "windows", "install_path": heroic, "appName": "1"},
+                          {"platform": "windows", "install_path": 42},
+                          {"install_path": os.path.join(self.tmp, "gone")}, "junk"]}))
+        write(os.path.join(self.home, ".var/app/com.heroicgameslauncher.hgl/config/heroic/"
+                           "gog_store/installed.json"),
+              json.dumps({"installed": [{"install_path": flatpak_heroic}]}))
+        self.at_home("GOG Games/Final DOOM/Plutonia/PLUTONIA.WAD", "plutonia")
+        self.at_home("GOG Games/it's a $(game)/freedoom2.wad", "freedoom2")
+        shown = self.listing()
+        gog = os.path.join(self.home, "GOG Games")
+        self.assertEqual(self.iwad_lines(shown), [
+            (f"{flatpak_heroic}/DOOM.WAD", "The Ultimate DOOM, in GOG (Heroic); DOOM.EXE takes "
+             "it, the only DOOM IWAD found"),
+            (f"{heroic}/doom2/DOOM2.WAD", "DOOM II, in GOG (Heroic); DOOM2.EXE takes it, "
+             "ahead of TNT: Evilution, The Plutonia Experiment and Freedoom: Phase 2"),
+            (f"{heroic}/master/wads/TNT.WAD", "TNT: Evilution, in GOG (Heroic)"),
+            (f"{gog}/Final DOOM/Plutonia/PLUTONIA.WAD", "The Plutonia Experiment, in GOG Games"),
+            (f"{gog}/it's a $(game)/freedoom2.wad", "Freedoom: Phase 2, in GOG Games"),
+        ])
+
+
+class Patches(Scratch):
+    """The DeHackEd patches of the WADs a wrapper is given with -FILE."""
+
+    def test_a_patch_beside_a_wad_is_passed_as_each_port_loads_it(self):
+        wads = os.path.join(self.tmp, "my wads")
+        first = os.path.join(wads, "Mod.Wad")
+        second = os.path.join(wads, "it's $x.wad")
+        plain = os.path.join(wads, "plain.wad")
+        os.makedirs(wads)
+        for path in (first, second, plain):
+            wad.write_pwad(path, [("RAVLOTXT", b"a PWAD")])
+        write(os.path.join(wads, "MOD.DEH"), "Patch File for DeHackEd v3.0\n")
+        write(os.path.join(wads, "it's $x.bex"), "Patch File for DeHackEd v3.0\n")
+        write(os.path.join(wads, "plain.deh.txt"), "not its patch")
+        expected = {"chocolate-doom": ["-deh", os.path.join(wads, "MOD.DEH"),
+                                       os.path.join(wads, "it's $x.bex"), "-dehlump"],
+                    "crispy-doom": ["-deh", os.path.join(wads, "MOD.DEH"),
+                                    os.path.join(wads, "it's $x.bex")],
+                    "dsda-doom": ["-deh", os.path.join(wads, "MOD.DEH"),
+                                  os.path.join(wads, "it's $x.bex")]}
+        for port in PORTS:
+            with self.subTest(port):
+                game_dir = os.path.join(self.tmp, port)
+                self.make(port, game_dir)
+                received, _ = self.run_wrapper(os.path.join(game_dir, "DOOM.EXE"),
+                                               ["-FILE", first, plain, second, "-WARP", "1", "2"],
+                                               DISPLAY=":0")
+                self.assertEqual(received[2:], ["-file", first, plain, second,
+                                                *expected[port], "-warp", "1", "2"])
+                received, _ = self.run_wrapper(os.path.join(game_dir, "DOOM.EXE"),
+                                               ["-FILE", plain], DISPLAY=":0")
+                self.assertEqual(received[2:], ["-file", plain] +
+                                 (["-dehlump"] if port == "chocolate-doom" else []))
 
 
 if __name__ == "__main__":

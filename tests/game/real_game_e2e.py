@@ -25,7 +25,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
 import tmuxlib  # noqa: E402
 import wad  # noqa: E402
 
-GAMEDIR = os.path.join(HERE, "..", "..", "tools", "ravlo-gamedir")
+# The built program: CTest names it; run by hand, the one of the default build.
+GAMEDIR = os.environ.get("RAVLO_GAMEDIR") or os.path.join(HERE, "..", "..", "build", "ravlo-gamedir")
 ENGINE = "/usr/games/chocolate-doom"
 IWAD = "/usr/share/games/doom/freedoom1.wad"
 
