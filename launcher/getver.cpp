@@ -1,16 +1,12 @@
 // The About window: the first thing the user sees. It asks for the game, prepares the dialogs
 // that depend on it, and checks that the game's executable is in the current directory
 // before the main window comes up.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstddef>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "launcher/listing.h"
 #include "launcher/program.h"
@@ -77,20 +73,21 @@ struct Listing {
   std::string problem;  // why the check itself could not be made; empty when it was
 };
 
-// Removes the listing file however the check ends, also when the interpreter fails. unlink,
-// never rmdir: a directory put under the name is not the listing.
+// Removes the listing file however the check ends, also when the interpreter fails, but only
+// while the name is still the file the check made: whatever was put there since (a link, a
+// directory, another file) is someone else's.
 class RemoveWhenDone {
  public:
-  explicit RemoveWhenDone(std::string path) : path_(std::move(path)) {}
+  explicit RemoveWhenDone(const ListingName& listing) : listing_(listing) {}
   ~RemoveWhenDone() {
-    ::unlink(path_.c_str());
+    remove_own_listing(listing_);
     signals::forget_own_file();
   }
   RemoveWhenDone(const RemoveWhenDone&) = delete;
   RemoveWhenDone& operator=(const RemoveWhenDone&) = delete;
 
  private:
-  std::string path_;
+  const ListingName& listing_;
 };
 
 // The bare listing of the executable, written into a temporary file and read back.
@@ -131,7 +128,7 @@ Listing list_executable(forms::Registry& registry, std::string_view executable) 
   // The listing comes and goes again: a reading of the directory from before stays in use.
   const dos::FileSystem::OwnFile own_listing = files.own_file(files.current_directory(), name);
   const std::string& listing = reserved.path;
-  const RemoveWhenDone remove(listing);
+  const RemoveWhenDone remove(reserved);
   interpreter.run("dir " + program + " /b > " + name);
 
   const ListingFile read = read_listing_file(listing, executable.size());
@@ -147,8 +144,7 @@ Listing list_executable(forms::Registry& registry, std::string_view executable) 
   } else {
     result.text = read.listing.text;
   }
-  struct stat status {};
-  if (::lstat(listing.c_str(), &status) == 0) interpreter.run("del " + name);
+  if (still_own_listing(reserved)) interpreter.run("del " + name);
   return result;
 }
 

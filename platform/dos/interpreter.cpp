@@ -252,15 +252,13 @@ std::vector<std::string> path_directories(const FileSystem& files, const std::st
   return directories;
 }
 
-// The regular file in `directory` named `name`, as given and, for a name without an
-// extension, with .COM and then .EXE, compared without regard to case (an exact match wins).
+// The regular file in `directory` named `name`: a name with an extension as given, one
+// without only with .COM and then .EXE (never bare, so that a data file "doom" is not taken
+// for DOOM.EXE), compared without regard to case (an exact match wins).
 std::optional<std::string> find_in_directory(const std::string& directory,
                                              const std::string& name) {
   std::vector<std::string> candidates{name};
-  if (name.find('.') == name.npos) {
-    candidates.push_back(name + ".COM");
-    candidates.push_back(name + ".EXE");
-  }
+  if (name.find('.') == name.npos) candidates = {name + ".COM", name + ".EXE"};
   DIR* listing = ::opendir(directory.c_str());
   if (!listing) return std::nullopt;
   std::vector<std::string> entries;
@@ -592,13 +590,16 @@ class Builtin {
     if (arguments[0].starts_with('/')) return tell(console_, "Invalid switch - " + arguments[0]);
     const std::optional<Selection> selection = select(files_, arguments[0], false);
     if (!selection) return tell(console_, "Invalid drive");
+    // One name without wildcards deletes that very name or nothing: a file whose name only
+    // differs in case is someone else's (the user's "184RVLS.TMP" beside the listing).
     std::vector<std::string> names;
     try {
-      const auto exact = exact_entry(*files_.to_host(selection->directory), selection->pattern);
-      if (exact && !exact->directory) {
-        names = {exact->name};
-      } else {
+      if (has_wildcard(selection->pattern)) {
         names = files_.files(selection->directory, selection->pattern);
+      } else {
+        files_.check_ready(selection->directory.front());
+        const auto exact = exact_entry(*files_.to_host(selection->directory), selection->pattern);
+        if (exact && !exact->directory) names = {exact->name};
       }
     } catch (const std::exception& failure) {
       return tell(console_, failure.what());

@@ -72,7 +72,7 @@ class Interpreter : public CommandRunner {
   // COMSPEC interpreter's writes are their own.
   std::string output_error() const override { return output_error_; }
   // The built-in interpreter opens a redirection by its exact name, and DEL of one name
-  // deletes that name when it is there; a COMSPEC interpreter may not.
+  // deletes that name or nothing; a COMSPEC interpreter may not.
   bool names_files_exactly() const override;
 
  private:
