@@ -1,6 +1,8 @@
 // The About window: the first thing the user sees. It asks for the game, prepares the dialogs
 // that depend on it, and checks that the game's executable is in the current directory
 // before the main window comes up.
+#include <sys/stat.h>
+
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -144,7 +146,14 @@ Listing list_executable(forms::Registry& registry, std::string_view executable) 
   } else {
     result.text = read.listing.text;
   }
-  if (still_own_listing(reserved)) interpreter.run("del " + name);
+  // The built-in interpreter writes the listing into the very file the check made, so the
+  // deletion is run only while the name is still that file. An interpreter of the user's
+  // (COMSPEC) may make the listing afresh under the name; it deletes whatever it finds there.
+  struct stat status {};
+  const bool listing_there = interpreter.names_files_exactly()
+                                 ? still_own_listing(reserved)
+                                 : ::lstat(listing.c_str(), &status) == 0;
+  if (listing_there) interpreter.run("del " + name);
   return result;
 }
 
