@@ -209,10 +209,15 @@ void addwad_click(Form& self) {
   addfile.show();
 }
 
+// A setup program that could not be started would leave the user looking at an unchanged
+// main window: the interpreter's message is shown first, over the bare desktop.
 void runsetup_click(Form& self) {
   forms::Registry& registry = self.registry();
   registry.screen_hide();
-  registry.interpreter().run("SETUP.EXE");
+  dos::CommandRunner& interpreter = registry.interpreter();
+  interpreter.run("SETUP.EXE");
+  if (const std::string failure = interpreter.start_error(); !failure.empty())
+    registry.message_box(failure, forms::Buttons::kOk, "SETUP.EXE");
   registry.screen_show();
 }
 

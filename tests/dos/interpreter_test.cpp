@@ -326,6 +326,27 @@ TEST_F(Commands, ProgramsThatCannotRunSaySoAndReturn) {
     EXPECT_NE(said.find("COMSPEC"), std::string::npos) << said;
   }
   EXPECT_FALSE(tree_.exists("game/ran"));
+  // The caller learns what was said; a program that ran, or a built-in command, clears it.
+  recorder("game/FINE.EXE", "fine.log");
+  Interpreter interpreter(files_, console_, {});
+  ::testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  const std::vector<std::pair<std::string, std::string>> said = {
+      {"NODOOM", "Bad command or file name"},
+      {"FINE", ""},
+      {"OLDGAME", "OLDGAME.EXE cannot be run on this system"},
+      {"CLS", ""},
+      {"FINE < missing.txt", "File not found"},
+  };
+  for (const auto& [command, start_error] : said) {
+    interpreter.run(command);
+    EXPECT_EQ(interpreter.start_error().substr(0, start_error.size()), start_error) << command;
+    if (start_error.empty()) {
+      EXPECT_EQ(interpreter.start_error(), "") << command;
+    }
+  }
+  ::testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(run("NODOOM -WARP 1"), "Bad command or file name\n");
   EXPECT_EQ(run("\"\""), "Bad command or file name\n");
   expect_terminal_returned();

@@ -261,6 +261,8 @@ TEST(Faults, SetupKilledOrMissingComesBackToTheMainWindow) {
     start_doom(ui, setup.drives.game());
     ui.alt('s');  // "Run &Setup"
     ASSERT_FALSE(ui.ended()) << ui.error();
+    EXPECT_EQ(ui.registry().modal(), setup_script == nullptr) << ui.screen_text();
+    if (!setup_script) ui.key(Key::kEnter);  // "Bad command or file name"
     EXPECT_EQ(fs::exists(ran), setup_script != nullptr);
     EXPECT_EQ(ui.backend().suspends(), 1);  // the screen was handed over and taken back
     EXPECT_FALSE(ui.backend().suspended());
