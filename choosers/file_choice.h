@@ -47,6 +47,28 @@ inline void change_drive_guarded(forms::Form& self, int drive_list, int dir_list
   }
 }
 
+// After the lists were read again (a program had the screen), a configuration file or demo
+// chosen in a dialog that is put away may be gone from its list: its option is switched off,
+// exactly as finishing the dialog with no file selected does, so that the game is never
+// given the directory alone. A dialog still open is left to its finish button.
+inline void drop_vanished_choices(forms::Registry& registry) {
+  struct Choice {
+    std::string_view form;
+    std::string_view file_list;
+    std::string_view option;
+  };
+  static constexpr Choice kChoices[] = {
+      {"CONFIG", "Configfile", "configop"},
+      {"PLAYDEMO", "playdemofile", "pPlaydemo"},
+  };
+  for (const Choice& choice : kChoices) {
+    forms::Control& option = registry.form("OPTION")[choice.option];
+    if (option.value() != 1) continue;
+    forms::Form& chooser = registry.form(choice.form);
+    if (!chooser.visible() && chooser[choice.file_list].file_name().empty()) option.set_value(0);
+  }
+}
+
 // True when `name` can reach the command line; otherwise says so and returns false.
 inline bool passable(forms::Form& self, std::string_view name) {
   if (dos::command_word(name)) return true;

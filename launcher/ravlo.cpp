@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "choosers/file_choice.h"
 #include "launcher/program.h"
 #include "platform/dos/filesystem.h"
 #include "platform/dos/interpreter.h"
@@ -84,18 +85,20 @@ std::string options_piece(forms::Registry& registry) {
   if (is_set(option, "turboe")) {
     piece += "-TURBO " + number_text(registry.form("TURBO")["turboscroll"].value()) + " ";
   }
-  if (is_set(option, "configop")) {
-    Form& config = registry.form("CONFIG");
+  // A chooser still open with nothing chosen, or whose file is gone, passes nothing: the
+  // game would take the next switch for the missing name.
+  if (const Form& config = registry.form("CONFIG");
+      is_set(option, "configop") && !config["Configfile"].file_name().empty()) {
     piece += named_switch("-CONFIG ", dos::join_dos_path(config["configdirec"].path(),
                                                          config["Configfile"].file_name()));
   }
   if (is_set(option, "Net")) {
     piece += "-NET " + number_text(registry.form("NETPLAY")["netplayscroll"].value()) + " ";
   }
-  if (is_set(option, "pPlaydemo")) {
+  if (const forms::Control& demos = registry.form("PLAYDEMO")["playdemofile"];
+      is_set(option, "pPlaydemo") && !demos.file_name().empty()) {
     // The file list shows only "*.LMP" files: the game wants the name without that extension.
     // A name the interpreter or the game would read as something else keeps its directory.
-    const forms::Control& demos = registry.form("PLAYDEMO")["playdemofile"];
     std::string demo = demos.file_name();
     demo.resize(demo.size() >= 4 ? demo.size() - 4 : 0);
     if (dos::needs_its_directory(demo)) demo = dos::join_dos_path(demos.path(), demo);
@@ -219,6 +222,7 @@ void runsetup_click(Form& self) {
   if (const std::string failure = interpreter.start_error(); !failure.empty())
     registry.message_box(failure, forms::Buttons::kOk, "SETUP.EXE");
   registry.screen_show();
+  choosers::drop_vanished_choices(registry);
 }
 
 }  // namespace
