@@ -212,26 +212,33 @@ TEST(ConfigDialog, RetryFindsADiskPutInMeanwhile) {
   EXPECT_EQ(config["Configfile"].rows().items, std::vector<std::string>{"FLOPPY.CFG"});
 }
 
-// When the last good path itself has gone, going back fails too: that error is not trapped
-// and ends the program with its message.
-TEST(ConfigDialog, ErrorWhileGoingBackEndsTheProgram) {
+// When the last good path itself has gone, Cancel takes the lists to the nearest directory
+// still there above it; the program goes on and the choice can still be made.
+TEST(ConfigDialog, LastGoodPathGoneGoesBackToTheNearestDirectoryStillThere) {
   Drives drives;
-  drives.c.dir("GAME/CFGS");
+  drives.c.dir("GAME/CFGS/DEEP");
+  drives.c.file("GAME/HERE.CFG");
   testing::Ui ui(drives.options());
   start_doom(ui, drives);
   forms::Form& config = open_config(ui);
   open_directory(ui, config["configdirec"], "CFGS");
-  ASSERT_EQ(config["Label2"].caption(), "C:\\GAME\\CFGS");
-  std::filesystem::remove(drives.game() + "/CFGS");
+  open_directory(ui, config["configdirec"], "DEEP");
+  ASSERT_EQ(config["Label2"].caption(), "C:\\GAME\\CFGS\\DEEP");
+  std::filesystem::remove_all(drives.game() + "/CFGS");
 
   choose_drive(ui, config["configdrive"], 'A');
   ASSERT_TRUE(ui.registry().modal());
   ui.alt('c');
-  EXPECT_TRUE(ui.ended());
-  EXPECT_EQ(ui.status(), 1);
-  EXPECT_FALSE(ui.error().empty());
-  for (const std::string& command : ui.commands())
-    EXPECT_NE(command.rfind("DOOM ", 0), 0u) << "the game was run: " << command;
+  ASSERT_FALSE(ui.ended()) << ui.error();
+  EXPECT_FALSE(ui.registry().modal()) << ui.screen_text();
+  EXPECT_EQ(config["configdrive"].drive(), "C:");
+  EXPECT_EQ(config["configdirec"].path(), "C:\\GAME");
+  EXPECT_EQ(config["Label2"].caption(), "C:\\GAME");
+  EXPECT_EQ(config["Configfile"].rows().items, std::vector<std::string>{"HERE.CFG"});
+  select_file(ui, config["Configfile"], "HERE.CFG");
+  ui.alt('f');
+  ui.alt('f');
+  EXPECT_EQ(run_game(ui), "DOOM -DEVPARM -CONFIG C:\\GAME\\HERE.CFG ");
 }
 
 // A file whose name cannot be put on a command line is refused; the dialog stays open and
