@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tests/reliability/reliability_session.h"
@@ -119,6 +120,25 @@ TEST(Faults, DirectoryRemovedWhileItsDialogIsOpen) {
   ui.double_click(x, y);
   ASSERT_FALSE(ui.ended()) << ui.error();
   EXPECT_EQ(directories.path(), "C:\\");
+}
+
+// The game directory itself gone while the program runs: each chooser opened for the first
+// time then stands in the nearest directory still there, and the program goes on.
+TEST(Faults, GameDirectoryGoneBeforeTheChoosersAreOpened) {
+  for (const auto& [access_key, form, directory_list] :
+       {std::tuple{'c', "CONFIG", "configdirec"}, std::tuple{'p', "PLAYDEMO", "playdemodir"},
+        std::tuple{'r', "RECORD", "recorddir"}}) {
+    SCOPED_TRACE(form);
+    Drives drives;
+    testing::Ui ui(drives.options());
+    start_doom(ui, drives.game());
+    fs::remove_all(drives.game());
+    ui.alt('o');
+    ui.alt(access_key);
+    ASSERT_FALSE(ui.ended()) << ui.error();
+    EXPECT_TRUE(ui.form(form).visible()) << ui.screen_text();
+    EXPECT_EQ(ui.form(form)[directory_list].path(), "C:\\");
+  }
 }
 
 // A directory renamed or deleted while its dialog is put away: shown again, the dialog stands
