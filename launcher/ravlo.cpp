@@ -87,22 +87,23 @@ std::string options_piece(forms::Registry& registry) {
   }
   // A chooser still open with nothing chosen, or whose file is gone, passes nothing: the
   // game would take the next switch for the missing name.
-  if (const Form& config = registry.form("CONFIG");
-      is_set(option, "configop") && !config["Configfile"].file_name().empty()) {
-    piece += named_switch("-CONFIG ", dos::join_dos_path(config["configdirec"].path(),
-                                                         config["Configfile"].file_name()));
+  if (is_set(option, "configop")) {
+    Form& config = registry.form("CONFIG");
+    const std::string name = config["Configfile"].file_name();
+    if (!name.empty())
+      piece += named_switch("-CONFIG ", dos::join_dos_path(config["configdirec"].path(), name));
   }
   if (is_set(option, "Net")) {
     piece += "-NET " + number_text(registry.form("NETPLAY")["netplayscroll"].value()) + " ";
   }
-  if (const forms::Control& demos = registry.form("PLAYDEMO")["playdemofile"];
-      is_set(option, "pPlaydemo") && !demos.file_name().empty()) {
+  if (is_set(option, "pPlaydemo")) {
     // The file list shows only "*.LMP" files: the game wants the name without that extension.
     // A name the interpreter or the game would read as something else keeps its directory.
+    const forms::Control& demos = registry.form("PLAYDEMO")["playdemofile"];
     std::string demo = demos.file_name();
     demo.resize(demo.size() >= 4 ? demo.size() - 4 : 0);
     if (dos::needs_its_directory(demo)) demo = dos::join_dos_path(demos.path(), demo);
-    piece += named_switch("-PLAYDEMO ", demo);
+    if (!demos.file_name().empty()) piece += named_switch("-PLAYDEMO ", demo);
   }
   if (is_set(option, "Loadgame")) {
     piece += "-LOADGAME" + number_text(registry.form("LDGAME")["ldgamescroll"].value()) + " ";
