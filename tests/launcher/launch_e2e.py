@@ -34,10 +34,13 @@ def built_in_interpreter(program):
     with ravlo_e2e.game_directory() as game_dir, tempfile.TemporaryDirectory() as out:
         record = os.path.join(out, "arguments")
         ravlo_e2e.write_script(os.path.join(game_dir, "DOOM.EXE"), GAME.format(record=record))
+        # A data file named like the bare command word is never taken for the program.
+        with open(os.path.join(game_dir, "doom"), "w") as f:
+            f.write("not a program\n")
         with ravlo_e2e.start(program, game_dir, stand_in=False) as s:  # no COMSPEC
             ravlo_e2e.choose_doom(s)
             ravlo_e2e.run_doom(s)
-            expect_left(game_dir, ["DOOM.EXE"])
+            expect_left(game_dir, ["DOOM.EXE", "doom"])
             check(os.path.exists(record), "the game was not run", s)
             with open(record) as f:
                 arguments = f.read()
