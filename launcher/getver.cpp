@@ -80,7 +80,7 @@ struct Listing {
 // directory, another file) is someone else's.
 class RemoveWhenDone {
  public:
-  explicit RemoveWhenDone(const ListingName& listing) : listing_(listing) {}
+  explicit RemoveWhenDone(ListingName& listing) : listing_(listing) {}
   ~RemoveWhenDone() {
     remove_own_listing(listing_);
     signals::forget_own_file();
@@ -89,7 +89,7 @@ class RemoveWhenDone {
   RemoveWhenDone& operator=(const RemoveWhenDone&) = delete;
 
  private:
-  const ListingName& listing_;
+  ListingName& listing_;
 };
 
 // The bare listing of the executable, written into a temporary file and read back.
@@ -113,7 +113,7 @@ Listing list_executable(forms::Registry& registry, std::string_view executable) 
   std::set<std::string> taken;
   if (!interpreter.names_files_exactly())
     taken = listing_names_in(files, files.current_directory());
-  const ListingName reserved = reserve_listing_name(*host_directory, taken, executable.size());
+  ListingName reserved = reserve_listing_name(*host_directory, taken, executable.size());
   const std::string& name = reserved.name;
   const auto not_written = [&](const std::string& why) {
     return "! The listing of " + program + " could not be written into " + name +

@@ -192,6 +192,14 @@ TEST(SwappedListing, IsLeftAloneAndNoOtherSpellingIsDeleted) {
          write_file(listing, "");
        },
        {"dir DOOM.EXE /b > 184rvls.tmp"}},
+      // A file system may give a new file the inode just freed: the check's file is held
+      // open, so this one cannot pass for it.
+      {"a file made afresh under the name",
+       [](const std::string& listing) {
+         fs::remove(listing);
+         write_file(listing, "");
+       },
+       {"dir DOOM.EXE /b > 184rvls.tmp"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
