@@ -71,7 +71,7 @@ void dir1_change(Form& self) {
 
 void drive1_change(Form& self) { choosers::change_drive_guarded(self, kDrive1, kDir1, kLabel2); }
 
-constexpr Extras kSlot{.parent = "Picture1", .align = Align::kLeft};
+constexpr Extras kSlot{.parent = "Picture1", .align = Align::kLeft, .path_text = true};
 
 }  // namespace
 
@@ -86,7 +86,7 @@ const forms::FormDefinition& addfile_form() {
           {3,  "Dir1",          Kind::kDirList,       "",                   2,  20, 8,  19, 2},
           {4,  "addfilefinish", Kind::kCommandButton, "&Finished",          13, 1,  3,  38, 3},
           {5,  "Label1",        Kind::kLabel,         "[*.WAD           ]", 1,  1,  1,  18, 4, Extras{.fg = 4, .bg = 7}},
-          {6,  "Label2",        Kind::kLabel,         "Label2",             0,  11, 1,  19, 5, Extras{.fg = 7, .bg = 7}},
+          {6,  "Label2",        Kind::kLabel,         "Label2",             0,  11, 1,  19, 5, Extras{.fg = 7, .bg = 7, .path_text = true}},
           {7,  "Picture1",      Kind::kPictureBox,    "",                   1,  41, 15, 23, 6},
           {8,  "Label3",        Kind::kLabel,         "Label3",             0,  0,  1,  21, 7,  kSlot},
           {9,  "Label4",        Kind::kLabel,         "Label4",             1,  0,  1,  21, 8,  kSlot},

@@ -53,7 +53,7 @@ const forms::FormDefinition& config_form() {
           {3, "configdrive",  Kind::kDriveList,     "",                  1,  20, 1,  16, 2},
           {4, "configfinish", Kind::kCommandButton, "&Finished",         12, 2,  3,  34, 3},
           {5, "Label1",       Kind::kLabel,         "[*.CFG         ]",  1,  2,  1,  16, 4, Extras{.fg = 4, .bg = 7}},
-          {6, "Label2",       Kind::kLabel,         "Label2",            0,  2,  1,  34, 5, Extras{.fg = 7, .bg = 7}},
+          {6, "Label2",       Kind::kLabel,         "Label2",            0,  2,  1,  34, 5, Extras{.fg = 7, .bg = 7, .path_text = true}},
           // clang-format on
       },
       {

@@ -45,7 +45,7 @@ const forms::FormDefinition& playdemo_form() {
           {3, "playdemoDrive",  Kind::kDriveList,     "",                   1,  20, 1,  17, 2, Extras{.enabled = false}},
           {4, "Label1",         Kind::kLabel,         "[*.LMP          ]",  1,  2,  1,  17, 3, Extras{.fg = 4, .bg = 7}},
           {5, "playdemofinish", Kind::kCommandButton, "&Finished",          13, 2,  3,  35, 4},
-          {6, "Label2",         Kind::kLabel,         "Label2",             0,  2,  1,  35, 5, Extras{.fg = 7, .bg = 7}},
+          {6, "Label2",         Kind::kLabel,         "Label2",             0,  2,  1,  35, 5, Extras{.fg = 7, .bg = 7, .path_text = true}},
           // clang-format on
       },
       {

@@ -2,7 +2,6 @@
 // that depend on it, and checks that the game's executable is in the current directory
 // before the main window comes up.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstddef>
@@ -10,7 +9,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "launcher/listing.h"
 #include "launcher/program.h"
@@ -78,20 +76,21 @@ struct Listing {
   std::string problem;  // why the check itself could not be made; empty when it was
 };
 
-// Removes the listing file however the check ends, also when the interpreter fails. unlink,
-// never rmdir: a directory put under the name is not the listing.
+// Removes the listing file however the check ends, also when the interpreter fails, but only
+// while the name is still the file the check made: whatever was put there since (a link, a
+// directory, another file) is someone else's.
 class RemoveWhenDone {
  public:
-  explicit RemoveWhenDone(std::string path) : path_(std::move(path)) {}
+  explicit RemoveWhenDone(ListingName& listing) : listing_(listing) {}
   ~RemoveWhenDone() {
-    ::unlink(path_.c_str());
+    remove_own_listing(listing_);
     signals::forget_own_file();
   }
   RemoveWhenDone(const RemoveWhenDone&) = delete;
   RemoveWhenDone& operator=(const RemoveWhenDone&) = delete;
 
  private:
-  std::string path_;
+  ListingName& listing_;
 };
 
 // The bare listing of the executable, written into a temporary file and read back.
@@ -115,7 +114,7 @@ Listing list_executable(forms::Registry& registry, std::string_view executable) 
   std::set<std::string> taken;
   if (!interpreter.names_files_exactly())
     taken = listing_names_in(files, files.current_directory());
-  const ListingName reserved = reserve_listing_name(*host_directory, taken, executable.size());
+  ListingName reserved = reserve_listing_name(*host_directory, taken, executable.size());
   const std::string& name = reserved.name;
   const auto not_written = [&](const std::string& why) {
     return "! The listing of " + program + " could not be written into " + name +
@@ -132,7 +131,7 @@ Listing list_executable(forms::Registry& registry, std::string_view executable) 
   // The listing comes and goes again: a reading of the directory from before stays in use.
   const dos::FileSystem::OwnFile own_listing = files.own_file(files.current_directory(), name);
   const std::string& listing = reserved.path;
-  const RemoveWhenDone remove(listing);
+  const RemoveWhenDone remove(reserved);
   interpreter.run("dir " + program + " /b > " + name);
 
   const ListingFile read = read_listing_file(listing, executable.size());
@@ -148,8 +147,14 @@ Listing list_executable(forms::Registry& registry, std::string_view executable) 
   } else {
     result.text = read.listing.text;
   }
+  // The built-in interpreter writes the listing into the very file the check made, so the
+  // deletion is run only while the name is still that file. An interpreter of the user's
+  // (COMSPEC) may make the listing afresh under the name; it deletes whatever it finds there.
   struct stat status {};
-  if (::lstat(listing.c_str(), &status) == 0) interpreter.run("del " + name);
+  const bool listing_there = interpreter.names_files_exactly()
+                                 ? still_own_listing(reserved)
+                                 : ::lstat(listing.c_str(), &status) == 0;
+  if (listing_there) interpreter.run("del " + name);
   return result;
 }
 

@@ -119,15 +119,42 @@ ListingName reserve_listing_name(const std::string& directory, const std::set<st
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return {name, std::strerror(errno), ""};
-    signals::remember_own_file(path);  // from here, a signal that ends the program removes it
-    if (const int failure = write_and_close(fd, placeholder(count))) {
+    // A second descriptor holds the file open until it is removed: while it is, no other
+    // file can be given its inode (file systems hand a freed one out again at once), so
+    // the device and inode tell the file made here from anything put under its name later.
+    struct stat status {};
+    const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (held < 0 || ::fstat(fd, &status) != 0) {
+      const int failure = errno;
+      if (held >= 0) ::close(held);
+      ::close(fd);
       ::unlink(path.c_str());
+      return {name, std::strerror(failure), ""};
+    }
+    ListingName made{name, "", path, status.st_dev, status.st_ino, held};
+    // From here, a signal that ends the program removes it, while it is still this file.
+    signals::remember_own_file(path, made.device, made.inode);
+    if (const int failure = write_and_close(fd, placeholder(count))) {
+      remove_own_listing(made);
       signals::forget_own_file();
       return {name, std::strerror(failure), ""};
     }
-    return {name, "", path};
+    return made;
   }
   return {};
+}
+
+bool still_own_listing(const ListingName& listing) {
+  struct stat status {};
+  return !listing.path.empty() && ::lstat(listing.path.c_str(), &status) == 0 &&
+         S_ISREG(status.st_mode) && status.st_dev == listing.device &&
+         status.st_ino == listing.inode;
+}
+
+void remove_own_listing(ListingName& listing) {
+  if (still_own_listing(listing)) ::unlink(listing.path.c_str());
+  if (listing.held >= 0) ::close(listing.held);
+  listing.held = -1;
 }
 
 }  // namespace ravlo::program

@@ -3,6 +3,8 @@
 // can be tested and fuzzed on any bytes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <istream>
 #include <set>
@@ -37,7 +39,20 @@ struct ListingName {
   std::string name;   // the name taken; empty when every name was in use
   std::string error;  // why the file could not be made; empty when it was
   std::string path;   // the host path of the file made under `name`; empty when none was
+  dev_t device = 0;   // the identity of that file, so that only it is ever removed
+  ino_t inode = 0;
+  // A descriptor that keeps that file open, and so its inode its own, until
+  // remove_own_listing; -1 for none.
+  int held = -1;
 };
+
+// True while `path` is still the very file that was made (a regular file with the same
+// device and inode, not a link), so that whatever else was put under its name is left alone.
+bool still_own_listing(const ListingName& listing);
+
+// Removes the file made under `listing`'s name when that name is still that file, and closes
+// the descriptor that held it.
+void remove_own_listing(ListingName& listing);
 
 // The names in the DOS directory `dos_directory` that a listing file could meet: every
 // spelling of "184rvls*.tmp", in lower case. DOS names match without regard to case, so

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "choosers/file_choice.h"
 #include "launcher/program.h"
 #include "launcher/session.h"
 #include "platform/dos/filesystem.h"
@@ -85,10 +86,13 @@ std::string options_piece(forms::Registry& registry) {
   if (is_set(option, "turboe")) {
     piece += "-TURBO " + number_text(registry.form("TURBO")["turboscroll"].value()) + " ";
   }
+  // A chooser still open with nothing chosen, or whose file is gone, passes nothing: the
+  // game would take the next switch for the missing name.
   if (is_set(option, "configop")) {
     Form& config = registry.form("CONFIG");
-    piece += named_switch("-CONFIG ", dos::join_dos_path(config["configdirec"].path(),
-                                                         config["Configfile"].file_name()));
+    const std::string name = config["Configfile"].file_name();
+    if (!name.empty())
+      piece += named_switch("-CONFIG ", dos::join_dos_path(config["configdirec"].path(), name));
   }
   if (is_set(option, "Net")) {
     piece += "-NET " + number_text(registry.form("NETPLAY")["netplayscroll"].value()) + " ";
@@ -100,7 +104,7 @@ std::string options_piece(forms::Registry& registry) {
     std::string demo = demos.file_name();
     demo.resize(demo.size() >= 4 ? demo.size() - 4 : 0);
     if (dos::needs_its_directory(demo)) demo = dos::join_dos_path(demos.path(), demo);
-    piece += named_switch("-PLAYDEMO ", demo);
+    if (!demos.file_name().empty()) piece += named_switch("-PLAYDEMO ", demo);
   }
   if (is_set(option, "Loadgame")) {
     piece += "-LOADGAME" + number_text(registry.form("LDGAME")["ldgamescroll"].value()) + " ";
@@ -217,11 +221,17 @@ void addwad_click(Form& self) {
   addfile.show();
 }
 
+// A setup program that could not be started would leave the user looking at an unchanged
+// main window: the interpreter's message is shown first, over the bare desktop.
 void runsetup_click(Form& self) {
   forms::Registry& registry = self.registry();
   registry.screen_hide();
-  registry.interpreter().run("SETUP.EXE");
+  dos::CommandRunner& interpreter = registry.interpreter();
+  interpreter.run("SETUP.EXE");
+  if (const std::string failure = interpreter.start_error(); !failure.empty())
+    registry.message_box(failure, forms::Buttons::kOk, "SETUP.EXE");
   registry.screen_show();
+  choosers::drop_vanished_choices(registry);
 }
 
 }  // namespace

@@ -637,4 +637,17 @@ void FileSystem::check_ready(char letter) const {
   ::closedir(root);
 }
 
+std::optional<std::string> FileSystem::nearest_directory(std::string_view dos_path) const {
+  std::optional<std::string> path = absolute(dos_path);
+  if (!path) return std::nullopt;
+  for (;;) {
+    const std::optional<std::string> host = to_host(*path);
+    struct stat status {};
+    if (host && ::stat(host->c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return path;
+    if (path->size() <= 3) return std::nullopt;  // "D:\" itself is gone: the drive is not ready
+    const std::size_t last = path->rfind('\\');
+    path->resize(std::max<std::size_t>(last, 3));
+  }
+}
+
 }  // namespace ravlo::dos

@@ -113,6 +113,10 @@ class FileSystem {
   std::vector<std::string> names(std::string_view dos_path, std::string_view pattern) const;
   // Raises DriveNotReady when the drive's root cannot be read.
   void check_ready(char letter) const;
+  // The nearest directory that is still there, from `dos_path` up to its drive's root (where
+  // a list goes when its directory was deleted or renamed); nullopt when not even the root is
+  // there or the drive is not in the table.
+  std::optional<std::string> nearest_directory(std::string_view dos_path) const;
   // How many times a directory has been opened to be listed (tests count the readings).
   long directory_readings() const { return readings_; }
 

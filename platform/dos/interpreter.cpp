@@ -252,15 +252,13 @@ std::vector<std::string> path_directories(const FileSystem& files, const std::st
   return directories;
 }
 
-// The regular file in `directory` named `name`, as given and, for a name without an
-// extension, with .COM and then .EXE, compared without regard to case (an exact match wins).
+// The regular file in `directory` named `name`: a name with an extension as given, one
+// without only with .COM and then .EXE (never bare, so that a data file "doom" is not taken
+// for DOOM.EXE), compared without regard to case (an exact match wins).
 std::optional<std::string> find_in_directory(const std::string& directory,
                                              const std::string& name) {
   std::vector<std::string> candidates{name};
-  if (name.find('.') == name.npos) {
-    candidates.push_back(name + ".COM");
-    candidates.push_back(name + ".EXE");
-  }
+  if (name.find('.') == name.npos) candidates = {name + ".COM", name + ".EXE"};
   DIR* listing = ::opendir(directory.c_str());
   if (!listing) return std::nullopt;
   std::vector<std::string> entries;
@@ -426,8 +424,13 @@ std::vector<std::string> child_environment(const std::map<std::string, std::stri
 class Builtin {
  public:
   Builtin(FileSystem& files, Console& console,
-          const std::map<std::string, std::string>& environment, std::string& output_error)
-      : files_(files), console_(console), environment_(environment), output_error_(output_error) {}
+          const std::map<std::string, std::string>& environment, std::string& output_error,
+          std::string& start_error)
+      : files_(files),
+        console_(console),
+        environment_(environment),
+        output_error_(output_error),
+        start_error_(start_error) {}
 
   void run(std::string_view command) {
     ParsedCommand parsed = parse(command);
@@ -592,13 +595,16 @@ class Builtin {
     if (arguments[0].starts_with('/')) return tell(console_, "Invalid switch - " + arguments[0]);
     const std::optional<Selection> selection = select(files_, arguments[0], false);
     if (!selection) return tell(console_, "Invalid drive");
+    // One name without wildcards deletes that very name or nothing: a file whose name only
+    // differs in case is someone else's (the user's "184RVLS.TMP" beside the listing).
     std::vector<std::string> names;
     try {
-      const auto exact = exact_entry(*files_.to_host(selection->directory), selection->pattern);
-      if (exact && !exact->directory) {
-        names = {exact->name};
-      } else {
+      if (has_wildcard(selection->pattern)) {
         names = files_.files(selection->directory, selection->pattern);
+      } else {
+        files_.check_ready(selection->directory.front());
+        const auto exact = exact_entry(*files_.to_host(selection->directory), selection->pattern);
+        if (exact && !exact->directory) names = {exact->name};
       }
     } catch (const std::exception& failure) {
       return tell(console_, failure.what());
@@ -632,10 +638,16 @@ class Builtin {
     return std::nullopt;
   }
 
+  // Says why a program could not be started, and records it for the caller.
+  void not_started(std::string message) {
+    tell(console_, message);
+    start_error_ = std::move(message);
+  }
+
   void program(const std::string& word, const std::vector<std::string>& arguments,
                const Redirection& redirection) {
     const std::optional<std::string> found = word.empty() ? std::nullopt : find_program(word);
-    if (!found) return tell(console_, kBadCommand);
+    if (!found) return not_started(std::string(kBadCommand));
 
     std::vector<std::string> argv{*found};
     for (const std::string& argument : arguments) {
@@ -648,33 +660,41 @@ class Builtin {
     if (redirection.input) {
       const std::optional<std::string> host = host_path_of(files_, *redirection.input);
       if (host) input = FileDescriptor(::open(host->c_str(), O_RDONLY | O_CLOEXEC));
-      if (input.get() < 0) return tell(console_, kFileNotFound);
+      if (input.get() < 0) return not_started(std::string(kFileNotFound));
     }
     if (redirection.output) {
       output = open_output(*redirection.output, redirection.append);
-      if (output.get() < 0) return;
+      if (output.get() < 0) {
+        start_error_ = "File creation error";
+        return;
+      }
     }
 
-    HandOver terminal(console_);
-    const SpawnResult result =
-        spawn_and_wait(*found, argv, child_environment(environment_),
-                       files_.host_current_directory(), {input.get(), output.get()});
-    if (result.started) return;
-    const std::string name = base_name(*found);
-    if (result.error == ENOEXEC || result.error == EACCES) {
-      write_all(STDERR_FILENO,
-                name +
-                    " cannot be run on this system: it is not a program for this host. Set "
-                    "COMSPEC to a command interpreter that can run it, such as a DOSBox script.\n");
-    } else {
-      write_all(STDERR_FILENO, name + " cannot be started: " + std::strerror(result.error) + "\n");
+    std::string failure;
+    {
+      HandOver terminal(console_);
+      const SpawnResult result =
+          spawn_and_wait(*found, argv, child_environment(environment_),
+                         files_.host_current_directory(), {input.get(), output.get()});
+      if (result.started) return;
+      const std::string name = base_name(*found);
+      if (result.error == ENOEXEC || result.error == EACCES) {
+        failure = name +
+                  " cannot be run on this system: it is not a program for this host. Set "
+                  "COMSPEC to a command interpreter that can run it, such as a DOSBox script.";
+      } else {
+        failure = name + " cannot be started: " + std::strerror(result.error);
+      }
+      write_all(STDERR_FILENO, failure + "\n");
     }
+    start_error_ = std::move(failure);
   }
 
   FileSystem& files_;
   Console& console_;
   const std::map<std::string, std::string>& environment_;
   std::string& output_error_;
+  std::string& start_error_;
 };
 
 }  // namespace
@@ -682,8 +702,10 @@ class Builtin {
 void Interpreter::run(std::string_view command) {
   if (command.size() > limit()) throw CommandTooLong(command.size(), limit());
   output_error_.clear();
+  start_error_.clear();
   const std::optional<std::string> comspec = comspec_of(environment_);
-  if (!comspec) return Builtin(files_, console_, environment_, output_error_).run(command);
+  if (!comspec)
+    return Builtin(files_, console_, environment_, output_error_, start_error_).run(command);
 
   const std::optional<std::string> program = host_path_of(files_, *comspec);
   struct stat status {};

@@ -52,6 +52,10 @@ class CommandRunner {
   // (the host's reason, such as "No space left on device"); empty when it was written, or
   // when the interpreter cannot tell.
   virtual std::string output_error() const { return ""; }
+  // What the interpreter said when the last command's program could not be started at all
+  // ("Bad command or file name"); empty when it started, or when the interpreter cannot tell
+  // (one named by COMSPEC says so on the terminal itself).
+  virtual std::string start_error() const { return ""; }
   // True when the interpreter writes and deletes a file by exactly the name it is given;
   // false when it may take a file whose name differs only in letter case, as a DOS
   // interpreter does, so that a name it is to write must be free in every case.
@@ -71,8 +75,9 @@ class Interpreter : public CommandRunner {
   // Known for the built-in interpreter's own writes (DIR into a file); a program's or a
   // COMSPEC interpreter's writes are their own.
   std::string output_error() const override { return output_error_; }
+  std::string start_error() const override { return start_error_; }
   // The built-in interpreter opens a redirection by its exact name, and DEL of one name
-  // deletes that name when it is there; a COMSPEC interpreter may not.
+  // deletes that name or nothing; a COMSPEC interpreter may not.
   bool names_files_exactly() const override;
 
  private:
@@ -80,6 +85,7 @@ class Interpreter : public CommandRunner {
   Console& console_;
   std::map<std::string, std::string> environment_;
   std::string output_error_;
+  std::string start_error_;
 };
 
 // Splits a command line at blanks and tabs; a double-quoted stretch stays in one word and

@@ -33,6 +33,7 @@ Control::Control(Form& form, const ControlRow& row, Control* parent)
       tab_index_(row.tab_index),
       align_(row.extras.align),
       mouse_glyph_(row.extras.mouse_glyph),
+      path_text_(row.extras.path_text),
       value_(row.extras.value),
       min_(row.extras.min),
       max_(row.extras.max),
@@ -87,6 +88,8 @@ Rect Control::drop_rect() const {
 void Control::set_caption(std::string caption) { caption_ = std::move(caption); }
 
 std::string Control::shown_caption(int* access_offset) const {
+  if (access_offset) *access_offset = -1;
+  if (path_text_) return caption_;  // a file's name is shown as it is, "&" and all
   std::string shown;
   int offset = -1;
   int cells = 0;

@@ -87,8 +87,10 @@ class Control {
   std::uint8_t mouse_glyph() const { return mouse_glyph_; }
   bool framed() const;  // drawn with a one-cell frame
 
-  // Caption of a form, label, button, check box or option button. "&" marks the access key.
+  // Caption of a form, label, button, check box or option button. "&" marks the access key,
+  // except in a caption that is path text.
   const std::string& caption() const { return caption_; }
+  bool path_text() const { return path_text_; }
   void set_caption(std::string caption);
   // The caption as shown ("&&" as "&", the marker removed) and the offset of the access
   // letter in it, or -1.
@@ -228,6 +230,7 @@ class Control {
   int tab_index_;
   Align align_;
   std::uint8_t mouse_glyph_;
+  bool path_text_;
   std::string caption_;
   int value_;
   int min_, max_, small_change_, large_change_;

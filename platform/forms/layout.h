@@ -42,6 +42,9 @@ struct Extras {
   std::string_view pattern = "*.*";  // file list
   bool enabled = true;
   std::uint8_t mouse_glyph = 0;  // code page 437 code shown as the mouse cursor; 0: default
+  // A label whose caption is a file name or a path from the file system: shown as it is ("&"
+  // marks no access key), and where it does not fit, its end (the file's name) after "...".
+  bool path_text = false;
 };
 
 // One row of a layout table. Positions are cells inside the parent's client area.

@@ -188,6 +188,15 @@ void Control::set_pattern(std::string_view pattern) {
 }
 
 void Control::read_again() {
+  // A directory deleted or renamed since it was shown: the list goes up to the nearest one
+  // still there, as the user would, and its change event lets the form follow.
+  if (kind_ == Kind::kDirList) {
+    const std::optional<std::string> nearest = form_.registry().files().nearest_directory(path_);
+    try {
+      if (nearest && *nearest != path_) return set_path(*nearest);
+    } catch (const std::exception&) {
+    }
+  }
   if ((kind_ != Kind::kDirList && kind_ != Kind::kFileList) || stale_) return;
   const int index = rows_.index;
   keep_name_.clear();

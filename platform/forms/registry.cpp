@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "platform/forms/text.h"
 #include "platform/screen/cells.h"
@@ -171,16 +173,32 @@ int Registry::message_box(std::string_view message, Buttons buttons, std::string
   const MessageBoxLayout layout(message, buttons, title);
   Form box(*this, layout.definition);
   box.self().set_value(0);
+  // Opened while the screen is hidden (a program the screen was lent to could not start), the
+  // box stands over the desktop alone: the forms come back only when the screen is shown.
+  const bool over_hidden_screen = screen_hidden_;
+  std::vector<Form*> forms_behind;
+  if (over_hidden_screen) {
+    forms_behind = std::exchange(z_order_, {});
+    screen_hidden_ = false;
+  }
   modal_.push_back(&box);
   box.show();
   struct Close {
     Registry& registry;
     Form& box;
+    bool over_hidden_screen;
+    std::vector<Form*>& forms_behind;
     ~Close() {
       registry.remove_from_z_order(box);
       std::erase(registry.modal_, &box);
+      if (over_hidden_screen) {
+        registry.z_order_ = std::move(forms_behind);
+        registry.screen_hidden_ = true;
+        registry.mouse_capture_ = nullptr;
+        registry.host_.repaint();
+      }
     }
-  } close{*this, box};
+  } close{*this, box, over_hidden_screen, forms_behind};
   while (box.self().value() == 0) {
     const InputEvent event = host_.next_input();
     if (event.type == InputEvent::Type::kKey && event.key == Key::kEscape) {

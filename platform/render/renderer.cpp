@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "platform/render/painter.h"
 
@@ -126,7 +127,18 @@ void draw_choice(View& v) {
 
 void draw_label(View& v) {
   v.paint.fill(v.box, U' ', v.colours);
-  const int cells = std::min(caption_cells(v.control), v.box.width);
+  const int whole = caption_cells(v.control);
+  constexpr std::string_view kEllipsis = "...";
+  constexpr int kEllipsisCells = static_cast<int>(kEllipsis.size());
+  if (v.control.path_text() && whole > v.box.width && v.box.width > kEllipsisCells) {
+    // A path that does not fit shows its end, which names the file.
+    const int kept = v.box.width - kEllipsisCells;
+    v.paint.text(v.box.left, v.box.top, kEllipsis, v.colours, kEllipsisCells);
+    v.paint.text(v.box.left + kEllipsisCells, v.box.top, v.control.caption(), v.colours, kept,
+                 whole - kept);
+    return;
+  }
+  const int cells = std::min(whole, v.box.width);
   const int x = v.control.align() == forms::Align::kCentre ? v.box.left + (v.box.width - cells) / 2
                                                            : v.box.left;
   caption(v, x, v.box.top, v.colours, cells);

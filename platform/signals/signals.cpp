@@ -1,5 +1,6 @@
 #include "platform/signals/signals.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +46,8 @@ struct Record {
   volatile pid_t child = 0;                   // the child program that has it, if any
   volatile std::sig_atomic_t has_own_file = 0;
   char own_file[PATH_MAX] = {};
+  dev_t own_device = 0;
+  ino_t own_inode = 0;
   termios original{};
   termios own{};
   char restore[256] = {};
@@ -67,7 +70,7 @@ void copy_into(char (&buffer)[kSize], std::size_t& length, std::string_view text
 }
 
 // The handlers below are async-signal-safe: write(), tcsetattr(), kill(), waitpid(),
-// unlink(), sigaction(), sigprocmask() and raise() only.
+// lstat(), unlink(), sigaction(), sigprocmask() and raise() only.
 
 void restore_now() {
   if (!g_record.in_use) return;
@@ -84,7 +87,12 @@ void restore_now() {
 void remove_own_file() {
   if (!g_record.has_own_file) return;
   g_record.has_own_file = 0;
-  ::unlink(g_record.own_file);
+  // Only the file the program made: anything put under its name since is someone else's.
+  struct stat status {};
+  if (::lstat(g_record.own_file, &status) == 0 && S_ISREG(status.st_mode) &&
+      status.st_dev == g_record.own_device && status.st_ino == g_record.own_inode) {
+    ::unlink(g_record.own_file);
+  }
 }
 
 void wake(char byte) {
@@ -270,11 +278,13 @@ void reset_in_child() {
   }
 }
 
-bool remember_own_file(std::string_view path) {
+bool remember_own_file(std::string_view path, dev_t device, ino_t inode) {
   forget_own_file();
   if (path.size() >= sizeof g_record.own_file) return false;
   std::memcpy(g_record.own_file, path.data(), path.size());
   g_record.own_file[path.size()] = '\0';
+  g_record.own_device = device;
+  g_record.own_inode = inode;
   // The handler must never see the flag before the path it guards.
   std::atomic_signal_fence(std::memory_order_seq_cst);
   g_record.has_own_file = 1;

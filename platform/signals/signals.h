@@ -49,10 +49,10 @@ void child_ended();
 // the program catches.
 void reset_in_child();
 
-// The program's own temporary file, by absolute path, removed when a signal ends the
-// program while it exists. False when the path is too long for the record (no path that
-// long can be opened).
-bool remember_own_file(std::string_view path);
+// The program's own temporary file, by absolute path and identity, removed when a signal
+// ends the program while that very file (same device and inode) stands under the path. False
+// when the path is too long for the record (no path that long can be opened).
+bool remember_own_file(std::string_view path, dev_t device, ino_t inode);
 void forget_own_file();
 
 // Writes all `length` bytes, again after an interruption; gives up on an error. Safe in a

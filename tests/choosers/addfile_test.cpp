@@ -79,17 +79,69 @@ TEST(AddfileDialog, SlotHoldsTheBareNameOrTheDirectoryAndName) {
 
   EXPECT_EQ(slots(addfile), expected_slots({"HERE.WAD", "C:\\GAME\\MEGAWADS\\LONGNAME.WAD",
                                             "C:\\TOP.WAD", "D:\\ROOT.WAD"}));
-  // The long slot shows its first 21 characters, and the frame beside it is intact.
+  // The long slot shows its end, the file's name, after "...", and the frame beside it is
+  // intact; a slot that fits shows all of it.
   const forms::Rect slot2 = addfile["Label4"].screen_rect();
   const std::string row = ui.row(slot2.top);
-  EXPECT_NE(row.find("C:\\GAME\\MEGAWADS\\LONG│"), std::string::npos) << row;
-  EXPECT_EQ(row.find("NAME.WAD"), std::string::npos) << row;
+  EXPECT_NE(row.find("│...AWADS\\LONGNAME.WAD│"), std::string::npos) << row;
+  EXPECT_NE(ui.row(slot2.top + 1).find("│C:\\TOP.WAD "), std::string::npos);
 
   ui.alt('f');
   EXPECT_FALSE(addfile.visible());
   EXPECT_EQ(run_game(ui),
             "DOOM -FILE HERE.WAD C:\\GAME\\MEGAWADS\\LONGNAME.WAD C:\\TOP.WAD D:\\ROOT.WAD "
             "-DEVPARM ");
+}
+
+// Two WADs of one long directory are told apart by their names; the slots still pass the
+// whole paths.
+TEST(AddfileDialog, SlotsThatDoNotFitShowTheirEnds) {
+  Drives drives;
+  for (const char* name : {"SCYTHE.WAD", "SCYTHE2.WAD"})
+    drives.c.file(std::string("GAMES/DOOM/WADS/MEGAWADS/") + name);
+  testing::Ui ui(drives.options());
+  start_doom(ui, drives);
+  forms::Form& addfile = open_addfile(ui);
+  for (const char* directory : {"C:\\", "GAMES", "DOOM", "WADS", "MEGAWADS"})
+    open_directory(ui, addfile["Dir1"], directory);
+  add(ui, addfile, "SCYTHE.WAD");
+  add(ui, addfile, "SCYTHE2.WAD");
+  const int top = addfile["Label3"].screen_rect().top;
+  EXPECT_NE(ui.row(top).find("│...EGAWADS\\SCYTHE.WAD│"), std::string::npos) << ui.row(top);
+  EXPECT_NE(ui.row(top + 1).find("│...GAWADS\\SCYTHE2.WAD│"), std::string::npos) << ui.row(top + 1);
+  ui.alt('f');
+  EXPECT_EQ(run_game(ui),
+            "DOOM -FILE C:\\GAMES\\DOOM\\WADS\\MEGAWADS\\SCYTHE.WAD "
+            "C:\\GAMES\\DOOM\\WADS\\MEGAWADS\\SCYTHE2.WAD -DEVPARM ");
+}
+
+// An "&" in a file or directory name is shown as it is and makes no access key: the slot
+// holding "&Cx.wad" leaves Alt+C to the add button, and a directory "R&D" in the path record
+// leaves Alt+R to the remove button.
+TEST(AddfileDialog, AmpersandsInNamesAreShownAndTakeNoAccessKey) {
+  Drives drives;
+  drives.c.file("GAME/&Cx.wad");
+  drives.c.file("GAME/R&D/rock&roll.wad");
+  testing::Ui ui(drives.options());
+  start_doom(ui, drives);
+  forms::Form& addfile = open_addfile(ui);
+  add(ui, addfile, "&Cx.wad");
+  ui.alt('c');  // the same file again, through the add button
+  EXPECT_EQ(slots(addfile), expected_slots({"&Cx.wad", "&Cx.wad"}));
+  const forms::Rect slot = addfile["Label3"].screen_rect();
+  const auto [x, y] = ui.find("&Cx.wad");
+  EXPECT_EQ(y, slot.top) << ui.screen_text();
+  EXPECT_EQ(ui.cell(x + 1, y).fg, ui.cell(x + 2, y).fg) << "the C is not highlighted";
+
+  open_directory(ui, addfile["Dir1"], "R&D");
+  EXPECT_EQ(addfile["Label2"].caption(), "C:\\GAME\\R&D");
+  add(ui, addfile, "rock&roll.wad");
+  EXPECT_EQ(slots(addfile), expected_slots({"&Cx.wad", "&Cx.wad", "C:\\GAME\\R&D\\rock&roll.wad"}));
+  EXPECT_TRUE(ui.shows("│...\\R&D\\rock&roll.wad│")) << ui.screen_text();
+  ui.alt('r');  // "<-&R"
+  EXPECT_EQ(slots(addfile), expected_slots({"&Cx.wad", "&Cx.wad"}));
+  ui.alt('f');
+  EXPECT_EQ(run_game(ui), "DOOM -FILE &Cx.wad &Cx.wad -DEVPARM ");
 }
 
 // Fourteen adds fill the thirteen slots; the fourteenth changes nothing and says nothing.

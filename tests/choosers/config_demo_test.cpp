@@ -100,6 +100,62 @@ TEST(FileDialogs, FinishingWithoutAFileClearsTheOptionAndShowsOptionsAgain) {
   }
 }
 
+// A configuration file or demo deleted while Run Setup had the screen is gone from its list
+// when the screen comes back: its option is switched off, as finishing with no file does, and
+// the game gets neither "-CONFIG C:\GAME\" nor an empty "-PLAYDEMO". One still there stays.
+TEST(FileDialogs, AChoiceGoneAfterRunSetupSwitchesItsOptionOff) {
+  struct Case {
+    char access_key;
+    const char* form;
+    const char* file_list;
+    const char* check_box;
+    const char* file;
+    const char* passed;  // when the file is still there
+  };
+  const Case cases[] = {
+      {'c', "CONFIG", "Configfile", "configop", "GAME.CFG", "-CONFIG C:\\GAME\\GAME.CFG "},
+      {'p', "PLAYDEMO", "playdemofile", "pPlaydemo", "DEMO1.LMP", "-PLAYDEMO DEMO1 "},
+  };
+  for (const Case& c : cases) {
+    for (const bool deleted : {true, false}) {
+      SCOPED_TRACE(std::string(c.form) + (deleted ? ", file deleted" : ", file kept"));
+      Drives drives;
+      const std::string file = drives.c.file(std::string("GAME/") + c.file);
+      testing::Ui ui(drives.options());
+      start_doom(ui, drives);
+      forms::Form& chooser = open_from_options(ui, c.access_key, c.form);
+      select_file(ui, chooser[c.file_list], c.file);
+      ui.alt('f');  // the chooser
+      ui.alt('f');  // the options dialog
+      ASSERT_TRUE(ui.form("RAVLO").active()) << ui.screen_text();
+      if (deleted) std::filesystem::remove(file);
+      ui.alt('s');  // "Run &Setup"
+      ASSERT_EQ(ui.commands().back(), "SETUP.EXE");
+      EXPECT_EQ(ui.form("OPTION")[c.check_box].value(), deleted ? 0 : 1);
+      EXPECT_FALSE(chooser.visible());
+      EXPECT_FALSE(ui.form("OPTION").visible()) << "switching off shows nothing";
+      EXPECT_EQ(run_game(ui), std::string("DOOM -DEVPARM ") + (deleted ? "" : c.passed));
+    }
+  }
+}
+
+// A chooser left open with nothing chosen passes nothing when the game is run from the main
+// window meanwhile.
+TEST(FileDialogs, AChooserLeftOpenWithoutAFilePassesNothing) {
+  for (const auto& [access_key, form] : {std::pair{'c', "CONFIG"}, std::pair{'p', "PLAYDEMO"}}) {
+    SCOPED_TRACE(form);
+    Drives drives;
+    drives.c.file("GAME/GAME.CFG");
+    drives.c.file("GAME/DEMO1.LMP");
+    testing::Ui ui(drives.options());
+    start_doom(ui, drives);
+    ASSERT_TRUE(open_from_options(ui, access_key, form).visible());
+    ui.click(15, 3);  // the main window, above the dialogs
+    ASSERT_TRUE(ui.form("RAVLO").active()) << ui.screen_text();
+    EXPECT_EQ(run_game(ui), "DOOM -DEVPARM ");
+  }
+}
+
 // A drive without a disk asks Retry or Cancel; Retry asks the drive again, Cancel puts the
 // lists back where they were, even in a subdirectory.
 TEST(ConfigDialog, DriveNotReadyRetriesUntilCancelledAndGoesBackToTheLastGoodPath) {
@@ -156,26 +212,33 @@ TEST(ConfigDialog, RetryFindsADiskPutInMeanwhile) {
   EXPECT_EQ(config["Configfile"].rows().items, std::vector<std::string>{"FLOPPY.CFG"});
 }
 
-// When the last good path itself has gone, going back fails too: that error is not trapped
-// and ends the program with its message.
-TEST(ConfigDialog, ErrorWhileGoingBackEndsTheProgram) {
+// When the last good path itself has gone, Cancel takes the lists to the nearest directory
+// still there above it; the program goes on and the choice can still be made.
+TEST(ConfigDialog, LastGoodPathGoneGoesBackToTheNearestDirectoryStillThere) {
   Drives drives;
-  drives.c.dir("GAME/CFGS");
+  drives.c.dir("GAME/CFGS/DEEP");
+  drives.c.file("GAME/HERE.CFG");
   testing::Ui ui(drives.options());
   start_doom(ui, drives);
   forms::Form& config = open_config(ui);
   open_directory(ui, config["configdirec"], "CFGS");
-  ASSERT_EQ(config["Label2"].caption(), "C:\\GAME\\CFGS");
-  std::filesystem::remove(drives.game() + "/CFGS");
+  open_directory(ui, config["configdirec"], "DEEP");
+  ASSERT_EQ(config["Label2"].caption(), "C:\\GAME\\CFGS\\DEEP");
+  std::filesystem::remove_all(drives.game() + "/CFGS");
 
   choose_drive(ui, config["configdrive"], 'A');
   ASSERT_TRUE(ui.registry().modal());
   ui.alt('c');
-  EXPECT_TRUE(ui.ended());
-  EXPECT_EQ(ui.status(), 1);
-  EXPECT_FALSE(ui.error().empty());
-  for (const std::string& command : ui.commands())
-    EXPECT_NE(command.rfind("DOOM ", 0), 0u) << "the game was run: " << command;
+  ASSERT_FALSE(ui.ended()) << ui.error();
+  EXPECT_FALSE(ui.registry().modal()) << ui.screen_text();
+  EXPECT_EQ(config["configdrive"].drive(), "C:");
+  EXPECT_EQ(config["configdirec"].path(), "C:\\GAME");
+  EXPECT_EQ(config["Label2"].caption(), "C:\\GAME");
+  EXPECT_EQ(config["Configfile"].rows().items, std::vector<std::string>{"HERE.CFG"});
+  select_file(ui, config["Configfile"], "HERE.CFG");
+  ui.alt('f');
+  ui.alt('f');
+  EXPECT_EQ(run_game(ui), "DOOM -DEVPARM -CONFIG C:\\GAME\\HERE.CFG ");
 }
 
 // A file whose name cannot be put on a command line is refused; the dialog stays open and

@@ -203,13 +203,15 @@ TEST_F(Commands, DelRemovesOnlyWhatMatches) {
   EXPECT_EQ(run("del folder.tmp"), "File not found\n");
   EXPECT_TRUE(tree_.exists("game/folder.tmp"));
   EXPECT_EQ(run("del"), "Required parameter missing\n");
-  run("erase C:\\game\\sub\\INNER.TMP");
+  EXPECT_EQ(run("erase C:\\game\\sub\\INNER.TMP"), "File not found\n");
+  run("erase C:\\game\\sub\\inner.tmp");
   EXPECT_FALSE(tree_.exists("game/sub/inner.tmp"));
   expect_terminal_returned();
 }
 
-// A name spelled exactly as it stands is taken at its word; other spellings count only when
-// it is not there. The user's own "184RVLS.TMP" outlives the deletion of "184rvls.tmp".
+// DIR takes a name spelled exactly as it stands at its word, other spellings only when it is
+// not there. DEL of one name deletes that name or nothing: the user's own "184RVLS.TMP"
+// outlives "del 184rvls.tmp" also when "184rvls.tmp" is gone or is not a file.
 TEST_F(Commands, OneExactNameLeavesItsOtherSpellingsAlone) {
   tree_.file("game/DOOM.EXE");
   tree_.file("game/doom.exe");
@@ -223,7 +225,15 @@ TEST_F(Commands, OneExactNameLeavesItsOtherSpellingsAlone) {
   run("del 184rvls.tmp");
   EXPECT_FALSE(tree_.exists("game/184rvls.tmp"));
   EXPECT_EQ(tree_.read("game/184RVLS.TMP"), "the user's own");
-  run("del 184rvls.tmp");  // now only another spelling is there: DOS names ignore case
+  EXPECT_EQ(run("del 184rvls.tmp"), "File not found\n");  // only another spelling is there
+  std::filesystem::create_symlink(tree_.path("nowhere"), tree_.path("game/184rvls.tmp"));
+  EXPECT_EQ(run("del 184rvls.tmp"), "File not found\n");  // a link to nothing
+  tree_.dir("game/184rvls.tmp.d");
+  std::filesystem::remove(tree_.path("game/184rvls.tmp"));
+  std::filesystem::rename(tree_.path("game/184rvls.tmp.d"), tree_.path("game/184rvls.tmp"));
+  EXPECT_EQ(run("del 184rvls.tmp"), "File not found\n");  // a directory
+  EXPECT_EQ(tree_.read("game/184RVLS.TMP"), "the user's own");
+  run("del *.TMP");  // a wildcard matches without regard to case
   EXPECT_FALSE(tree_.exists("game/184RVLS.TMP"));
   expect_terminal_returned();
 }
@@ -271,6 +281,10 @@ TEST_F(Commands, ProgramsAreFoundInTheCurrentDirectoryThenOnPath) {
   const std::string bin = tree_.dir("bin");
   const std::string other = tree_.dir("other bin");
   recorder("game/doom2.exe", "doom2.log");
+  // A file named as the bare command word stands before the program: a data file, and a
+  // program that is not the one meant.
+  tree_.file("game/doom2", "not a program");
+  recorder("game/setup", "setup-bare.log");
   recorder("game/SETUP.EXE", "setup-here.log");
   recorder("bin/setup.exe", "setup-path.log");
   recorder("bin/tool.com", "tool-com.log");
@@ -281,10 +295,9 @@ TEST_F(Commands, ProgramsAreFoundInTheCurrentDirectoryThenOnPath) {
   const std::map<std::string, std::string> environment{{"PATH", bin + ":" + other}};
 
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"DOOM2", "doom2.log"},           // .EXE added, case ignored
-      {"SETUP.EXE", "setup-here.log"},  // the current directory comes first
-      {"tool", "tool-com.log"},         // .COM before .EXE
-      {"plain", "plain.log"},           // as given, on the second PATH entry
+      {"DOOM2", "doom2.log"},       // .EXE added, case ignored, never the bare name
+      {"SETUP", "setup-here.log"},  // the current directory comes first
+      {"tool", "tool-com.log"},     // .COM before .EXE
       {"NAMED.BAT", "named.log"},
       {"C:\\bin\\TOOL.EXE x", "tool-exe.log"},  // a DOS path searches only there
   };
@@ -296,6 +309,8 @@ TEST_F(Commands, ProgramsAreFoundInTheCurrentDirectoryThenOnPath) {
 
   // A DOS-style PATH: drive paths separated by ';'.
   EXPECT_EQ(run("TOOL", {{"PATH", "C:\\nowhere;C:\\bin"}}), "");
+  EXPECT_FALSE(tree_.exists("setup-bare.log"));
+  EXPECT_EQ(run("plain", environment), "Bad command or file name\n");   // only the bare name
   EXPECT_EQ(run("named", environment), "Bad command or file name\n");   // has no .COM or .EXE
   EXPECT_EQ(run("folder", environment), "Bad command or file name\n");  // a directory
   EXPECT_EQ(run("plain"), "Bad command or file name\n");                // no PATH at all
@@ -311,6 +326,27 @@ TEST_F(Commands, ProgramsThatCannotRunSaySoAndReturn) {
     EXPECT_NE(said.find("COMSPEC"), std::string::npos) << said;
   }
   EXPECT_FALSE(tree_.exists("game/ran"));
+  // The caller learns what was said; a program that ran, or a built-in command, clears it.
+  recorder("game/FINE.EXE", "fine.log");
+  Interpreter interpreter(files_, console_, {});
+  ::testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  const std::vector<std::pair<std::string, std::string>> said = {
+      {"NODOOM", "Bad command or file name"},
+      {"FINE", ""},
+      {"OLDGAME", "OLDGAME.EXE cannot be run on this system"},
+      {"CLS", ""},
+      {"FINE < missing.txt", "File not found"},
+  };
+  for (const auto& [command, start_error] : said) {
+    interpreter.run(command);
+    EXPECT_EQ(interpreter.start_error().substr(0, start_error.size()), start_error) << command;
+    if (start_error.empty()) {
+      EXPECT_EQ(interpreter.start_error(), "") << command;
+    }
+  }
+  ::testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(run("NODOOM -WARP 1"), "Bad command or file name\n");
   EXPECT_EQ(run("\"\""), "Bad command or file name\n");
   expect_terminal_returned();

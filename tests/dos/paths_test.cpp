@@ -13,6 +13,7 @@
 #include "platform/dos/host_paths.h"
 #include "platform/dos/interpreter.h"
 #include "platform/dos/quoting.h"
+#include "tests/dos/temp_tree.h"
 
 namespace ravlo::dos {
 namespace {
@@ -96,6 +97,28 @@ TEST(DosPaths, CurrentDirectoryAndDriveTexts) {
   EXPECT_EQ(on_volume.current_directory('C'), "C:\\");
   EXPECT_EQ(on_volume.absolute("x.wad"), "D:\\maps\\x.wad");
   EXPECT_EQ(on_volume.absolute("C:x.wad"), "C:\\x.wad");
+}
+
+// The nearest directory still there: the path itself, else the first one above it, up to the
+// drive's root; nothing on a drive whose root is gone or that is not in the table.
+TEST(DosPaths, NearestDirectoryStillThere) {
+  testing::TempTree tree;
+  tree.dir("c/GAME/MAPS");
+  tree.file("c/GAME/file.wad");
+  const FileSystem files({{'C', tree.path("c"), ""}, {'D', tree.path("gone"), "USB"}},
+                         tree.path("c/GAME"));
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"C:\\GAME\\MAPS", "C:\\GAME\\MAPS"},
+      {"C:\\GAME\\MAPS\\E1\\DEEP", "C:\\GAME\\MAPS"},
+      {"C:\\GAME\\file.wad\\below", "C:\\GAME"},  // a file is no directory
+      {"C:\\NOWHERE", "C:\\"},
+      {"C:", "C:\\GAME"},
+      {"D: [USB]", std::nullopt},
+      {"D:\\MAPS", std::nullopt},
+      {"Q:\\", std::nullopt},
+  };
+  for (const auto& [path, nearest] : cases)
+    EXPECT_EQ(files.nearest_directory(path), nearest) << path;
 }
 
 // A current directory the DOS view cannot name is the first drive's root, and says why.

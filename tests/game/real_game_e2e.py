@@ -106,7 +106,7 @@ def choose_and_run(session, extra_dos_path):
     s.send_keys("Enter")
     click_on(s, "EXTRA.WAD")
     s.send_keys("M-c")  # "&C->"
-    s.wait_for(extra_dos_path[:21])  # the first slot shows what fits
+    s.wait_for("..." + extra_dos_path[-18:])  # the first slot shows the path's end
     s.send_keys("M-f")
     s.wait_gone("External WAD")
 

@@ -170,6 +170,60 @@ TEST_P(TakenListingName, IsNeverTouched) {
 INSTANTIATE_TEST_SUITE_P(Names, TakenListingName, ::testing::ValuesIn(kTaken),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Whatever takes the listing's place while the check runs (a link to nothing, another file)
+// is not the listing: it is neither deleted nor removed, and the user's "184RVLS.TMP" beside
+// it is never taken for it.
+TEST(SwappedListing, IsLeftAloneAndNoOtherSpellingIsDeleted) {
+  struct Case {
+    const char* what;
+    void (*swap)(const std::string& listing);
+    std::vector<std::string> commands;
+  };
+  const Case cases[] = {
+      {"a link to nothing",
+       [](const std::string& listing) {
+         fs::remove(listing);
+         fs::create_symlink(listing + ".gone", listing);
+       },
+       {"dir DOOM.EXE /b > 184rvls.tmp", "CLS"}},
+      {"another file",
+       [](const std::string& listing) {
+         fs::rename(listing, listing + ".moved");
+         write_file(listing, "");
+       },
+       {"dir DOOM.EXE /b > 184rvls.tmp"}},
+      // A file system may give a new file the inode just freed: the check's file is held
+      // open, so this one cannot pass for it.
+      {"a file made afresh under the name",
+       [](const std::string& listing) {
+         fs::remove(listing);
+         write_file(listing, "");
+       },
+       {"dir DOOM.EXE /b > 184rvls.tmp"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir root;
+    write_file(root.path() + "/DOOM.EXE", "MZ");
+    write_file(root.path() + "/184RVLS.TMP", "mine");
+    testing::UiOptions options;
+    options.drives = {{'C', root.path(), ""}};
+    const std::string listing = root.path() + "/184rvls.tmp";
+    options.before_builtin = [&](std::string_view command) {
+      if (command.starts_with("dir")) c.swap(listing);
+      return std::string(command);
+    };
+    testing::Ui ui(options);
+    start_program(ui);
+    ui.alt('d');
+    if (ui.registry().modal()) ui.key(screen::Key::kEnter);  // the listing could not be written
+
+    EXPECT_EQ(ui.commands(), c.commands);
+    EXPECT_EQ(read_file(root.path() + "/184RVLS.TMP"), "mine");
+    EXPECT_TRUE(fs::exists(fs::symlink_status(listing))) << "what took its place is gone";
+  }
+}
+
 // Started in a directory that the DOS view cannot name (its path holds a backslash), the
 // program would stand at the drive's root: the check writes nothing anywhere, says why and
 // ends.
@@ -280,7 +334,10 @@ TEST(BrokenListing, IsReportedAndEndsTheProgramAsForAMissingExecutable) {
     ASSERT_TRUE(ui.ended());
     EXPECT_EQ(ui.status(), 0);
     EXPECT_EQ(ui.error(), "");
-    EXPECT_EQ(names_in(root.path()), std::vector<std::string>{"DOOM.EXE"});
+    // The check's own file is gone; what the interpreter put in its place is not the check's.
+    std::vector<std::string> left{"DOOM.EXE"};
+    if (std::string_view(c.what).starts_with("replaced")) left.insert(left.begin(), "184rvls.tmp");
+    EXPECT_EQ(names_in(root.path()), left);
     EXPECT_EQ(read_file(victim), "DOOM.EXE\r\n");
   }
 }

@@ -1,5 +1,6 @@
 """The built program in a real terminal (tmux, 80 x 25): the game started through the
-built-in interpreter and through COMSPEC, and the end when the executable is missing.
+built-in interpreter and through COMSPEC, the end when the executable is missing, and a setup
+program that cannot be started, which says why before the main window comes back.
 
 Run: python3 launch_e2e.py path/to/ravlo (exits 77 when tmux is missing).
 """
@@ -33,10 +34,13 @@ def built_in_interpreter(program):
     with ravlo_e2e.game_directory() as game_dir, tempfile.TemporaryDirectory() as out:
         record = os.path.join(out, "arguments")
         ravlo_e2e.write_script(os.path.join(game_dir, "DOOM.EXE"), GAME.format(record=record))
+        # A data file named like the bare command word is never taken for the program.
+        with open(os.path.join(game_dir, "doom"), "w") as f:
+            f.write("not a program\n")
         with ravlo_e2e.start(program, game_dir, stand_in=False) as s:  # no COMSPEC
             ravlo_e2e.choose_doom(s)
             ravlo_e2e.run_doom(s)
-            expect_left(game_dir, ["DOOM.EXE"])
+            expect_left(game_dir, ["DOOM.EXE", "doom"])
             check(os.path.exists(record), "the game was not run", s)
             with open(record) as f:
                 arguments = f.read()
@@ -81,10 +85,26 @@ def interpreter_that_cannot_start(program):
                   f"no message naming the interpreter in:\n{text}")
 
 
+def setup_that_cannot_start(program):
+    with ravlo_e2e.game_directory("DOOM.EXE") as game_dir:  # no SETUP.EXE
+        with ravlo_e2e.start(program, game_dir, stand_in=False) as s:
+            ravlo_e2e.choose_doom(s)
+            s.send_keys("M-s")  # "Run &Setup"
+            screen = s.wait_for("Bad command or file name")
+            check("Starting for:" not in screen, "the main window came back under the box", s)
+            s.send_keys("Enter")
+            s.wait_for("Starting for:")
+            s.wait_gone("Bad command or file name")
+            s.send_keys("M-x")  # "E&xit"
+            s.wait_for("! EXIT Ravlo?")
+            s.send_keys("Enter")
+            ravlo_e2e.expect_end(s)
+
+
 def main():
     program = ravlo_e2e.program_under_test()
     for case in (built_in_interpreter, through_comspec, missing_executable,
-                 interpreter_that_cannot_start):
+                 interpreter_that_cannot_start, setup_that_cannot_start):
         case(program)
         print(f"ok: {case.__name__}")
 

@@ -251,6 +251,47 @@ TEST(MainWindow, RunSetupHandsTheScreenOverAndComesBackUnchanged) {
   EXPECT_TRUE(ui.shows("Doom II Missions")) << ui.screen_text();
 }
 
+// A setup program that cannot be started: the interpreter's message stands in a box over the
+// bare desktop, and the forms come back, unchanged, once it is answered.
+TEST(MainWindow, RunSetupThatCannotStartSaysWhyBeforeTheFormsComeBack) {
+  struct Case {
+    const char* what;
+    const char* setup_exe;  // its contents, or nullptr for none
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing", nullptr, "Bad command or file name"},
+      {"a DOS program", "MZ\x90", "SETUP.EXE cannot be run on this system"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir root;
+    if (c.setup_exe) write_file(root.path() + "/SETUP.EXE", c.setup_exe);
+    testing::Ui ui(real_interpreter_options(root));
+    start_for(ui, Game::kDoom);
+    ui.alt('o');  // the options dialog, left open
+    ui.click_text("Starting for:");
+    ASSERT_TRUE(ui.form("RAVLO").active());
+
+    ui.alt('s');  // "Run &Setup"
+    ASSERT_FALSE(ui.ended()) << ui.error();
+    ASSERT_TRUE(ui.registry().modal()) << ui.screen_text();
+    EXPECT_TRUE(ui.shows(c.message)) << ui.screen_text();
+    EXPECT_TRUE(ui.shows("SETUP.EXE")) << ui.screen_text();
+    EXPECT_FALSE(ui.shows("Startup Module")) << ui.screen_text();
+    EXPECT_FALSE(ui.shows("Options")) << ui.screen_text();
+    EXPECT_FALSE(ui.backend().suspended());
+    ui.key(screen::Key::kEnter);
+    EXPECT_FALSE(ui.registry().modal());
+    EXPECT_FALSE(ui.registry().screen_hidden());
+    EXPECT_TRUE(ui.shows("Startup Module")) << ui.screen_text();
+    EXPECT_TRUE(ui.form("OPTION").visible());
+    EXPECT_TRUE(ui.form("RAVLO").active());
+    ui.alt('k');  // "S&kill": the main window answers again
+    EXPECT_TRUE(ui.form("SKILL").visible()) << ui.screen_text();
+  }
+}
+
 // An interpreter that can no longer be started is an error no handler traps: the program
 // ends with its message instead of leaving the screen handed over.
 TEST(MainWindow, RunSetupWithoutAnInterpreterEndsWithTheError) {

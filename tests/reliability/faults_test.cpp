@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tests/reliability/reliability_session.h"
@@ -102,20 +103,75 @@ TEST(Faults, DirectoryRemovedWhileItsDialogIsOpen) {
   ui.alt('f');  // and the options dialog's
   ASSERT_FALSE(ui.ended()) << ui.error();
   EXPECT_EQ(ui.form("OPTION")["configop"].value(), 1);
-  // Reopening the dialog over a directory that is gone.
+  // Reopened over a directory that is gone, the dialog stands in the nearest one still there.
   ui.alt('o');
   ui.alt('c');  // clears the box
   ui.alt('c');  // ticks it again: the dialog comes back
   ASSERT_FALSE(ui.ended()) << ui.error();
   EXPECT_TRUE(config.visible()) << ui.screen_text();
-  // Going up to a directory that is still there works.
   forms::Control& directories = config["configdirec"];
-  const int game_row = directories.open_depth() - 2;
-  const auto [x, y] = show_row(ui, directories, game_row);
+  EXPECT_EQ(directories.path(), "C:\\GAME");
+  EXPECT_EQ(config["Label2"].caption(), "C:\\GAME");
+  EXPECT_EQ(config["Configfile"].path(), "C:\\GAME");
+  EXPECT_EQ(index_of(directories, "CFGS"), -1);
+  // Going up from there works.
+  const int root_row = directories.open_depth() - 2;
+  const auto [x, y] = show_row(ui, directories, root_row);
   ui.double_click(x, y);
   ASSERT_FALSE(ui.ended()) << ui.error();
-  EXPECT_TRUE(directories.path().ends_with("\\GAME")) << directories.path();
-  EXPECT_EQ(index_of(directories, "CFGS"), -1);
+  EXPECT_EQ(directories.path(), "C:\\");
+}
+
+// The game directory itself gone while the program runs: each chooser opened for the first
+// time then stands in the nearest directory still there, and the program goes on.
+TEST(Faults, GameDirectoryGoneBeforeTheChoosersAreOpened) {
+  for (const auto& [access_key, form, directory_list] :
+       {std::tuple{'c', "CONFIG", "configdirec"}, std::tuple{'p', "PLAYDEMO", "playdemodir"},
+        std::tuple{'r', "RECORD", "recorddir"}}) {
+    SCOPED_TRACE(form);
+    Drives drives;
+    testing::Ui ui(drives.options());
+    start_doom(ui, drives.game());
+    fs::remove_all(drives.game());
+    ui.alt('o');
+    ui.alt(access_key);
+    ASSERT_FALSE(ui.ended()) << ui.error();
+    EXPECT_TRUE(ui.form(form).visible()) << ui.screen_text();
+    EXPECT_EQ(ui.form(form)[directory_list].path(), "C:\\");
+  }
+}
+
+// A directory renamed or deleted while its dialog is put away: shown again, the dialog stands
+// in the nearest directory still there, its lists and path record alike.
+TEST(Faults, DirectoryGoneWhileItsDialogIsHidden) {
+  for (const bool renamed : {true, false}) {
+    SCOPED_TRACE(renamed ? "renamed" : "deleted");
+    Drives drives;
+    drives.c.file("GAME/MAPS/E1/e1.wad");
+    drives.c.file("GAME/MAPS/top.wad");
+    testing::Ui ui(drives.options());
+    start_doom(ui, drives.game());
+    open_addfile(ui);
+    forms::Form& addfile = ui.form("ADDFILE");
+    open_directory(ui, addfile["Dir1"], "MAPS");
+    open_directory(ui, addfile["Dir1"], "E1");
+    ASSERT_EQ(addfile["Dir1"].path(), "C:\\GAME\\MAPS\\E1");
+    ui.alt('f');
+    if (renamed) {
+      fs::rename(drives.game() + "/MAPS/E1", drives.game() + "/MAPS/EPISODE1");
+    } else {
+      fs::remove_all(drives.game() + "/MAPS/E1");
+    }
+    open_addfile(ui);
+    ASSERT_FALSE(ui.ended()) << ui.error();
+    EXPECT_EQ(addfile["Dir1"].path(), "C:\\GAME\\MAPS");
+    EXPECT_EQ(addfile["File1"].path(), "C:\\GAME\\MAPS");
+    EXPECT_EQ(addfile["Label2"].caption(), "C:\\GAME\\MAPS");
+    EXPECT_EQ(addfile["File1"].rows().items, std::vector<std::string>{"top.wad"});
+    EXPECT_TRUE(ui.shows("top.wad")) << ui.screen_text();
+    const forms::Control& directories = addfile["Dir1"];
+    EXPECT_EQ(directories.list_count() - directories.open_depth(), renamed ? 1 : 0);
+  }
 }
 
 // The second volume goes away while the WAD dialog shows it: opening one of its directories
@@ -150,11 +206,11 @@ TEST(Faults, DriveThatGoesAway) {
   EXPECT_EQ(addfile["Drive1"].drive(), "C:");
 }
 
-// While the dialog still stands on the lost drive, the only way back is that drive itself:
-// the program cannot show anything sensible and ends with a message, the terminal handed
-// back and no file left behind.
-TEST(Faults, DriveThatGoesAwayUnderTheLastGoodPathEndsWithAMessage) {
+// While the dialog still stands on the lost drive, the way back is gone with it: Cancel takes
+// the lists to the current directory, and the program goes on.
+TEST(Faults, DriveThatGoesAwayUnderTheLastGoodPathGoesBackToTheCurrentDirectory) {
   Drives drives;
+  drives.c.file("GAME/extra.wad");
   testing::Ui ui(drives.options());
   start_doom(ui, drives.game());
   open_addfile(ui);
@@ -163,11 +219,14 @@ TEST(Faults, DriveThatGoesAwayUnderTheLastGoodPathEndsWithAMessage) {
   fs::remove_all(drives.d.path());
   choose_drive(ui, addfile["Drive1"], 'A');  // no disk either
   ASSERT_TRUE(ui.shows("Disk drive not ready...")) << ui.screen_text();
-  for (int answer = 0; answer < 4 && !ui.ended(); ++answer) ui.key(Key::kEscape);
-  ASSERT_TRUE(ui.ended()) << ui.screen_text();
-  EXPECT_EQ(ui.status(), 1);
-  EXPECT_NE(ui.error().find('D'), std::string::npos) << ui.error();
-  EXPECT_EQ(names_in(drives.game()), std::vector<std::string>{"DOOM.EXE"});
+  ui.key(Key::kEscape);  // Cancel
+  ASSERT_FALSE(ui.ended()) << ui.error();
+  EXPECT_FALSE(ui.registry().modal()) << ui.screen_text();
+  EXPECT_EQ(addfile["Drive1"].drive(), "C:");
+  EXPECT_EQ(addfile["Dir1"].path(), "C:\\GAME");
+  EXPECT_EQ(addfile["Label2"].caption(), "C:\\GAME");
+  EXPECT_TRUE(ui.shows("extra.wad")) << ui.screen_text();
+  EXPECT_EQ(names_in(drives.game()), (std::vector<std::string>{"DOOM.EXE", "extra.wad"}));
 }
 
 // A current directory in which the listing cannot be written: read-only, or deleted from
@@ -261,6 +320,8 @@ TEST(Faults, SetupKilledOrMissingComesBackToTheMainWindow) {
     start_doom(ui, setup.drives.game());
     ui.alt('s');  // "Run &Setup"
     ASSERT_FALSE(ui.ended()) << ui.error();
+    EXPECT_EQ(ui.registry().modal(), setup_script == nullptr) << ui.screen_text();
+    if (!setup_script) ui.key(Key::kEnter);  // "Bad command or file name"
     EXPECT_EQ(fs::exists(ran), setup_script != nullptr);
     EXPECT_EQ(ui.backend().suspends(), 1);  // the screen was handed over and taken back
     EXPECT_FALSE(ui.backend().suspended());

@@ -341,7 +341,8 @@ TEST(HostileTrees, ListingNameThatIsALinkIsNeverWrittenThrough) {
 
 // A link planted under the listing name once the check has taken it, before the interpreter
 // writes the listing: the listing never goes through it. The check says it could not write
-// the listing and ends; the link is gone and what it pointed at is as it was.
+// the listing and ends; the link, which is not the check's own file, is left as it is, and
+// what it points at is as it was.
 TEST(HostileTrees, LinkPlantedUnderTheTakenListingNameIsNeverWrittenThrough) {
   Drives drives;
   const std::string victim = drives.scratch.file("victim", "precious");
@@ -359,7 +360,8 @@ TEST(HostileTrees, LinkPlantedUnderTheTakenListingNameIsNeverWrittenThrough) {
   start_about(ui);
   EXPECT_EQ(check_fails_with(ui, {"could not be written into 184rvls.tmp"}), "");
   EXPECT_EQ(read_file(victim), "precious");
-  EXPECT_EQ(names_in(drives.game()), std::vector<std::string>{"DOOM.EXE"});
+  EXPECT_EQ(names_in(drives.game()), (std::vector<std::string>{"184rvls.tmp", "DOOM.EXE"}));
+  EXPECT_EQ(fs::read_symlink(listing), victim);
 }
 
 }  // namespace

@@ -132,11 +132,27 @@ exit 0
 """
 
 
-def signal_while_the_listing_exists(program, name, number):
+# The same, but the listing is made afresh in place of the check's file (a new file under the
+# name): that is not the file the program made, and the program leaves it alone.
+SWAPPING_INTERPRETER = r"""#!/bin/sh
+case "$2" in
+  "dir "*)
+    set -f; set -- $2
+    rm -f "$5"
+    printf 'DOOM.EXE\r\n' > "$5"
+    echo $$ > '{mark}'
+    exec sleep 60 ;;
+esac
+exit 0
+"""
+
+
+def signal_while_the_listing_exists(program, name, number, swapped=False):
     with ravlo_e2e.game_directory("DOOM.EXE") as game_dir:
         mark = game_dir + ".interpreter"
         interpreter = os.path.join(game_dir, ravlo_e2e.INTERPRETER_NAME)
-        ravlo_e2e.write_script(interpreter, BLOCKING_INTERPRETER.format(mark=mark))
+        script = SWAPPING_INTERPRETER if swapped else BLOCKING_INTERPRETER
+        ravlo_e2e.write_script(interpreter, script.format(mark=mark))
         command = ["sh", "-c", NO_CORE, program]
         try:
             with tmuxlib.Session(command, cwd=game_dir, env={"COMSPEC": interpreter},
@@ -153,7 +169,7 @@ def signal_while_the_listing_exists(program, name, number):
                 check(process_state(child) is None,
                       f"the interpreter (pid {child}) outlived the program", s)
                 expect_given_back(s, status, 128 + number)
-            expect_only(game_dir, ["DOOM.EXE"])
+            expect_only(game_dir, ["DOOM.EXE", LISTING] if swapped else ["DOOM.EXE"])
         finally:
             kill_if_left(mark, game_dir)
             if os.path.exists(mark):
@@ -291,6 +307,8 @@ def main():
                                             ("HUP", "SETUP.EXE", "M-s"))]
     cases += [("no orphaned DOOM.EXE, stopped: SIGTERM", no_orphaned_child,
                ("TERM", signal.SIGTERM, "DOOM.EXE", "M-d", True)),
+              ("while a listing put in its place exists: SIGTERM",
+               signal_while_the_listing_exists, ("TERM", signal.SIGTERM, True)),
               ("file size limit", file_size_limit, ()),
               ("stop and continue", stop_and_continue, ()),
               ("inherited as ignored", inherited_as_ignored, ())]

@@ -95,7 +95,8 @@ std::string expected_command(forms::Registry& registry) {
   }
   if (set("turboe"))
     options += "-TURBO " + number_text(registry.form("TURBO")["turboscroll"].value()) + " ";
-  if (set("configop")) {
+  // A chooser with no file chosen (still open, or its file gone) passes nothing.
+  if (set("configop") && !registry.form("CONFIG")["Configfile"].file_name().empty()) {
     Form& config = registry.form("CONFIG");
     const std::string path = config["configdirec"].path();
     options += named("-CONFIG ",
@@ -103,7 +104,7 @@ std::string expected_command(forms::Registry& registry) {
   }
   if (set("Net"))
     options += "-NET " + number_text(registry.form("NETPLAY")["netplayscroll"].value()) + " ";
-  if (set("pPlaydemo")) {
+  if (set("pPlaydemo") && !registry.form("PLAYDEMO")["playdemofile"].file_name().empty()) {
     const std::string demo = registry.form("PLAYDEMO")["playdemofile"].file_name();
     options += named("-PLAYDEMO ", demo.substr(0, demo.size() - 4));
   }
