@@ -180,7 +180,8 @@ def make_choices(s, game_dir):
     s.send_keys("Enter")
     ravlo_e2e.click_on(s, "TWO.WAD")
     s.send_keys("M-c")
-    s.wait_for((ravlo_e2e.dos_path(game_dir) + "\\WADS\\TWO.WAD")[:21])  # what fits
+    # A slot too narrow for the path shows its end after an ellipsis.
+    s.wait_for("..." + (ravlo_e2e.dos_path(game_dir) + "\\WADS\\TWO.WAD")[-18:])
     s.send_keys("M-f")
     s.wait_gone("External WAD")
 
