@@ -24,7 +24,9 @@ CASES = [
     ("ravlo --remember=c", "ravlo --remember=co.op "),
     ("ravlo-gamedir --l", "ravlo-gamedir --list "),
     ("ravlo-gamedir --port cr", "ravlo-gamedir --port crispy-doom "),
-    ("ravlo-gamedir --doom2 pl", "ravlo-gamedir --doom2 plutonia.wad "),
+    ("ravlo-gamedir --doom2 pl", "ravlo-gamedir --doom2 plutonia "),
+    ("ravlo-gamedir --doom sha", "ravlo-gamedir --doom shareware "),
+    ("ravlo-gamedir --list --v", "ravlo-gamedir --list --verbose "),
     ("ravlo-gamedir --doom le", "ravlo-gamedir --doom levels.WAD "),
     ("ravlo-gamedir --port dsda-doom W", "ravlo-gamedir --port dsda-doom WADS/"),
 ]
