@@ -148,6 +148,13 @@ bool is_volume_suffix(std::string_view rest) {
 // Glob matching of '*' and '?' without regard to ASCII case. Linear in practice: on a
 // mismatch only the most recent '*' is retried.
 bool glob_match(std::string_view pattern, std::string_view name) {
+  // "*.WAD" and its kind, a star and then no wildcard, is a comparison of the name's end.
+  if (pattern.size() > 1 && pattern.front() == '*' &&
+      pattern.find_first_of("*?", 1) == std::string_view::npos) {
+    const std::string_view end = pattern.substr(1);
+    return name.size() >= end.size() &&
+           detail::equal_folded(name.substr(name.size() - end.size()), end);
+  }
   std::size_t p = 0;
   std::size_t n = 0;
   std::size_t star = std::string_view::npos;
@@ -619,7 +626,18 @@ unsigned char link_kind(int directory_fd, const char* name) {
   return S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
 }
 
+// Calls `visit` with each name of a packed list (names each ended by '\0').
+template <typename Visit>
+void for_each_packed(const std::string& packed, Visit visit) {
+  for (std::size_t at = 0; at < packed.size();) {
+    const std::size_t end = packed.find('\0', at);
+    visit(std::string_view(packed).substr(at, end - at));
+    at = end + 1;
+  }
+}
+
 std::vector<std::string> merged(std::vector<std::string> a, std::vector<std::string> b) {
+  if (b.empty()) return a;
   std::vector<std::string> both;
   both.reserve(a.size() + b.size());
   std::merge(std::make_move_iterator(a.begin()), std::make_move_iterator(a.end()),
@@ -721,12 +739,14 @@ FileSystem::Reading& FileSystem::read(std::string_view dos_path) const {
   struct statfs where {};
   fresh.trust_stamps = ::fstatfs(fd, &where) != 0 || !changes_unseen(where);
   fresh.files = std::make_shared<std::vector<std::string>>();
+  fresh.files_pattern = expected_pattern_;
   // A directory's size grows with its names (ext4 also counts freed slots): room for a name
-  // in 16 of its bytes is seldom too little, and room reserved and never written costs no
-  // memory.
+  // in 16 of its bytes, and for all their bytes, is seldom too little, and room reserved
+  // and never written costs no memory.
   constexpr off_t kMostReserved = off_t{1} << 24;
-  fresh.files->reserve(
-      static_cast<std::size_t>(std::clamp<off_t>(now.st_size / 16, 0, kMostReserved)));
+  const auto room = static_cast<std::size_t>(std::clamp<off_t>(now.st_size, 0, kMostReserved * 16));
+  if (!fresh.files_pattern.empty()) fresh.files->reserve(room / 16);
+  fresh.other_files.reserve(room);
   // One pass, with a stat only where the entry itself does not say what the name is (file
   // systems that leave the type open). Links are looked at after the pass.
   while (const dirent* entry = ::readdir(directory)) {
@@ -741,8 +761,15 @@ FileSystem::Reading& FileSystem::read(std::string_view dos_path) const {
              : S_ISREG(status.st_mode)                                       ? DT_REG
                                                                              : DT_UNKNOWN;
     }
-    (type == DT_REG   ? *fresh.files
-     : type == DT_DIR ? fresh.directories
+    if (type == DT_REG) {
+      if (!fresh.files_pattern.empty() && wildcard_match(fresh.files_pattern, name)) {
+        fresh.files->emplace_back(name);
+      } else {
+        fresh.other_files.append(name) += '\0';
+      }
+      continue;
+    }
+    (type == DT_DIR   ? fresh.directories
      : type == DT_LNK ? fresh.links
                       : fresh.others)
         .emplace_back(name);
@@ -802,31 +829,18 @@ std::shared_ptr<const std::vector<std::string>> FileSystem::matching_files(
 
 std::shared_ptr<const std::vector<std::string>> FileSystem::unlinked_matching_files(
     Reading& reading, std::string_view pattern) {
-  std::vector<std::string>& files = *reading.files;
-  if (!reading.shared_pattern.empty() && reading.shared_pattern == pattern) return reading.files;
-  const auto matches = [pattern](const std::string& name) { return wildcard_match(pattern, name); };
-  if (reading.shared_pattern.empty() && !pattern.empty()) {
-    // Most files match (a directory of WADs): they become the list itself, and the few
-    // others are set aside, so the names are not held twice.
-    const auto matching =
-        static_cast<std::size_t>(std::count_if(files.begin(), files.end(), matches));
-    if (matching * 2 > files.size()) {
-      const auto rest = std::partition(files.begin(), files.end(), matches);
-      reading.other_files.assign(std::make_move_iterator(rest),
-                                 std::make_move_iterator(files.end()));
-      files.erase(rest, files.end());
-      sort_names(files);
-      reading.shared_pattern = pattern;
-      return reading.files;
-    }
+  if (!reading.files_pattern.empty() && reading.files_pattern == pattern) {
+    if (!reading.files_sorted) sort_names(*reading.files);
+    reading.files_sorted = true;
+    return reading.files;
   }
-  std::vector<std::string> listed = sorted_matching(files, pattern);
-  std::vector<std::string> more = sorted_matching(reading.other_files, pattern);
-  if (!more.empty()) {
-    listed.insert(listed.end(), more.begin(), more.end());
-    sort_names(listed);
-  }
-  return std::make_shared<std::vector<std::string>>(std::move(listed));
+  std::vector<std::string> listed = sorted_matching(*reading.files, pattern);
+  std::vector<std::string> more;
+  for_each_packed(reading.other_files, [&](std::string_view name) {
+    if (wildcard_match(pattern, name)) more.emplace_back(name);
+  });
+  sort_names(more);
+  return std::make_shared<std::vector<std::string>>(merged(std::move(listed), std::move(more)));
 }
 
 std::vector<std::string> FileSystem::files(std::string_view dos_path,
@@ -862,12 +876,15 @@ std::vector<std::string> FileSystem::names(std::string_view dos_path,
   const Reading& reading = read(dos_path);
   std::vector<std::string> names;
   for (const std::vector<std::string>* kind :
-       {static_cast<const std::vector<std::string>*>(reading.files.get()), &reading.other_files,
-        &reading.directories, &reading.links, &reading.others}) {
+       {static_cast<const std::vector<std::string>*>(reading.files.get()), &reading.directories,
+        &reading.links, &reading.others}) {
     for (const std::string& name : *kind) {
       if (wildcard_match(pattern, name)) names.push_back(name);
     }
   }
+  for_each_packed(reading.other_files, [&](std::string_view name) {
+    if (wildcard_match(pattern, name)) names.emplace_back(name);
+  });
   return names;
 }
 

@@ -132,6 +132,10 @@ class FileSystem {
   // Every name that matches `pattern`, whatever it names (a file, a directory, a link, a
   // device), in the directory's own order.
   std::vector<std::string> names(std::string_view dos_path, std::string_view pattern) const;
+  // The pattern that a file list is about to ask for (its form is being shown). The next
+  // reading keeps the names that match it ready to be that list; any pattern is still
+  // answered, this one at the least cost in time and memory.
+  void expect_file_pattern(std::string_view pattern) const { expected_pattern_ = pattern; }
   // Raises DriveNotReady when the drive's root cannot be read.
   void check_ready(char letter) const;
   // How many times a directory has been opened to be listed (tests count the readings).
@@ -159,17 +163,19 @@ class FileSystem {
   OwnFile own_file(std::string_view dos_directory, std::string_view name) const;
 
  private:
-  // One pass over a directory: its names by kind. When most of the files match the pattern
-  // of a file list, `files` is those, sorted and shared with the list, and `other_files`
-  // the rest; until then `files` is all of them.
+  // One pass over a directory: its names by kind. The regular files that match the pattern
+  // a file list was expected to ask for are `files`, sorted when first asked for and shared
+  // with the lists of that pattern; the others are packed into `other_files`, so that a
+  // directory of many names that no list shows costs little more than their bytes.
   // Symbolic links are kept apart, sorted, with what they named when last looked at: their
   // targets may come, go or change kind while the directory itself stays as it was.
   struct Reading {
     std::string host;  // the directory read; empty for none
     long number = 0;   // which reading this is (readings_ when it was made)
     std::shared_ptr<std::vector<std::string>> files;
-    std::vector<std::string> other_files;
-    std::string shared_pattern;  // what every one of `files` matches; empty until shared
+    std::string files_pattern;  // what every one of `files` matches; empty: `files` is empty
+    bool files_sorted = false;
+    std::string other_files;  // the other regular files' names, each ended by '\0'
     std::vector<std::string> directories;
     std::vector<std::string> others;  // devices, sockets, pipes
     std::vector<std::string> links;
@@ -249,6 +255,7 @@ class FileSystem {
   mutable std::vector<std::string> current_dirs_;  // per drive, DOS path without the drive
   std::string current_directory_problem_;
   mutable MountTable mount_table_;
+  mutable std::string expected_pattern_;
   mutable Cache cache_;
   mutable long readings_ = 0;
 };
