@@ -104,9 +104,11 @@ class FileSystem {
   // still shows the directory: the directory list and the file list of a dialog, and the
   // lists after a change of directory, share one pass over it. The reading is watched
   // (inotify) for names that come and go, and the directory's identity and change times are
-  // compared with those it had when it was read, which also catches changes made by other
-  // machines on a network file system. None of the listings has hidden names or names
-  // holding a backslash; each raises DriveNotReady or PathNotFound.
+  // compared with those it had when it was read. Without a watch the times alone tell, and
+  // only once they are older than the reading (stamps may be whole seconds); on a network
+  // or FUSE file system, whose changes may be made where no watch hears of them, a reading
+  // serves one listing. Links are looked at again at each use. None of the listings has
+  // hidden names or names holding a backslash; each raises DriveNotReady or PathNotFound.
 
   // What a list's rows were made from: one reading of a directory, with its links as they
   // were then. A list that holds rows made under a version still current keeps them.
@@ -122,8 +124,8 @@ class FileSystem {
                                           Version* made_from = nullptr) const;
   // Names of the regular files that match `pattern`, sorted without regard to case.
   std::vector<std::string> files(std::string_view dos_path, std::string_view pattern) const;
-  // The same names, shared with the reading when most files of the directory match, so that
-  // a long list is not held twice.
+  // The same names, shared with the reading when `pattern` is the one it was made for (see
+  // expect_file_pattern), so that a long list is not held twice.
   std::shared_ptr<const std::vector<std::string>> file_list(std::string_view dos_path,
                                                             std::string_view pattern,
                                                             Version* made_from = nullptr) const;
@@ -215,7 +217,7 @@ class FileSystem {
   // The names of the reading's regular files that match `pattern`, sorted; file_list's work.
   static std::shared_ptr<const std::vector<std::string>> matching_files(Reading& reading,
                                                                         std::string_view pattern);
-  // The same without the links, shared with the reading where most files match.
+  // The same without the links; the reading's own `files` for the pattern it was made for.
   static std::shared_ptr<const std::vector<std::string>> unlinked_matching_files(
       Reading& reading, std::string_view pattern);
   // Whether the kept reading still shows the host directory `host`. When it does not, it
@@ -226,7 +228,7 @@ class FileSystem {
   static Version version_of(const Reading& reading);
   // Looks at every link of the reading again; counts a change of what one names.
   static void check_links(Reading& reading);
-  // The reading's regular files that match `pattern`, links to files among them.
+  // The reading's links that name a `kind` now (DT_REG, DT_DIR) and match `pattern`, sorted.
   static std::vector<std::string> matching_links(const Reading& reading, unsigned char kind,
                                                  std::string_view pattern);
   // The mounted volumes, read when first needed and again by refresh_drives.
