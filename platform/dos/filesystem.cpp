@@ -740,6 +740,7 @@ FileSystem::Reading& FileSystem::read(std::string_view dos_path) const {
   fresh.trust_stamps = ::fstatfs(fd, &where) != 0 || !changes_unseen(where);
   fresh.files = std::make_shared<std::vector<std::string>>();
   fresh.files_pattern = expected_pattern_;
+  expected_on_screen_ = false;
   // A directory's size grows with its names (ext4 also counts freed slots): room for a name
   // in 16 of its bytes, and for all their bytes, is seldom too little, and room reserved
   // and never written costs no memory.

@@ -134,10 +134,16 @@ class FileSystem {
   // Every name that matches `pattern`, whatever it names (a file, a directory, a link, a
   // device), in the directory's own order.
   std::vector<std::string> names(std::string_view dos_path, std::string_view pattern) const;
-  // The pattern that a file list is about to ask for (its form is being shown). The next
-  // reading keeps the names that match it ready to be that list; any pattern is still
-  // answered, this one at the least cost in time and memory.
-  void expect_file_pattern(std::string_view pattern) const { expected_pattern_ = pattern; }
+  // The pattern that a file list is about to ask for (its form is being shown, or is on the
+  // screen and to be read again). The next reading keeps the names that match it ready to
+  // be that list; any pattern is still answered, this one at the least cost in time and
+  // memory. A list on the screen (`on_screen`) comes before one of a hidden form until a
+  // reading has been made.
+  void expect_file_pattern(std::string_view pattern, bool on_screen) const {
+    if (!on_screen && expected_on_screen_) return;
+    expected_pattern_ = pattern;
+    expected_on_screen_ = on_screen;
+  }
   // Raises DriveNotReady when the drive's root cannot be read.
   void check_ready(char letter) const;
   // How many times a directory has been opened to be listed (tests count the readings).
@@ -258,6 +264,7 @@ class FileSystem {
   std::string current_directory_problem_;
   mutable MountTable mount_table_;
   mutable std::string expected_pattern_;
+  mutable bool expected_on_screen_ = false;
   mutable Cache cache_;
   mutable long readings_ = 0;
 };

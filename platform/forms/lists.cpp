@@ -198,7 +198,8 @@ void Control::read_again() {
   // A drive list shows the drives as they are now; the mount table tells, no directory.
   if (kind_ == Kind::kDriveList) form_.registry().files().refresh_drives();
   // The directory list beside may read the directory first: it is read for this pattern.
-  if (kind_ == Kind::kFileList) form_.registry().files().expect_file_pattern(pattern_);
+  if (kind_ == Kind::kFileList)
+    form_.registry().files().expect_file_pattern(pattern_, form_.visible());
   if ((kind_ != Kind::kDirList && kind_ != Kind::kFileList) || stale_) return;
   const int index = rows_.index;
   keep_name_.clear();
