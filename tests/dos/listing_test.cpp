@@ -118,6 +118,21 @@ TEST_F(Listing, AFileOfTheProgramsOwnThatComesAndGoesKeepsTheReading) {
   EXPECT_EQ(fs.directory_readings(), 3);
 }
 
+TEST_F(Listing, TheExpectedPatternsListIsTheReadingsOwnAndEveryOtherIsStillAnswered) {
+  std::filesystem::remove(tree_.path("game/link.wad"));  // links make a list of their own
+  const FileSystem fs = files();
+  fs.expect_file_pattern("*.WAD", false);
+  EXPECT_EQ(fs.subdirectories("."), (Names{"alpha", "maps.wad", "Zeta", "zlink"}));
+  const auto wads = fs.file_list(".", "*.WAD");
+  EXPECT_EQ(*wads, (Names{"Alpha.WAD", "beta.wad", "doom2.wad"}));
+  EXPECT_EQ(fs.file_list(".", "*.WAD").get(), wads.get());  // held once, by the reading
+  EXPECT_EQ(fs.files(".", "*.EXE"), Names{"DOOM.EXE"});
+  EXPECT_EQ(fs.files(".", "*.*"),
+            (Names{"Alpha.WAD", "beta.wad", "DOOM.EXE", "doom2.wad", "readme"}));
+  EXPECT_EQ(sorted(fs.names(".", "B*")), (Names{"beta.wad", "broken.wad"}));
+  EXPECT_EQ(fs.directory_readings(), 1);
+}
+
 TEST_F(Listing, ManyFilesInOneDirectory) {
   for (int n = 0; n < 2000; ++n)
     tree_.file("many/F" + std::to_string(n) + (n % 2 ? ".WAD" : ".txt"));
