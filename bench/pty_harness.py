@@ -381,7 +381,17 @@ def figure_reads(ravlo: Ravlo, directory: str, work: str) -> dict:
             s.wait_until(RAVLO_MAIN, timeout=120)
             Ravlo.quit(s)
         counts.append(count_directory_reads(trace, directory))
-    return {"shown": counts[0], "after_steps": counts[1]}
+    # A road that shows no drive list never reads the mount table.
+    trace = os.path.join(work, "mounts.trace")
+    argv = ["strace", "-f", "-qq", "-e", "trace=openat", "-o", trace, ravlo.binary]
+    with PtySession(argv, cwd=directory, env=ravlo.env) as s:
+        s.wait_until(RAVLO_ABOUT, timeout=120)
+        s.send(b"d")
+        s.wait_until(RAVLO_MAIN, timeout=120)
+        Ravlo.quit(s)
+    with open(trace) as f:
+        mount_table_reads = sum(1 for line in f if "/proc/self/mountinfo" in line)
+    return {"shown": counts[0], "after_steps": counts[1], "mount_table_reads": mount_table_reads}
 
 
 def figure_memory(ravlo: Ravlo, home: str, game: str, frame: str, runs: int) -> dict:
@@ -618,6 +628,11 @@ def main() -> int:
                       " and the dialog closed and opened again\n")
                 if f["shown"] > 1 or f["after_steps"] > 1:
                     print("(the game directory was read more than once)")
+                    failures += 1
+                print(f"mount table reads from start-up to Exit with no drive list shown: "
+                      f"{f['mount_table_reads']}\n")
+                if f["mount_table_reads"] > 0:
+                    print("(the mount table was read though no drive list was shown)")
                     failures += 1
         if "memory" in args.only:
             f = figure_memory(ravlo, home, game, frame, args.runs)
