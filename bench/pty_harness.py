@@ -20,6 +20,9 @@ Figures (each a ratio of medians taken in the same run):
   growth   1,000 to 1,000,000 WAD files: the first frame of "&Add PWAD" and the peak memory,
            beside one bare pass of readdir and the sort floor (that pass keeping the WADs
            and subdirectories, each sorted without regard to case)
+  mixed    1,000 to 1,000,000 files, 30 % of them WADs: the first frame of "&Add PWAD" and
+           peak memory beside the sort floor; the dialog shown again with nothing changed
+           (beside the same over 20 WADs) and the peak memory of showing it twice
 The programs run under ravlo_pty_drive (bench/pty_drive.cpp), which forks them, stamps
 their output as it is written and takes their peak memory from wait4: Python's speed and
 memory never show in a figure. Nothing here passes or fails on a time: --short runs every
@@ -438,7 +441,17 @@ def figure_reads(ravlo: Ravlo, directory: str, work: str) -> dict:
             s.wait_until(RAVLO_MAIN, timeout=120)
             Ravlo.quit(s)
         counts.append(count_directory_reads(trace, directory))
-    return {"shown": counts[0], "after_steps": counts[1]}
+    # A road that shows no drive list never reads the mount table.
+    trace = os.path.join(work, "mounts.trace")
+    argv = ["strace", "-f", "-qq", "-e", "trace=openat", "-o", trace, ravlo.binary]
+    with PtySession(argv, cwd=directory, env=ravlo.env) as s:
+        s.wait_until(RAVLO_ABOUT, timeout=120)
+        s.send(b"d")
+        s.wait_until(RAVLO_MAIN, timeout=120)
+        Ravlo.quit(s)
+    with open(trace) as f:
+        mount_table_reads = sum(1 for line in f if "/proc/self/mountinfo" in line)
+    return {"shown": counts[0], "after_steps": counts[1], "mount_table_reads": mount_table_reads}
 
 
 def figure_memory(ravlo: Ravlo, home: str, game: str, frame: str, runs: int) -> dict:
@@ -521,6 +534,58 @@ def figure_growth(ravlo: Ravlo, directory: str, runs: int) -> dict:
             "sort_s": median(sort_s), "sort_kib": median(sort_kib)}
 
 
+def make_mixed_dir(path: str, names: int) -> str:
+    """A directory of `names` files, 30 % of them WADs, and three subdirectories."""
+    wads = max(1, names * 3 // 10)
+    return make_game_dir(path, wads, max(0, names - wads - 1), GROWTH_SPELLINGS,
+                         ("demos", "Maps", "music"))
+
+
+def figure_mixed(ravlo: Ravlo, directory: str, small: str, runs: int) -> dict:
+    """Where 30 % of the names match *.WAD: the first frame of the extra WAD dialog beside
+    the sort floor (which keeps only the matches); the dialog shown again after Finished
+    with nothing changed, beside the same in a directory of 20 WADs; and the peak memory of
+    a session that shows it once and of one that shows it twice, beside the floor's."""
+
+    def session(where: str, twice: bool) -> tuple[float, float, int]:
+        first = first_wad(where)
+        with ravlo.start(where) as s:
+            s.wait_until(RAVLO_ABOUT, timeout=300)
+            s.send(b"d")
+            s.wait_until(RAVLO_MAIN, timeout=300)
+            sent = s.send(ALT + b"a")
+            opened = s.wait_until(addfile_done(first), timeout=300) - sent
+            s.send(ALT + b"f")
+            s.wait_until(RAVLO_MAIN, timeout=300)
+            again = 0.0
+            if twice:
+                s.settle(0.1)
+                sent = s.send(ALT + b"a")
+                again = s.wait_until(addfile_done(first), timeout=300) - sent
+                s.send(ALT + b"f")
+                s.wait_until(RAVLO_MAIN, timeout=300)
+            Ravlo.quit(s)
+            assert s.usage is not None
+            return opened, again, s.usage.ru_maxrss
+
+    opened, again, again_small, once_kib, twice_kib, floor_s, floor_kib = ([] for _ in range(7))
+    for _ in range(runs):
+        first, _, kib = session(directory, False)
+        opened.append(first)
+        once_kib.append(kib)
+        _, shown_again, kib = session(directory, True)
+        again.append(shown_again)
+        twice_kib.append(kib)
+        again_small.append(session(small, True)[1])
+        floor = run_whole([tool("ravlo_listing_floor"), "sort", "."], directory)
+        floor_s.append(floor.ended_s)
+        floor_kib.append(floor.ru_maxrss)
+    return {"opened_s": median(opened), "floor_s": median(floor_s),
+            "again_s": median(again), "again_small_s": median(again_small),
+            "once_kib": median(once_kib), "twice_kib": median(twice_kib),
+            "floor_kib": median(floor_kib)}
+
+
 # -- report -------------------------------------------------------------------------------
 
 
@@ -545,7 +610,7 @@ def main() -> int:
                         help="one run of each on small directories: checks the harness")
     parser.add_argument("--only", nargs="*",
                         default=["startup", "bytes", "burst", "road", "bigdir", "memory",
-                                 "growth"])
+                                 "growth", "mixed"])
     args = parser.parse_args()
     if args.short:
         args.runs, args.files, args.growth = 1, 2000, [1_000, 2_000]
@@ -635,6 +700,11 @@ def main() -> int:
                 if f["shown"] > 1 or f["after_steps"] > 1:
                     print("(the game directory was read more than once)")
                     failures += 1
+                print(f"mount table reads from start-up to Exit with no drive list shown: "
+                      f"{f['mount_table_reads']}\n")
+                if f["mount_table_reads"] > 0:
+                    print("(the mount table was read though no drive list was shown)")
+                    failures += 1
         if "memory" in args.only:
             f = figure_memory(ravlo, home, game, frame, args.runs)
             print("## 4. Peak resident memory of a whole run\n")
@@ -656,6 +726,22 @@ def main() -> int:
                       f" {f['dialog_s'] / f['sort_s']:.2f} | {f['ravlo_kib'] / 1024:.1f} MiB |"
                       f" {f['readdir_kib'] / 1024:.1f} MiB | {f['sort_kib'] / 1024:.1f} MiB |"
                       f" {f['ravlo_kib'] / f['sort_kib']:.2f} |", flush=True)
+            print()
+        if "mixed" in args.only:
+            print("## 7. A directory of N files, 30 % of them WADs\n")
+            print("| N | Add PWAD first frame | sort floor | ratio | peak memory | sort floor's |"
+                  " ratio | shown again | over 20 WADs | peak, shown twice |")
+            print("|---|---|---|---|---|---|---|---|---|---|")
+            small = make_game_dir(os.path.join(work, "twenty-growth"), 20, 0, GROWTH_SPELLINGS)
+            for count in args.growth:
+                directory = make_mixed_dir(os.path.join(work, f"mixed-{count}"), count)
+                runs = args.runs if count < 1_000_000 else max(1, min(args.runs, 5))
+                f = figure_mixed(ravlo, directory, small, runs)
+                print(f"| {count:,} | {f['opened_s'] * 1000:.1f} ms | {f['floor_s'] * 1000:.1f} ms |"
+                      f" {f['opened_s'] / f['floor_s']:.2f} | {f['once_kib'] / 1024:.1f} MiB |"
+                      f" {f['floor_kib'] / 1024:.1f} MiB | {f['once_kib'] / f['floor_kib']:.2f} |"
+                      f" {f['again_s'] * 1000:.2f} ms | {f['again_small_s'] * 1000:.2f} ms |"
+                      f" {f['twice_kib'] / 1024:.1f} MiB |", flush=True)
             print()
     finally:
         if own_work:

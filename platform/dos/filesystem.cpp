@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,10 +13,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <tuple>
 #include <utility>
 
 #include "platform/dos/host_paths.h"
@@ -144,6 +148,13 @@ bool is_volume_suffix(std::string_view rest) {
 // Glob matching of '*' and '?' without regard to ASCII case. Linear in practice: on a
 // mismatch only the most recent '*' is retried.
 bool glob_match(std::string_view pattern, std::string_view name) {
+  // "*.WAD" and its kind, a star and then no wildcard, is a comparison of the name's end.
+  if (pattern.size() > 1 && pattern.front() == '*' &&
+      pattern.find_first_of("*?", 1) == std::string_view::npos) {
+    const std::string_view end = pattern.substr(1);
+    return name.size() >= end.size() &&
+           detail::equal_folded(name.substr(name.size() - end.size()), end);
+  }
   std::size_t p = 0;
   std::size_t n = 0;
   std::size_t star = std::string_view::npos;
@@ -197,16 +208,27 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
   return false;
 }
 
-FileSystem::FileSystem(std::vector<Drive> drives, std::string host_current_directory) {
+FileSystem::FileSystem(std::vector<Drive> drives, std::string host_current_directory)
+    : FileSystem(std::move(drives), std::move(host_current_directory), std::string()) {}
+
+FileSystem::FileSystem(std::vector<Drive> drives, std::string host_current_directory,
+                       std::string mount_table) {
   for (Drive& drive : drives) {
     drive.letter = upper(drive.letter);
-    if (drive.letter < 'A' || drive.letter > 'Z' || this->drive(drive.letter)) continue;
+    if (drive.letter < 'A' || drive.letter > 'Z' ||
+        std::any_of(drives_.begin(), drives_.end(),
+                    [&drive](const Drive& given) { return given.letter == drive.letter; }))
+      continue;
     drive.host_root = detail::normal_host_path(drive.host_root);
     drives_.push_back(std::move(drive));
   }
   std::stable_sort(drives_.begin(), drives_.end(),
                    [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
   current_dirs_.assign(drives_.size(), "\\");
+  mount_table_.path = std::move(mount_table);
+  mount_table_.fixed = drives_.size();
+  // Only a current directory where volumes are mounted needs the table before a drive list.
+  if (may_be_on_volume(host_current_directory)) load_volumes();
   if (drives_.empty()) return;
   current_drive_ = drives_.front().letter;
   if (const std::optional<std::string> current = to_dos(host_current_directory)) {
@@ -222,18 +244,10 @@ FileSystem::FileSystem(std::vector<Drive> drives, std::string host_current_direc
 }
 
 FileSystem FileSystem::from_host() {
-  std::vector<Drive> drives{{'C', "/", ""}};
-  std::ifstream mountinfo("/proc/self/mountinfo");
-  const std::string text{std::istreambuf_iterator<char>(mountinfo),
-                         std::istreambuf_iterator<char>()};
-  char letter = 'D';
-  for (const std::string& point : detail::volume_mount_points(text)) {
-    if (letter > 'Z') break;
-    drives.push_back({letter++, point, point.substr(point.rfind('/') + 1)});
-  }
   std::error_code error;
   const std::filesystem::path current = std::filesystem::current_path(error);
-  FileSystem files(std::move(drives), error ? std::string("/") : current.string());
+  FileSystem files({{'C', "/", ""}}, error ? std::string("/") : current.string(),
+                   "/proc/self/mountinfo");
   if (error) {
     files.current_directory_problem_ =
         error.value() == ENOENT ? "it has been deleted" : error.message();
@@ -241,12 +255,137 @@ FileSystem FileSystem::from_host() {
   return files;
 }
 
+bool FileSystem::may_be_on_volume(std::string_view host_path) {
+  const std::string normal = detail::normal_host_path(host_path);
+  for (std::string_view base : {"/media", "/run/media", "/mnt"}) {
+    if (normal.starts_with(base) && (normal.size() == base.size() || normal[base.size()] == '/'))
+      return true;
+  }
+  return false;
+}
+
+FileSystem::MountTable::MountTable(MountTable&& other) noexcept
+    : path(std::move(other.path)),
+      fd(std::exchange(other.fd, -1)),
+      read(other.read),
+      fixed(other.fixed) {}
+
+FileSystem::MountTable& FileSystem::MountTable::operator=(const MountTable& other) {
+  if (this != &other) *this = MountTable(other);
+  return *this;
+}
+
+FileSystem::MountTable& FileSystem::MountTable::operator=(MountTable&& other) noexcept {
+  if (this != &other) {
+    if (fd >= 0) ::close(fd);
+    path = std::move(other.path);
+    fd = std::exchange(other.fd, -1);
+    read = other.read;
+    fixed = other.fixed;
+  }
+  return *this;
+}
+
+FileSystem::MountTable::~MountTable() {
+  if (fd >= 0) ::close(fd);
+}
+
+namespace {
+
+std::string read_whole(int fd) {
+  std::string text;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return text;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+constexpr long kProcMagic = 0x9fa0;
+
+}  // namespace
+
+void FileSystem::load_volumes() const {
+  if (mount_table_.path.empty()) return;
+  mount_table_.read = true;
+  const int fd = ::open(mount_table_.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return read_volumes("");
+  read_volumes(read_whole(fd));
+  // The kernel's table says by poll when it changed since it was last read (or polled);
+  // any other file is read again each time.
+  struct statfs where {};
+  if (::fstatfs(fd, &where) == 0 && where.f_type == kProcMagic) {
+    if (mount_table_.fd >= 0) ::close(mount_table_.fd);
+    mount_table_.fd = fd;
+  } else {
+    ::close(fd);
+  }
+}
+
+void FileSystem::refresh_drives() const {
+  if (mount_table_.path.empty()) return;
+  if (!mount_table_.read || mount_table_.fd < 0) return load_volumes();
+  pollfd changed{mount_table_.fd, POLLPRI, 0};
+  if (::poll(&changed, 1, 0) <= 0 || !(changed.revents & (POLLPRI | POLLERR))) return;
+  if (::lseek(mount_table_.fd, 0, SEEK_SET) != 0) return load_volumes();
+  read_volumes(read_whole(mount_table_.fd));
+}
+
+void FileSystem::read_volumes(const std::string& text) const {
+  const std::vector<std::string> points = detail::volume_mount_points(text);
+  const std::size_t fixed = mount_table_.fixed;
+  std::vector<Drive> drives(drives_.begin(), drives_.begin() + static_cast<std::ptrdiff_t>(fixed));
+  std::vector<std::string> directories(current_dirs_.begin(),
+                                       current_dirs_.begin() + static_cast<std::ptrdiff_t>(fixed));
+  // A volume still mounted keeps its letter and its current directory.
+  for (std::size_t i = fixed; i < drives_.size(); ++i) {
+    if (std::binary_search(points.begin(), points.end(), drives_[i].host_root)) {
+      drives.push_back(drives_[i]);
+      directories.push_back(current_dirs_[i]);
+    }
+  }
+  const auto taken = [&drives](char letter) {
+    return std::any_of(drives.begin(), drives.end(),
+                       [letter](const Drive& drive) { return drive.letter == letter; });
+  };
+  char letter = fixed > 0 ? static_cast<char>(drives_[fixed - 1].letter + 1) : 'D';
+  for (const std::string& point : points) {
+    if (std::any_of(drives.begin(), drives.end(),
+                    [&point](const Drive& drive) { return drive.host_root == point; }))
+      continue;
+    while (letter <= 'Z' && taken(letter)) ++letter;
+    if (letter > 'Z') break;
+    drives.push_back({letter, point, point.substr(point.rfind('/') + 1)});
+    directories.emplace_back("\\");
+  }
+  std::vector<std::size_t> order(drives.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&drives](std::size_t a, std::size_t b) {
+    return drives[a].letter < drives[b].letter;
+  });
+  drives_.clear();
+  current_dirs_.clear();
+  for (std::size_t i : order) {
+    drives_.push_back(std::move(drives[i]));
+    current_dirs_.push_back(std::move(directories[i]));
+  }
+}
+
+const std::vector<Drive>& FileSystem::drives() const {
+  if (!mount_table_.read) load_volumes();
+  return drives_;
+}
+
 const Drive* FileSystem::drive(char letter) const {
   const char wanted = upper(letter);
   for (const Drive& drive : drives_) {
     if (drive.letter == wanted) return &drive;
   }
-  return nullptr;
+  if (mount_table_.read || mount_table_.path.empty()) return nullptr;
+  load_volumes();
+  return drive(letter);
 }
 
 std::string FileSystem::drive_text(char letter) const {
@@ -260,6 +399,7 @@ std::string FileSystem::current_directory() const { return current_directory(cur
 
 std::string FileSystem::current_directory(char letter) const {
   const char wanted = upper(letter);
+  (void)drive(wanted);  // the volumes, when a volume's letter is asked for first
   for (std::size_t i = 0; i < drives_.size(); ++i) {
     if (drives_[i].letter == wanted) return std::string{wanted, ':'} + current_dirs_[i];
   }
@@ -339,6 +479,7 @@ std::optional<std::string> FileSystem::to_dos(std::string_view host_path) const 
     return std::nullopt;
   }
   const std::string normal = detail::normal_host_path(host_path);
+  if (!mount_table_.read && may_be_on_volume(normal)) load_volumes();
   const Drive* best = nullptr;
   for (const Drive& drive : drives_) {
     const std::string& root = drive.host_root;
@@ -391,6 +532,18 @@ bool FileSystem::Reading::same_stamp(const struct stat& now) const {
          same_time(changed, now.st_ctim);
 }
 
+bool FileSystem::Reading::confirmed() const {
+  // FAT's two-second stamps are the coarsest a local file system keeps: a change in the
+  // same two seconds as the reading may leave the times as they were.
+  constexpr time_t kCoarsestStamp = 2;
+  const timespec& later =
+      std::tie(modified.tv_sec, modified.tv_nsec) > std::tie(changed.tv_sec, changed.tv_nsec)
+          ? modified
+          : changed;
+  return std::tie(later.tv_sec, later.tv_nsec) <
+         std::make_tuple(read_at.tv_sec - kCoarsestStamp, read_at.tv_nsec);
+}
+
 void FileSystem::Reading::stamp(const struct stat& now) {
   device = now.st_dev;
   inode = now.st_ino;
@@ -439,30 +592,126 @@ Seen drain_watch(int watch_fd, std::string_view own_name) {
 constexpr std::uint32_t kNameChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                        IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
+// File systems whose changes may be made where this machine's inotify never hears of them
+// (another client of a network file system, the far side of a FUSE mount), and whose times
+// may be cached or come from another clock.
+bool changes_unseen(const struct statfs& where) {
+  switch (static_cast<std::uint32_t>(where.f_type)) {
+    case 0x6969u:      // NFS
+    case 0x517Bu:      // SMB
+    case 0xFF534D42u:  // CIFS
+    case 0xFE534D42u:  // SMB2
+    case 0x65735546u:  // FUSE (sshfs, bindfs, virtiofs, ...)
+    case 0x01021997u:  // 9P
+    case 0x00C36400u:  // Ceph
+    case 0x5346414Fu:  // AFS
+    case 0x6B414653u:  // kAFS
+    case 0x73757245u:  // Coda
+    case 0x564Cu:      // NCP
+    case 0x786F4256u:  // VirtualBox shared folders
+    case 0x0BD00BD0u:  // Lustre
+    case 0x47504653u:  // GPFS
+    case 0x7461636Fu:  // OCFS2
+    case 0x01161970u:  // GFS2
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What a symbolic link names now: DT_REG, DT_DIR, or DT_UNKNOWN for nothing or anything else.
+unsigned char link_kind(int directory_fd, const char* name) {
+  struct stat status {};
+  if (::fstatat(directory_fd, name, &status, 0) != 0) return DT_UNKNOWN;
+  return S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
+}
+
+// Calls `visit` with each name of a packed list (names each ended by '\0').
+template <typename Visit>
+void for_each_packed(const std::string& packed, Visit visit) {
+  for (std::size_t at = 0; at < packed.size();) {
+    const std::size_t end = packed.find('\0', at);
+    visit(std::string_view(packed).substr(at, end - at));
+    at = end + 1;
+  }
+}
+
+std::vector<std::string> merged(std::vector<std::string> a, std::vector<std::string> b) {
+  if (b.empty()) return a;
+  std::vector<std::string> both;
+  both.reserve(a.size() + b.size());
+  std::merge(std::make_move_iterator(a.begin()), std::make_move_iterator(a.end()),
+             std::make_move_iterator(b.begin()), std::make_move_iterator(b.end()),
+             std::back_inserter(both), [](const std::string& x, const std::string& y) {
+               return name_before(x.c_str(), y.c_str());
+             });
+  return both;
+}
+
 }  // namespace
 
 bool FileSystem::still_shows(const std::string& host) const {
   Reading& reading = cache_.reading;
+  if (reading.host.empty() || reading.host != host) return false;
   struct stat now {};
-  if (reading.host.empty() || reading.host != host || ::stat(host.c_str(), &now) != 0) return false;
-  if (cache_.watch_fd < 0) return reading.same_stamp(now);
-  // The stamp was taken before the watch is asked, so a change after it is seen next time.
-  switch (drain_watch(cache_.watch_fd, cache_.own_name)) {
-    case Seen::kNothing:
-      return reading.same_stamp(now);
-    case Seen::kOnlyHarmless:  // which moved the directory's times
-      reading.stamp(now);
-      return true;
-    case Seen::kChange:
-      return false;
+  bool shows = false;
+  if (reading.trust_stamps && ::stat(host.c_str(), &now) == 0) {
+    if (cache_.watch_fd < 0) {
+      // The times alone tell, and only once they are older than the reading.
+      shows = reading.same_stamp(now) && reading.confirmed();
+    } else {
+      // The stamp was taken before the watch is asked, so a change after it is seen next time.
+      switch (drain_watch(cache_.watch_fd, cache_.own_name)) {
+        case Seen::kNothing:
+          shows = reading.same_stamp(now);
+          break;
+        case Seen::kOnlyHarmless:
+          // Which moved the directory's times; but a path through a link that now points
+          // elsewhere names another directory, whatever the watched one saw.
+          shows = reading.device == now.st_dev && reading.inode == now.st_ino;
+          if (shows) reading.stamp(now);
+          break;
+        case Seen::kChange:
+          break;
+      }
+    }
   }
-  return false;
+  if (!shows) cache_.forget();
+  return shows;
+}
+
+void FileSystem::check_links(Reading& reading) {
+  if (reading.links.empty()) return;
+  std::string path = reading.host == "/" ? "/" : reading.host + "/";
+  const std::size_t base = path.size();
+  for (std::size_t i = 0; i < reading.links.size(); ++i) {
+    path.resize(base);
+    path += reading.links[i];
+    const unsigned char kind = link_kind(AT_FDCWD, path.c_str());
+    if (kind == reading.link_kinds[i]) continue;
+    reading.link_kinds[i] = kind;
+    ++reading.link_changes;
+  }
+}
+
+FileSystem::Reading* FileSystem::kept_reading(const std::string& host) const {
+  if (!still_shows(host)) return nullptr;
+  check_links(cache_.reading);
+  return &cache_.reading;
+}
+
+std::optional<FileSystem::Version> FileSystem::current_version(std::string_view dos_path) const {
+  const std::optional<std::string> host = to_host(dos_path);
+  if (!host) return std::nullopt;
+  const Reading* kept = kept_reading(*host);
+  if (!kept) return std::nullopt;
+  return version_of(*kept);
 }
 
 FileSystem::Reading& FileSystem::read(std::string_view dos_path) const {
   const std::string path = ready_path(dos_path);
   const std::string host = *to_host(path);
-  if (still_shows(host)) return cache_.reading;
+  if (Reading* kept = kept_reading(host)) return *kept;
   cache_.forget();  // the old names go before the new ones come
   // Watched before it is read, so that no change after the first name goes unseen. Without
   // a watch (none left, or a file system that has none) the times alone tell.
@@ -480,36 +729,56 @@ FileSystem::Reading& FileSystem::read(std::string_view dos_path) const {
     throw PathNotFound("Path not found - " + path);
   }
   ++readings_;
+  Reading fresh;
+  fresh.number = readings_;
   // Stamped before the first name is read, so that a change made while the names are read
   // shows as a change the next time.
+  ::clock_gettime(CLOCK_REALTIME, &fresh.read_at);
   struct stat now {};
   ::fstat(fd, &now);
-  Reading fresh;
+  struct statfs where {};
+  fresh.trust_stamps = ::fstatfs(fd, &where) != 0 || !changes_unseen(where);
   fresh.files = std::make_shared<std::vector<std::string>>();
+  fresh.files_pattern = expected_pattern_;
+  expected_on_screen_ = false;
   // A directory's size grows with its names (ext4 also counts freed slots): room for a name
-  // in 16 of its bytes is seldom too little, and room reserved and never written costs no
-  // memory.
+  // in 16 of its bytes, and for all their bytes, is seldom too little, and room reserved
+  // and never written costs no memory.
   constexpr off_t kMostReserved = off_t{1} << 24;
-  fresh.files->reserve(
-      static_cast<std::size_t>(std::clamp<off_t>(now.st_size / 16, 0, kMostReserved)));
-  // One pass, with a stat only where the entry itself does not say what the name is (links,
-  // and file systems that leave the type open).
+  const auto room = static_cast<std::size_t>(std::clamp<off_t>(now.st_size, 0, kMostReserved * 16));
+  if (!fresh.files_pattern.empty()) fresh.files->reserve(room / 16);
+  fresh.other_files.reserve(room);
+  // One pass, with a stat only where the entry itself does not say what the name is (file
+  // systems that leave the type open). Links are looked at after the pass.
   while (const dirent* entry = ::readdir(directory)) {
     const std::string_view name = entry->d_name;
     if (name.empty() || name.front() == '.' || name.find('\\') != std::string_view::npos) continue;
     unsigned char type = entry->d_type;
-    if (type == DT_LNK || type == DT_UNKNOWN) {
+    if (type == DT_UNKNOWN) {
       struct stat status {};
-      type = ::fstatat(fd, entry->d_name, &status, 0) != 0 ? DT_UNKNOWN
-             : S_ISDIR(status.st_mode)                     ? DT_DIR
-             : S_ISREG(status.st_mode)                     ? DT_REG
-                                                           : DT_UNKNOWN;
+      type = ::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ? DT_UNKNOWN
+             : S_ISLNK(status.st_mode)                                       ? DT_LNK
+             : S_ISDIR(status.st_mode)                                       ? DT_DIR
+             : S_ISREG(status.st_mode)                                       ? DT_REG
+                                                                             : DT_UNKNOWN;
     }
-    (type == DT_REG   ? *fresh.files
-     : type == DT_DIR ? fresh.directories
+    if (type == DT_REG) {
+      if (!fresh.files_pattern.empty() && wildcard_match(fresh.files_pattern, name)) {
+        fresh.files->emplace_back(name);
+      } else {
+        fresh.other_files.append(name) += '\0';
+      }
+      continue;
+    }
+    (type == DT_DIR   ? fresh.directories
+     : type == DT_LNK ? fresh.links
                       : fresh.others)
         .emplace_back(name);
   }
+  sort_names(fresh.links);
+  fresh.link_kinds.reserve(fresh.links.size());
+  for (const std::string& link : fresh.links)
+    fresh.link_kinds.push_back(link_kind(fd, link.c_str()));
   ::closedir(directory);
   fresh.host = host;
   fresh.stamp(now);
@@ -517,45 +786,62 @@ FileSystem::Reading& FileSystem::read(std::string_view dos_path) const {
   return cache_.reading;
 }
 
-std::vector<std::string> FileSystem::subdirectories(std::string_view dos_path) const {
-  Reading& reading = read(dos_path);
-  if (!reading.directories_sorted) sort_names(reading.directories);
-  reading.directories_sorted = true;
-  return reading.directories;
+std::vector<std::string> FileSystem::matching_links(const Reading& reading, unsigned char kind,
+                                                    std::string_view pattern) {
+  std::vector<std::string> matching;
+  for (std::size_t i = 0; i < reading.links.size(); ++i) {
+    if (reading.link_kinds[i] == kind && wildcard_match(pattern, reading.links[i]))
+      matching.push_back(reading.links[i]);
+  }
+  return matching;
 }
 
-std::shared_ptr<const std::vector<std::string>> FileSystem::file_list(
-    std::string_view dos_path, std::string_view pattern) const {
-  return matching_files(read(dos_path), pattern);
+FileSystem::Version FileSystem::version_of(const Reading& reading) {
+  return reading.trust_stamps ? Version{reading.number, reading.link_changes} : Version{};
+}
+
+std::vector<std::string> FileSystem::subdirectories(std::string_view dos_path,
+                                                    Version* made_from) const {
+  Reading& reading = read(dos_path);
+  if (made_from) *made_from = version_of(reading);
+  if (!reading.directories_sorted) sort_names(reading.directories);
+  reading.directories_sorted = true;
+  std::vector<std::string> linked = matching_links(reading, DT_DIR, "*.*");
+  if (linked.empty()) return reading.directories;
+  return merged(reading.directories, std::move(linked));
+}
+
+std::shared_ptr<const std::vector<std::string>> FileSystem::file_list(std::string_view dos_path,
+                                                                      std::string_view pattern,
+                                                                      Version* made_from) const {
+  Reading& reading = read(dos_path);
+  if (made_from) *made_from = version_of(reading);
+  return matching_files(reading, pattern);
 }
 
 std::shared_ptr<const std::vector<std::string>> FileSystem::matching_files(
     Reading& reading, std::string_view pattern) {
-  std::vector<std::string>& files = *reading.files;
-  if (!reading.shared_pattern.empty() && reading.shared_pattern == pattern) return reading.files;
-  const auto matches = [pattern](const std::string& name) { return wildcard_match(pattern, name); };
-  if (reading.shared_pattern.empty() && !pattern.empty()) {
-    // Most files match (a directory of WADs): they become the list itself, and the few
-    // others are set aside, so the names are not held twice.
-    const auto matching =
-        static_cast<std::size_t>(std::count_if(files.begin(), files.end(), matches));
-    if (matching * 2 > files.size()) {
-      const auto rest = std::partition(files.begin(), files.end(), matches);
-      reading.other_files.assign(std::make_move_iterator(rest),
-                                 std::make_move_iterator(files.end()));
-      files.erase(rest, files.end());
-      sort_names(files);
-      reading.shared_pattern = pattern;
-      return reading.files;
-    }
+  std::shared_ptr<const std::vector<std::string>> listed =
+      unlinked_matching_files(reading, pattern);
+  std::vector<std::string> linked = matching_links(reading, DT_REG, pattern);
+  if (linked.empty()) return listed;
+  return std::make_shared<std::vector<std::string>>(merged(*listed, std::move(linked)));
+}
+
+std::shared_ptr<const std::vector<std::string>> FileSystem::unlinked_matching_files(
+    Reading& reading, std::string_view pattern) {
+  if (!reading.files_pattern.empty() && reading.files_pattern == pattern) {
+    if (!reading.files_sorted) sort_names(*reading.files);
+    reading.files_sorted = true;
+    return reading.files;
   }
-  std::vector<std::string> listed = sorted_matching(files, pattern);
-  std::vector<std::string> more = sorted_matching(reading.other_files, pattern);
-  if (!more.empty()) {
-    listed.insert(listed.end(), more.begin(), more.end());
-    sort_names(listed);
-  }
-  return std::make_shared<std::vector<std::string>>(std::move(listed));
+  std::vector<std::string> listed = sorted_matching(*reading.files, pattern);
+  std::vector<std::string> more;
+  for_each_packed(reading.other_files, [&](std::string_view name) {
+    if (wildcard_match(pattern, name)) more.emplace_back(name);
+  });
+  sort_names(more);
+  return std::make_shared<std::vector<std::string>>(merged(std::move(listed), std::move(more)));
 }
 
 std::vector<std::string> FileSystem::files(std::string_view dos_path,
@@ -571,7 +857,8 @@ std::vector<detail::Entry> FileSystem::entries(std::string_view dos_path,
   std::vector<detail::Entry> files;
   for (const std::string& name : *file_names) files.push_back({name, false});
   std::vector<detail::Entry> directories;
-  for (std::string& name : sorted_matching(reading.directories, pattern))
+  for (std::string& name : merged(sorted_matching(reading.directories, pattern),
+                                  matching_links(reading, DT_DIR, pattern)))
     directories.push_back({std::move(name), true});
   // Both are sorted already, so one merge puts them in order.
   std::vector<detail::Entry> entries;
@@ -590,12 +877,15 @@ std::vector<std::string> FileSystem::names(std::string_view dos_path,
   const Reading& reading = read(dos_path);
   std::vector<std::string> names;
   for (const std::vector<std::string>* kind :
-       {static_cast<const std::vector<std::string>*>(reading.files.get()), &reading.other_files,
-        &reading.directories, &reading.others}) {
+       {static_cast<const std::vector<std::string>*>(reading.files.get()), &reading.directories,
+        &reading.links, &reading.others}) {
     for (const std::string& name : *kind) {
       if (wildcard_match(pattern, name)) names.push_back(name);
     }
   }
+  for_each_packed(reading.other_files, [&](std::string_view name) {
+    if (wildcard_match(pattern, name)) names.emplace_back(name);
+  });
   return names;
 }
 

@@ -58,12 +58,22 @@ class FileSystem {
  public:
   // A drive table given by the caller (tests), and the host directory that is current.
   FileSystem(std::vector<Drive> drives, std::string host_current_directory);
+  // The given drives, and after them the volumes of a mount table in the format of
+  // /proc/self/mountinfo, read when a drive beyond the given ones is first needed.
+  FileSystem(std::vector<Drive> drives, std::string host_current_directory,
+             std::string mount_table);
   // The host's own table: C: is "/", mounted volumes under /media, /run/media and /mnt follow
   // as D:, E:, ...; the current directory is the process's.
   static FileSystem from_host();
 
-  const std::vector<Drive>& drives() const { return drives_; }
+  // Every drive, the mounted volumes read when first asked for.
+  const std::vector<Drive>& drives() const;
   const Drive* drive(char letter) const;  // any case; nullptr when absent
+  // Reads the mount table again when it may have changed since it was read (a volume came
+  // or went), so that a drive list shows the drives as they are now. A volume keeps its
+  // letter while it stays mounted; a new one takes the first free letter. No directory is
+  // read. Does nothing for a table given whole by the caller.
+  void refresh_drives() const;
   // "C:" or "D: [VOLUME]": what a drive list shows.
   std::string drive_text(char letter) const;
 
@@ -94,23 +104,46 @@ class FileSystem {
   // still shows the directory: the directory list and the file list of a dialog, and the
   // lists after a change of directory, share one pass over it. The reading is watched
   // (inotify) for names that come and go, and the directory's identity and change times are
-  // compared with those it had when it was read, which also catches changes made by other
-  // machines on a network file system. None of the listings has hidden names or names
-  // holding a backslash; each raises DriveNotReady or PathNotFound.
+  // compared with those it had when it was read. Without a watch the times alone tell, and
+  // only once they are older than the reading (stamps may be whole seconds); on a network
+  // or FUSE file system, whose changes may be made where no watch hears of them, a reading
+  // serves one listing. Links are looked at again at each use. None of the listings has
+  // hidden names or names holding a backslash; each raises DriveNotReady or PathNotFound.
 
-  // Subdirectory names of a directory, sorted without regard to case.
-  std::vector<std::string> subdirectories(std::string_view dos_path) const;
+  // What a list's rows were made from: one reading of a directory, with its links as they
+  // were then. A list that holds rows made under a version still current keeps them.
+  struct Version {
+    long reading = -1;  // -1: a reading that serves one listing only
+    long link_changes = 0;
+    bool operator==(const Version&) const = default;
+  };
+
+  // Subdirectory names of a directory, sorted without regard to case. `made_from`, when
+  // given, is set to the version they were made from.
+  std::vector<std::string> subdirectories(std::string_view dos_path,
+                                          Version* made_from = nullptr) const;
   // Names of the regular files that match `pattern`, sorted without regard to case.
   std::vector<std::string> files(std::string_view dos_path, std::string_view pattern) const;
-  // The same names, shared with the reading when most files of the directory match, so that
-  // a long list is not held twice.
+  // The same names, shared with the reading when `pattern` is the one it was made for (see
+  // expect_file_pattern), so that a long list is not held twice.
   std::shared_ptr<const std::vector<std::string>> file_list(std::string_view dos_path,
-                                                            std::string_view pattern) const;
+                                                            std::string_view pattern,
+                                                            Version* made_from = nullptr) const;
   // The subdirectories and regular files that match `pattern`, sorted without regard to case.
   std::vector<detail::Entry> entries(std::string_view dos_path, std::string_view pattern) const;
   // Every name that matches `pattern`, whatever it names (a file, a directory, a link, a
   // device), in the directory's own order.
   std::vector<std::string> names(std::string_view dos_path, std::string_view pattern) const;
+  // The pattern that a file list is about to ask for (its form is being shown, or is on the
+  // screen and to be read again). The next reading keeps the names that match it ready to
+  // be that list; any pattern is still answered, this one at the least cost in time and
+  // memory. A list on the screen (`on_screen`) comes before one of a hidden form until a
+  // reading has been made.
+  void expect_file_pattern(std::string_view pattern, bool on_screen) const {
+    if (!on_screen && expected_on_screen_) return;
+    expected_pattern_ = pattern;
+    expected_on_screen_ = on_screen;
+  }
   // Raises DriveNotReady when the drive's root cannot be read.
   void check_ready(char letter) const;
   // The nearest directory that is still there, from `dos_path` up to its drive's root (where
@@ -119,6 +152,9 @@ class FileSystem {
   std::optional<std::string> nearest_directory(std::string_view dos_path) const;
   // How many times a directory has been opened to be listed (tests count the readings).
   long directory_readings() const { return readings_; }
+  // The version that the listings of `dos_path` would be made from now, with no reading of
+  // the directory: nullopt when it would have to be read (again).
+  std::optional<Version> current_version(std::string_view dos_path) const;
 
   // Held while the program makes and removes a file of its own in a directory (the
   // executable check's listing), from just after the file is made. When nothing but that
@@ -139,22 +175,37 @@ class FileSystem {
   OwnFile own_file(std::string_view dos_directory, std::string_view name) const;
 
  private:
-  // One pass over a directory: its names by kind. When most of the files match the pattern
-  // of a file list, `files` is those, sorted and shared with the list, and `other_files`
-  // the rest; until then `files` is all of them.
+  // One pass over a directory: its names by kind. The regular files that match the pattern
+  // a file list was expected to ask for are `files`, sorted when first asked for and shared
+  // with the lists of that pattern; the others are packed into `other_files`, so that a
+  // directory of many names that no list shows costs little more than their bytes.
+  // Symbolic links are kept apart, sorted, with what they named when last looked at: their
+  // targets may come, go or change kind while the directory itself stays as it was.
   struct Reading {
     std::string host;  // the directory read; empty for none
+    long number = 0;   // which reading this is (readings_ when it was made)
     std::shared_ptr<std::vector<std::string>> files;
-    std::vector<std::string> other_files;
-    std::string shared_pattern;  // what every one of `files` matches; empty until shared
+    std::string files_pattern;  // what every one of `files` matches; empty: `files` is empty
+    bool files_sorted = false;
+    std::string other_files;  // the other regular files' names, each ended by '\0'
     std::vector<std::string> directories;
-    std::vector<std::string> others;  // links to nothing, devices, sockets, pipes
+    std::vector<std::string> others;  // devices, sockets, pipes
+    std::vector<std::string> links;
+    std::vector<unsigned char> link_kinds;  // DT_REG, DT_DIR or DT_UNKNOWN, one per link
+    long link_changes = 0;                  // how often a link's kind changed since
     bool directories_sorted = false;
+    // False on a file system whose changes the watch cannot see (network, FUSE): such a
+    // reading serves one listing only.
+    bool trust_stamps = true;
+    timespec read_at{};  // the clock when the reading began
     dev_t device = 0;
     ino_t inode = 0;
     timespec modified{};
     timespec changed{};
     bool same_stamp(const struct stat& now) const;
+    // Whether the directory's times are old enough, beside the start of the reading, that
+    // a change after it must give other times, however coarse the file system's stamps.
+    bool confirmed() const;
     void stamp(const struct stat& now);
   };
   // The kept reading with the watch on its directory. A copied file system starts without.
@@ -176,13 +227,48 @@ class FileSystem {
   // The names of the reading's regular files that match `pattern`, sorted; file_list's work.
   static std::shared_ptr<const std::vector<std::string>> matching_files(Reading& reading,
                                                                         std::string_view pattern);
-  // Whether the kept reading still shows the host directory `host`.
+  // The same without the links; the reading's own `files` for the pattern it was made for.
+  static std::shared_ptr<const std::vector<std::string>> unlinked_matching_files(
+      Reading& reading, std::string_view pattern);
+  // Whether the kept reading still shows the host directory `host`. When it does not, it
+  // is forgotten: what the watch said has been taken from it.
   bool still_shows(const std::string& host) const;
+  // The kept reading of `host` when it still shows it, its links looked at again.
+  Reading* kept_reading(const std::string& host) const;
+  static Version version_of(const Reading& reading);
+  // Looks at every link of the reading again; counts a change of what one names.
+  static void check_links(Reading& reading);
+  // The reading's links that name a `kind` now (DT_REG, DT_DIR) and match `pattern`, sorted.
+  static std::vector<std::string> matching_links(const Reading& reading, unsigned char kind,
+                                                 std::string_view pattern);
+  // The mounted volumes, read when first needed and again by refresh_drives.
+  void load_volumes() const;
+  void read_volumes(const std::string& text) const;
+  // Whether the host path may lie on a mounted volume (below /media, /run/media or /mnt).
+  static bool may_be_on_volume(std::string_view host_path);
 
-  std::vector<Drive> drives_;
+  // The mount table that the volumes come from; empty for a table given whole.
+  struct MountTable {
+    std::string path;
+    int fd = -1;  // kept open where the kernel tells of changes to it by poll
+    bool read = false;
+    std::size_t fixed = 0;  // drives given by the caller, before the volumes
+    MountTable() = default;
+    // A copy reads the table again each time it is refreshed; a move takes the watch along.
+    MountTable(const MountTable& other) : path(other.path), read(other.read), fixed(other.fixed) {}
+    MountTable(MountTable&& other) noexcept;
+    MountTable& operator=(const MountTable& other);
+    MountTable& operator=(MountTable&& other) noexcept;
+    ~MountTable();
+  };
+
+  mutable std::vector<Drive> drives_;
   char current_drive_ = 'C';
-  std::vector<std::string> current_dirs_;  // per drive, DOS path without the drive, e.g. "\WADS"
+  mutable std::vector<std::string> current_dirs_;  // per drive, DOS path without the drive
   std::string current_directory_problem_;
+  mutable MountTable mount_table_;
+  mutable std::string expected_pattern_;
+  mutable bool expected_on_screen_ = false;
   mutable Cache cache_;
   mutable long readings_ = 0;
 };

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/filesystem.h"
 #include "platform/forms/layout.h"
 #include "platform/screen/input.h"
 
@@ -199,6 +201,7 @@ class Control {
   void read_again();
   void show_directory(const std::vector<std::string>& subdirectories) const;
   void show_files(RowTexts names) const;
+  void select_kept_directory_row() const;
   // Each kind's behaviour, in the unit of its kind: choices.cpp (buttons, check boxes,
   // option buttons), lists.cpp (list box, file and directory lists, drive list),
   // text_box.cpp and scroll_bar.cpp.
@@ -252,6 +255,11 @@ class Control {
   mutable std::string keep_name_;
   mutable int keep_row_ = -1;
   mutable int keep_top_ = 0;
+  // What the rows of a directory or file list were made from: while that reading still
+  // shows the directory and the path and pattern are the same, the rows are shown again.
+  mutable std::optional<dos::FileSystem::Version> rows_version_;
+  mutable std::string rows_path_;
+  mutable std::string rows_pattern_;
   bool dropped_ = false;
   ListRows drop_;
   bool pressed_ = false;

@@ -157,9 +157,12 @@ void Control::set_path(std::string_view dos_path) {
   const std::optional<std::string> absolute = files.absolute(dos_path);
   if (!absolute) throw dos::PathNotFound("Path not found: " + std::string(dos_path));
   if (kind_ == Kind::kDirList) {
-    const std::vector<std::string> subdirectories = files.subdirectories(*absolute);
+    dos::FileSystem::Version version;
+    const std::vector<std::string> subdirectories = files.subdirectories(*absolute, &version);
     const bool changed = *absolute != path_;
     path_ = *absolute;
+    rows_version_ = version;
+    rows_path_ = path_;
     drive_letter_ = path_.front();
     stale_ = false;
     keep_name_.clear();
@@ -168,8 +171,12 @@ void Control::set_path(std::string_view dos_path) {
     show_directory(subdirectories);
     if (changed) raise(Event::kChange);
   } else if (kind_ == Kind::kFileList) {
-    RowTexts names = files.file_list(*absolute, pattern_);
+    dos::FileSystem::Version version;
+    RowTexts names = files.file_list(*absolute, pattern_, &version);
     path_ = *absolute;
+    rows_version_ = version;
+    rows_path_ = path_;
+    rows_pattern_ = pattern_;
     stale_ = false;
     keep_name_.clear();
     keep_top_ = 0;
@@ -188,6 +195,11 @@ void Control::set_pattern(std::string_view pattern) {
 }
 
 void Control::read_again() {
+  // A drive list shows the drives as they are now; the mount table tells, no directory.
+  if (kind_ == Kind::kDriveList) form_.registry().files().refresh_drives();
+  // The directory list beside may read the directory first: it is read for this pattern.
+  if (kind_ == Kind::kFileList)
+    form_.registry().files().expect_file_pattern(pattern_, form_.visible());
   // A directory deleted or renamed since it was shown: the list goes up to the nearest one
   // still there, as the user would, and its change event lets the form follow.
   if (kind_ == Kind::kDirList) {
@@ -219,24 +231,42 @@ std::string Control::file_name() const {
 
 void Control::read_directory() const {
   stale_ = false;
-  rows_.items = RowTexts();  // the old rows go before the new ones come
   const dos::FileSystem& files = form_.registry().files();
+  // Rows made from a reading that still shows the directory are the rows it would give
+  // again: a dialog shown again over an unchanged directory filters and sorts nothing.
+  const bool same_list = rows_version_ && rows_path_ == path_ &&
+                         (kind_ == Kind::kDirList || rows_pattern_ == pattern_);
+  if (same_list && files.current_version(path_) == rows_version_) {
+    if (kind_ == Kind::kDirList) {
+      select_kept_directory_row();
+    } else {
+      show_files(rows_.items);
+    }
+    return;
+  }
+  rows_.items = RowTexts();  // the old rows go before the new ones come
+  rows_version_.reset();
+  dos::FileSystem::Version version;
   // A directory that cannot be read shows an empty list; the user can move away from it.
   if (kind_ == Kind::kDirList) {
     std::vector<std::string> subdirectories;
     try {
-      subdirectories = files.subdirectories(path_);
+      subdirectories = files.subdirectories(path_, &version);
+      rows_version_ = version;
     } catch (const std::exception&) {
     }
     show_directory(subdirectories);
   } else {
     RowTexts names;
     try {
-      names = files.file_list(path_, pattern_);
+      names = files.file_list(path_, pattern_, &version);
+      rows_version_ = version;
     } catch (const std::exception&) {
     }
     show_files(std::move(names));
   }
+  rows_path_ = path_;
+  rows_pattern_ = pattern_;
 }
 
 namespace {
@@ -259,6 +289,10 @@ void Control::show_directory(const std::vector<std::string>& subdirectories) con
   rows.insert(rows.end(), subdirectories.begin(), subdirectories.end());
   rows_.items = std::move(rows);
   open_depth_ = static_cast<int>(chain.size());
+  select_kept_directory_row();
+}
+
+void Control::select_kept_directory_row() const {
   rows_.top = keep_top_;
   int selected = sorted_row(rows_.items.all(), open_depth_, keep_name_);
   if (selected < 0)
@@ -461,6 +495,7 @@ void Control::open_drop_down() {
   if (dropped_) return;
   std::vector<std::string> drives;
   const dos::FileSystem& files = form_.registry().files();
+  files.refresh_drives();  // a volume mounted while the form was up is there to choose
   for (const dos::Drive& drive : files.drives()) {
     drives.push_back(files.drive_text(drive.letter));
     if (drive.letter == drive_letter_) drop_.index = static_cast<int>(drives.size()) - 1;

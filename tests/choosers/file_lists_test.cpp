@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,78 @@ TEST(FileLists, ShownAgainTheListsShowTheDirectoryAsItIsNowKeepingTheSelection) 
   EXPECT_EQ(items(files), (std::vector<std::string>{"a.wad", "a0.wad", "c.wad"}));
   EXPECT_EQ(files.file_name(), "");
   EXPECT_EQ(dirs.item(dirs.list_index()), "maps");
+}
+
+TEST(FileLists, ShownAgainOverAnUnchangedDirectoryTheListsKeepTheirRows) {
+  Drives drives;
+  // Fewer than half the files match, so the file list's rows are its own, not the reading's.
+  for (const char* name :
+       {"GAME/a.wad", "GAME/b.wad", "GAME/x.txt", "GAME/y.txt", "GAME/z.txt", "GAME/readme"})
+    drives.c.file(name);
+  drives.c.dir("GAME/maps");
+  testing::Ui ui(drives.options());
+  start_doom(ui, drives);
+  forms::Form& addfile = open_addfile(ui);
+  forms::Control& files = addfile["File1"];
+  forms::Control& dirs = addfile["Dir1"];
+  select_file(ui, files, "b.wad");
+  const forms::RowTexts file_rows = files.rows().items;
+  const forms::RowTexts dir_rows = dirs.rows().items;
+  finish(ui);
+
+  open_addfile(ui);
+  EXPECT_EQ(&files.rows().items.all(), &file_rows.all());  // the same rows, not made again
+  EXPECT_EQ(&dirs.rows().items.all(), &dir_rows.all());
+  EXPECT_EQ(files.file_name(), "b.wad");
+  EXPECT_EQ(ui.files().directory_readings(), 1);
+
+  // A changed directory gives new rows; so does another pattern over the same reading.
+  finish(ui);
+  drives.c.file("GAME/c.wad");
+  open_addfile(ui);
+  EXPECT_EQ(items(files), (std::vector<std::string>{"a.wad", "b.wad", "c.wad"}));
+  EXPECT_EQ(files.file_name(), "b.wad");
+  files.set_pattern("*.TXT");
+  EXPECT_EQ(items(files), (std::vector<std::string>{"x.txt", "y.txt", "z.txt"}));
+  EXPECT_EQ(ui.files().directory_readings(), 2);
+}
+
+TEST(FileLists, ADriveListShowsTheDrivesMountedWhenItsFormIsShown) {
+  Drives drives;
+  const std::string table = drives.scratch.path() + "/mountinfo";
+  const auto mount = [&table](const char* point) {
+    std::ofstream(table) << "22 1 0:21 / / rw - ext4 /dev/vda rw\n"
+                         << (point ? std::string("40 22 8:17 / ") + point +
+                                         " rw - vfat /dev/sdb1 rw\n"
+                                   : std::string());
+  };
+  testing::UiOptions options = drives.options();
+  options.mount_table = table;
+  testing::Ui ui(options);
+  start_doom(ui, drives);
+  mount(nullptr);
+  forms::Form& addfile = open_addfile(ui);
+  forms::Control& drive_list = addfile["Drive1"];
+  const auto dropped = [&]() {
+    const forms::Rect r = drive_list.screen_rect();
+    ui.click(r.left, r.top);
+    std::vector<std::string> texts = drive_list.drop_rows().items.all();
+    ui.key(Key::kEscape);
+    return texts;
+  };
+  EXPECT_EQ(dropped(), (std::vector<std::string>{"A:", "C:", "D: [WADS]"}));
+  finish(ui);
+
+  // A stick mounted while the dialog was hidden is there when it is shown again.
+  mount("/media/ann/STICK");
+  open_addfile(ui);
+  EXPECT_NE(ui.files().drive('E'), nullptr);  // read on showing, before any drop-down
+  EXPECT_EQ(dropped(), (std::vector<std::string>{"A:", "C:", "D: [WADS]", "E: [STICK]"}));
+  finish(ui);
+
+  mount(nullptr);
+  open_addfile(ui);
+  EXPECT_EQ(dropped(), (std::vector<std::string>{"A:", "C:", "D: [WADS]"}));
 }
 
 TEST(FileLists, AfterRunSetupTheVisibleListsReadTheirDirectoryAgain) {

@@ -118,6 +118,21 @@ TEST_F(Listing, AFileOfTheProgramsOwnThatComesAndGoesKeepsTheReading) {
   EXPECT_EQ(fs.directory_readings(), 3);
 }
 
+TEST_F(Listing, TheExpectedPatternsListIsTheReadingsOwnAndEveryOtherIsStillAnswered) {
+  std::filesystem::remove(tree_.path("game/link.wad"));  // links make a list of their own
+  const FileSystem fs = files();
+  fs.expect_file_pattern("*.WAD", false);
+  EXPECT_EQ(fs.subdirectories("."), (Names{"alpha", "maps.wad", "Zeta", "zlink"}));
+  const auto wads = fs.file_list(".", "*.WAD");
+  EXPECT_EQ(*wads, (Names{"Alpha.WAD", "beta.wad", "doom2.wad"}));
+  EXPECT_EQ(fs.file_list(".", "*.WAD").get(), wads.get());  // held once, by the reading
+  EXPECT_EQ(fs.files(".", "*.EXE"), Names{"DOOM.EXE"});
+  EXPECT_EQ(fs.files(".", "*.*"),
+            (Names{"Alpha.WAD", "beta.wad", "DOOM.EXE", "doom2.wad", "readme"}));
+  EXPECT_EQ(sorted(fs.names(".", "B*")), (Names{"beta.wad", "broken.wad"}));
+  EXPECT_EQ(fs.directory_readings(), 1);
+}
+
 TEST_F(Listing, ManyFilesInOneDirectory) {
   for (int n = 0; n < 2000; ++n)
     tree_.file("many/F" + std::to_string(n) + (n % 2 ? ".WAD" : ".txt"));
@@ -186,6 +201,52 @@ TEST_F(Listing, EachDriveKeepsItsOwnCurrentDirectory) {
   EXPECT_EQ(fs.current_directory(), "C:\\");
   EXPECT_EQ(fs.host_current_directory(), tree_.root());
   EXPECT_EQ(fs.absolute("D:"), "D:\\demos");
+}
+
+std::string mount_lines(const std::vector<std::string>& points) {
+  std::string text = "22 1 0:21 / / rw,relatime - ext4 /dev/vda rw\n";
+  int id = 30;
+  for (const std::string& point : points)
+    text += std::to_string(id++) + " 22 8:17 / " + point + " rw,nosuid - vfat /dev/sdb1 rw\n";
+  return text;
+}
+
+TEST_F(Listing, MountedVolumesAreReadWhenFirstNeededAndAgainWhenRefreshed) {
+  const std::string table = tree_.path("mountinfo");
+  const FileSystem fs({{'C', tree_.root(), ""}}, tree_.root(), table);
+  // Nothing asked for a volume yet: the table is read at the first question, as it is then.
+  tree_.file("mountinfo", mount_lines({"/media/ann/USB", "/mnt/data"}));
+  EXPECT_EQ(fs.drive_text('D'), "D: [USB]");
+  EXPECT_EQ(fs.drive_text('E'), "E: [data]");
+  EXPECT_EQ(fs.to_dos("/mnt/data/wads"), "E:\\wads");
+
+  // A stick comes, the first volume goes: the one still mounted keeps its letter, and the
+  // new one takes the first free letter.
+  tree_.file("mountinfo", mount_lines({"/media/ann/STICK", "/mnt/data"}));
+  EXPECT_EQ(fs.drives().size(), 3u);  // not read again until refreshed
+  fs.refresh_drives();
+  std::vector<std::string> shown;
+  for (const Drive& drive : fs.drives()) shown.push_back(fs.drive_text(drive.letter));
+  EXPECT_EQ(shown, (Names{"C:", "D: [STICK]", "E: [data]"}));
+  EXPECT_EQ(fs.to_host("D:\\x"), "/media/ann/STICK/x");
+
+  tree_.file("mountinfo", mount_lines({}));
+  fs.refresh_drives();
+  EXPECT_EQ(fs.drives().size(), 1u);
+  EXPECT_EQ(fs.drive('D'), nullptr);
+}
+
+TEST_F(Listing, AVolumeKeepsItsLetterWhileAnotherGoes) {
+  const std::string table = tree_.file("mountinfo", mount_lines({"/mnt/a", "/mnt/b"}));
+  FileSystem fs({{'C', tree_.root(), ""}}, tree_.root(), table);
+  fs.change_directory("C:\\game");
+  ASSERT_EQ(fs.drive_text('E'), "E: [b]");
+  tree_.file("mountinfo", mount_lines({"/mnt/b"}));
+  fs.refresh_drives();
+  EXPECT_EQ(fs.drive('D'), nullptr);
+  EXPECT_EQ(fs.drive_text('E'), "E: [b]");
+  EXPECT_EQ(fs.current_directory(), "C:\\game");
+  EXPECT_EQ(fs.current_directory('C'), "C:\\game");
 }
 
 }  // namespace

@@ -39,6 +39,10 @@ class TempTree {
     ::chmod(target.c_str(), mode);
     return target;
   }
+  // A file at an absolute path (inside a mount, say).
+  static void write(const std::string& target, std::string_view content = "") {
+    std::ofstream(target, std::ios::binary) << content;
+  }
   std::string dir(std::string_view relative) const {
     const std::string target = path(relative);
     std::filesystem::create_directories(target);

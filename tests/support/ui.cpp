@@ -70,7 +70,7 @@ Ui::Ui(UiOptions options) {
   root_ = drives.front().host_root;
   const std::string current =
       options.current_directory.empty() ? drives.front().host_root : options.current_directory;
-  files_ = std::make_unique<dos::FileSystem>(std::move(drives), current);
+  files_ = std::make_unique<dos::FileSystem>(std::move(drives), current, options.mount_table);
   recorder_ = RecordingRunner(options.command_limit);
   recorder_.before_builtin = std::move(options.before_builtin);
   app_ = std::make_unique<app::App>(backend_, *files_, std::move(options.environment),

@@ -63,6 +63,8 @@ struct UiOptions {
   std::vector<dos::Drive> drives;
   // Host path of the current directory; empty: the root of the first drive.
   std::string current_directory;
+  // A mount table (mountinfo format) whose volumes follow the drives; empty: none.
+  std::string mount_table;
   // true: a RecordingRunner; false: the real interpreter with `environment`.
   bool record_commands = true;
   std::size_t command_limit = dos::Interpreter::kComspecLimit;
