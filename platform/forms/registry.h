@@ -73,8 +73,12 @@ class Registry {
   dos::CommandRunner& interpreter() const { return interpreter_; }
   Host& host() const { return host_; }
 
-  // Input for the forms: keys to the active form, the mouse through the z-order.
+  // Input for the forms: keys and pastes to the active form, the mouse through the z-order.
+  // A lone Escape where it has no action of its own (everywhere but in a message box and an
+  // open drive list) waits, however long, for the next key and makes a letter Alt+letter;
+  // another Escape, a click or any other key lets it go.
   void dispatch(const screen::InputEvent& event);
+  bool escape_held() const { return escape_held_; }
   // Where the mouse pointer was last seen; false before any mouse event.
   bool mouse_seen() const { return mouse_seen_; }
   int mouse_x() const { return mouse_x_; }
@@ -99,6 +103,7 @@ class Registry {
   int mouse_x_ = 0;
   int mouse_y_ = 0;
   Control* mouse_capture_ = nullptr;  // the control a mouse press started on
+  bool escape_held_ = false;          // a lone Escape waits for its letter
 };
 
 }  // namespace ravlo::forms
