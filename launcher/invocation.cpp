@@ -31,6 +31,7 @@ Ravlo is a full-screen front end for DOOM and DOOM II in an 80 x 25 text screen,
 used with the keyboard and the mouse. Start it in the directory that holds the
 game (DOOM.EXE or DOOM2.EXE): it asks which game, sets the launch options in its
 dialogs and runs the game. With no arguments it starts the full screen.
+WAD files dragged onto the terminal in the extra WAD dialog go into its slots.
 
   --help       show this text and exit
   --version    show the version and exit

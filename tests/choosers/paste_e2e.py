@@ -45,8 +45,8 @@ def main():
 
             s.send_keys("M-o", "M-r")  # the record dialog: its text box has the focus
             s.wait_for("Record Demo")
+            # Keys sent right behind a paste are not lost: Alt+F follows at once.
             paste(s, "take1\n")
-            s.wait_for("take1")
             s.send_keys("M-f")
             s.wait_gone("Record Demo")
             s.send_keys("M-f")
