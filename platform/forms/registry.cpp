@@ -166,7 +166,6 @@ int Registry::message_box(std::string_view message, Buttons buttons, std::string
   Form box(*this, layout.definition);
   box.self().set_value(0);
   modal_.push_back(&box);
-  escape_held_ = false;
   box.show();
   struct Close {
     Registry& registry;
@@ -188,7 +187,6 @@ int Registry::message_box(std::string_view message, Buttons buttons, std::string
 
 void Registry::screen_hide() {
   screen_hidden_ = true;
-  escape_held_ = false;
   mouse_capture_ = nullptr;
   host_.repaint();
 }
@@ -227,31 +225,37 @@ char32_t eight_bit_meta_letter(char32_t c) {
 
 }  // namespace
 
+bool Registry::as_form_key(InputEvent& key, const Form& active) {
+  const Control* focused = active.focused();
+  if (escape_held_) {
+    escape_held_ = false;
+    if (key.key == Key::kEscape) return false;
+    if (key.key == Key::kChar && !key.ctrl && is_letter(key.ch)) key.alt = true;
+    return true;
+  }
+  if (key.key == Key::kEscape && !(focused && focused->dropped_down())) {
+    escape_held_ = true;
+    return false;
+  }
+  // In a text box an accented letter is text; elsewhere it is one when no access key of the
+  // form would take it (a list finds names by it).
+  if (key.key == Key::kChar && !key.alt && !key.ctrl &&
+      !(focused && focused->kind() == Kind::kTextBox)) {
+    const char32_t letter = eight_bit_meta_letter(key.ch);
+    if (letter != 0 && active.has_access_key(letter)) {
+      key.ch = letter;
+      key.alt = true;
+    }
+  }
+  return true;
+}
+
 void Registry::dispatch(const InputEvent& event) {
   if (screen_hidden_) return;
   Form* active = active_form();
   if (event.type == InputEvent::Type::kKey) {
-    if (!active) return;
     InputEvent key = event;
-    const Control* focused = active->focused();
-    if (escape_held_) {
-      escape_held_ = false;
-      if (key.key == Key::kEscape) return;
-      if (key.key == Key::kChar && !key.ctrl && is_letter(key.ch)) key.alt = true;
-    } else if (key.key == Key::kEscape && !(focused && focused->dropped_down())) {
-      escape_held_ = true;
-      return;
-    } else if (key.key == Key::kChar && !key.alt && !key.ctrl &&
-               !(focused && focused->kind() == Kind::kTextBox)) {
-      // In a text box an accented letter is text; elsewhere it is one when no access key
-      // of the form would take it (a list finds names by it).
-      const char32_t letter = eight_bit_meta_letter(key.ch);
-      if (letter != 0 && active->has_access_key(letter)) {
-        key.ch = letter;
-        key.alt = true;
-      }
-    }
-    active->handle_key(key);
+    if (active && as_form_key(key, *active)) active->handle_key(key);
     return;
   }
   if (event.type == InputEvent::Type::kPaste) {

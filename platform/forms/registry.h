@@ -89,6 +89,9 @@ class Registry {
   friend class Form;
   void bring_to_front(Form& form);
   void remove_from_z_order(Form& form);
+  // The key as `active` takes it (Alt+letter after a held Escape or as eight-bit meta);
+  // false when it is taken here (an Escape held, or let go by another).
+  bool as_form_key(screen::InputEvent& key, const Form& active);
 
   Host& host_;
   dos::FileSystem& files_;
