@@ -69,8 +69,8 @@ void addfile_paste(Form& self) {
     if (host.size() < 4 || !forms::equal_ignoring_case(host.substr(host.size() - 4), ".WAD"))
       continue;
     const std::optional<std::string> dos_path = files.to_dos(host);
-    if (!dos_path) {
-      choosers::passable(self, host);
+    if (!dos_path) {  // a backslash in the path: no DOS name can stand for it
+      self.registry().message_box(choosers::kUnpassableName, forms::Buttons::kOk, "ERROR");
       continue;
     }
     const std::size_t cut = dos_path->rfind('\\');

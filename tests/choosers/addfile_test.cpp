@@ -126,6 +126,7 @@ TEST(AddfileDialog, APasteOfFilePathsAddsEachWadAsTheAddButtonWould) {
   const std::string main_wad = drives.c.file("GAME/DOOM2.WAD");
   const std::string text = drives.c.file("GAME/NOTES.TXT");
   const std::string quoted = drives.c.file("GAME/say\"hi\".wad");
+  const std::string backslash = drives.c.file("GAME/back\\slash.wad");
   testing::Ui ui(drives.options());
   start_doom(ui, drives);
   forms::Form& addfile = open_addfile(ui);
@@ -139,6 +140,11 @@ TEST(AddfileDialog, APasteOfFilePathsAddsEachWadAsTheAddButtonWould) {
   // A main WAD, a file that is no WAD and one that is not there add nothing and say nothing;
   // a name that cannot be passed says so, as the button does.
   ui.paste(main_wad + " " + text + " " + drives.c.path() + "/GAME/GONE.WAD '" + quoted + "'");
+  ASSERT_TRUE(ui.registry().modal());
+  EXPECT_TRUE(ui.shows("This name cannot be passed to the game."));
+  ui.key(Key::kEnter);
+  EXPECT_FALSE(ui.registry().modal());
+  ui.paste("'" + backslash + "'");  // no DOS path can name it
   ASSERT_TRUE(ui.registry().modal());
   EXPECT_TRUE(ui.shows("This name cannot be passed to the game."));
   ui.key(Key::kEnter);
