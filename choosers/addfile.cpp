@@ -2,8 +2,13 @@
 // slots, filled from the first one down, holding the files passed after -FILE.
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "choosers/dropped_files.h"
 #include "choosers/file_choice.h"
 #include "launcher/program.h"
 #include "platform/dos/filesystem.h"
@@ -38,18 +43,46 @@ bool is_main_wad(std::string_view name) {
 }
 
 // A file of the current directory goes in by its bare name, any other with its directory; so
-// does one whose bare name would be read as a drive path or a switch ("c:evil.wad").
-void add_click(Form& self) {
-  const std::string name = self[kFile1].file_name();
-  if (name.empty() || is_main_wad(name)) return;
-  const std::string& path = self[kDir1].path();
+// does one whose bare name would be read as a drive path or a switch ("c:evil.wad"). False
+// when every slot is taken.
+bool add_wad(Form& self, const std::string& path, const std::string& name) {
+  if (name.empty() || is_main_wad(name)) return true;
   const bool bare =
       path == self.registry().files().current_directory() && !dos::needs_its_directory(name);
   const std::string entry = bare ? name : dos::join_dos_path(path, name);
   for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
     if (self[slot].caption() != kEmptySlot) continue;
     if (choosers::passable(self, entry)) self[slot].set_caption(entry);
-    return;
+    return true;
+  }
+  return false;
+}
+
+void add_click(Form& self) { add_wad(self, self[kDir1].path(), self[kFile1].file_name()); }
+
+// Files dropped on the terminal (pasted as their paths) go in as the add button puts them,
+// each an existing .WAD file the file lists could show.
+void addfile_paste(Form& self) {
+  const dos::FileSystem& files = self.registry().files();
+  for (const std::string& host :
+       choosers::dropped_file_paths(self.pasted(), files.host_current_directory())) {
+    if (host.size() < 4 || !forms::equal_ignoring_case(host.substr(host.size() - 4), ".WAD"))
+      continue;
+    const std::optional<std::string> dos_path = files.to_dos(host);
+    if (!dos_path) {  // a backslash in the path: no DOS name can stand for it
+      self.registry().message_box(choosers::kUnpassableName, forms::Buttons::kOk, "ERROR");
+      continue;
+    }
+    const std::size_t cut = dos_path->rfind('\\');
+    const std::string directory = cut == 2 ? dos_path->substr(0, 3) : dos_path->substr(0, cut);
+    const std::string name = dos_path->substr(cut + 1);
+    std::vector<std::string> listed;
+    try {
+      listed = files.files(directory, name);
+    } catch (const std::exception&) {
+    }
+    if (std::find(listed.begin(), listed.end(), name) == listed.end()) continue;
+    if (!add_wad(self, directory, name)) return;
   }
 }
 
@@ -109,6 +142,7 @@ const forms::FormDefinition& addfile_form() {
           {"add", Event::kClick, add_click},
           {"remove", Event::kClick, remove_click},
           {"addfilefinish", Event::kClick, addfilefinish_click},
+          {"", Event::kPaste, addfile_paste},
           {"Dir1", Event::kChange, dir1_change},
           {"Drive1", Event::kChange, drive1_change},
       }};

@@ -1,6 +1,7 @@
 // Arbitrary terminal input, split into reads at arbitrary places, through the decoder.
 // Beyond not crashing or hanging, it checks that the split never changes the events, that
-// every event is one the program can take, and that a pause leaves nothing held.
+// every event is one the program can take, and that a pause leaves nothing held but a paste
+// that has not ended.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +18,8 @@ using ravlo::terminal::InputDecoder;
 
 bool same(const InputEvent& a, const InputEvent& b) {
   return a.type == b.type && a.key == b.key && a.ch == b.ch && a.alt == b.alt && a.ctrl == b.ctrl &&
-         a.action == b.action && a.button == b.button && a.x == b.x && a.y == b.y;
+         a.action == b.action && a.button == b.button && a.x == b.x && a.y == b.y &&
+         a.text == b.text;
 }
 
 void check_sane(const InputEvent& e) {
@@ -25,6 +27,7 @@ void check_sane(const InputEvent& e) {
     if (e.x < 0 || e.y < 0 || e.button < 0 || e.button > 2) std::abort();
     return;
   }
+  if (e.type == InputEvent::Type::kPaste) return;  // any bytes: the forms filter a paste
   if (e.type != InputEvent::Type::kKey || e.key == Key::kNone) std::abort();
   if (e.key == Key::kChar) {
     const char32_t c = e.ch;
@@ -53,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   InputDecoder whole;
   whole.feed(bytes);
   whole.flush();
-  if (whole.pending() != InputDecoder::Pending::kNone) std::abort();
+  const InputDecoder::Pending held = whole.pending();
+  if (held != InputDecoder::Pending::kNone && held != InputDecoder::Pending::kPaste) std::abort();
   const std::vector<InputEvent> expected = drain(whole);
 
   InputDecoder split;

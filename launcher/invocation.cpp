@@ -122,7 +122,8 @@ Ravlo is a full-screen front end for DOOM and DOOM II in an 80 x 25 text screen,
 used with the keyboard and the mouse. Start it in the directory that holds the
 game (DOOM.EXE or DOOM2.EXE): it asks which game, sets the launch options in its
 dialogs and runs the game. With no arguments it starts the full screen and
-keeps no files of its own.
+keeps no files of its own. WAD files dragged onto the terminal in the extra
+WAD dialog go into its slots.
 
   --print      the run button writes the game's command line (as the command
                interpreter would get it, trailing blank included) and a newline

@@ -44,8 +44,8 @@ Control::Control(Form& form, const ControlRow& row, Control* parent)
       enabled_(row.extras.enabled),
       pattern_(row.extras.pattern) {
   if (kind_ == Kind::kTextBox) {
-    text_ = row.caption;
-    caret_ = anchor_ = static_cast<int>(decode_utf8(text_).size());
+    text_ = decode_utf8(row.caption);
+    caret_ = anchor_ = static_cast<int>(text_.size());
     keep_caret_visible();
   } else {
     caption_ = row.caption;
@@ -148,15 +148,15 @@ void Control::set_value(int value) {
 }
 
 std::string Control::selected_text() const {
-  if (kind_ == Kind::kTextBox) return text_;
+  if (kind_ == Kind::kTextBox) return encode_utf8(text_);
   refresh();
   if (rows_.index < 0 || rows_.index >= list_count()) return {};
   return rows_.items[static_cast<std::size_t>(rows_.index)];
 }
 
 void Control::set_text(std::string text) {
-  text_ = std::move(text);
-  caret_ = anchor_ = static_cast<int>(decode_utf8(text_).size());
+  text_ = decode_utf8(text);
+  caret_ = anchor_ = static_cast<int>(text_.size());
   scroll_ = 0;
   keep_caret_visible();
 }

@@ -178,6 +178,9 @@ class Control {
   int selection_start() const { return caret_ < anchor_ ? caret_ : anchor_; }
   int selection_end() const { return caret_ < anchor_ ? anchor_ : caret_; }
   void select_all();
+  // Text box: pasted text goes in as typed text over the selection, on one line (a line
+  // break or tab is a blank, other control characters are left out).
+  void paste(std::string_view utf8);
   // Inner rows of a list that show items.
   int visible_rows() const;
 
@@ -241,7 +244,7 @@ class Control {
   bool enabled_;
   // Lists, text box, file controls.
   mutable ListRows rows_;
-  std::string text_;
+  std::u32string text_;  // text box: by characters, so that typing costs no re-encoding
   int caret_ = 0;
   int anchor_ = 0;  // the selection's fixed end
   int scroll_ = 0;

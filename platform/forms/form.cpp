@@ -173,6 +173,12 @@ void Form::trigger_access_key(char32_t letter) {
   }
 }
 
+bool Form::has_access_key(char32_t letter) const {
+  letter = fold_case(letter);
+  return std::any_of(controls_.begin() + 1, controls_.end(),
+                     [letter](const auto& control) { return control->access_key() == letter; });
+}
+
 Control* Form::control_at(int x, int y) const {
   if (focused_ && focused_->dropped_down() && focused_->drop_rect().contains(x, y)) return focused_;
   for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
@@ -227,6 +233,19 @@ void Form::handle_key(const InputEvent& event) {
   } else if (event.key == Key::kUp || event.key == Key::kLeft) {
     focus_next(true);
   }
+}
+
+void Form::handle_paste(std::string_view text) {
+  if (focused_ && focused_->kind() == Kind::kTextBox) {
+    focused_->paste(text);
+    return;
+  }
+  struct Forget {
+    std::string& text;
+    ~Forget() { text.clear(); }
+  } forget{pasted_};
+  pasted_ = text;
+  raise(self(), Event::kPaste);
 }
 
 }  // namespace ravlo::forms

@@ -54,11 +54,16 @@ class Form {
   // the group's first when none of them is selected. nullptr when the group is empty.
   const Control* option_group_stop() const;
   void trigger_access_key(char32_t letter);
-  Control* control_at(int x, int y) const;  // the topmost control under a screen cell
+  bool has_access_key(char32_t letter) const;  // any control's, in either case
+  Control* control_at(int x, int y) const;     // the topmost control under a screen cell
 
   // Runs the handler of `control` for `event`, if the form has one.
   void raise(const Control& control, Event event);
   void handle_key(const screen::InputEvent& event);
+  // A paste: typed text in a focused text box, else the form's paste event.
+  void handle_paste(std::string_view text);
+  // The text of the paste being handled; empty outside the paste event.
+  const std::string& pasted() const { return pasted_; }
 
  private:
   friend class Registry;
@@ -66,6 +71,7 @@ class Form {
   const FormDefinition& definition_;
   std::vector<std::unique_ptr<Control>> controls_;
   Control* focused_ = nullptr;
+  std::string pasted_;
   bool visible_ = false;
   bool constructing_ = true;           // no events while the controls are being made
   bool loading_ = false;               // the load event is running

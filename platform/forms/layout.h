@@ -72,7 +72,9 @@ struct FormRow {
   Extras extras = {};
 };
 
-enum class Event : std::uint8_t { kLoad, kClick, kChange };
+// kPaste: the form's own event, for text pasted where no text box has the focus
+// (Form::pasted holds it meanwhile).
+enum class Event : std::uint8_t { kLoad, kClick, kChange, kPaste };
 
 using Handler = void (*)(Form& self);
 

@@ -233,13 +233,65 @@ Form* Registry::form_at(int x, int y) const {
   return nullptr;
 }
 
+namespace {
+
+bool is_letter(char32_t c) {
+  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') ||
+         (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
+}
+
+// xterm's eight-bit meta: Alt sets a letter's eighth bit, which a UTF-8 terminal sends as the
+// Latin-1 character ("ä" for Alt+D). 0 when `c` is none of those.
+char32_t eight_bit_meta_letter(char32_t c) {
+  const char32_t plain = c - 0x80;
+  return c >= 0x80 && c <= 0xFF && plain < 0x80 && is_letter(plain) ? plain : 0;
+}
+
+}  // namespace
+
+bool Registry::as_form_key(InputEvent& key, const Form& active) {
+  const Control* focused = active.focused();
+  if (escape_held_) {
+    escape_held_ = false;
+    if (key.key == Key::kEscape) return false;
+    if (key.key == Key::kChar && !key.ctrl && is_letter(key.ch)) key.alt = true;
+    return true;
+  }
+  if (key.key == Key::kEscape && !(focused && focused->dropped_down())) {
+    escape_held_ = true;
+    return false;
+  }
+  // In a text box an accented letter is text; elsewhere it is one when no access key of the
+  // form would take it (a list finds names by it).
+  if (key.key == Key::kChar && !key.alt && !key.ctrl &&
+      !(focused && focused->kind() == Kind::kTextBox)) {
+    const char32_t letter = eight_bit_meta_letter(key.ch);
+    if (letter != 0 && active.has_access_key(letter)) {
+      key.ch = letter;
+      key.alt = true;
+    }
+  }
+  return true;
+}
+
 void Registry::dispatch(const InputEvent& event) {
   if (screen_hidden_) return;
+  Form* active = active_form();
   if (event.type == InputEvent::Type::kKey) {
-    if (Form* active = active_form()) active->handle_key(event);
+    InputEvent key = event;
+    if (active && as_form_key(key, *active)) active->handle_key(key);
+    return;
+  }
+  if (event.type == InputEvent::Type::kPaste) {
+    escape_held_ = false;
+    if (active) active->handle_paste(event.text);
     return;
   }
   if (event.type != InputEvent::Type::kMouse) return;
+  if (event.action == MouseAction::kPress || event.action == MouseAction::kWheelUp ||
+      event.action == MouseAction::kWheelDown) {
+    escape_held_ = false;
+  }
   mouse_seen_ = true;
   mouse_x_ = event.x;
   mouse_y_ = event.y;

@@ -85,8 +85,12 @@ class Registry {
   ProgramState* program_state() const { return program_state_; }
   void set_program_state(ProgramState* state) { program_state_ = state; }
 
-  // Input for the forms: keys to the active form, the mouse through the z-order.
+  // Input for the forms: keys and pastes to the active form, the mouse through the z-order.
+  // A lone Escape where it has no action of its own (everywhere but in a message box and an
+  // open drive list) waits, however long, for the next key and makes a letter Alt+letter;
+  // another Escape, a click or any other key lets it go.
   void dispatch(const screen::InputEvent& event);
+  bool escape_held() const { return escape_held_; }
   // Where the mouse pointer was last seen; false before any mouse event.
   bool mouse_seen() const { return mouse_seen_; }
   int mouse_x() const { return mouse_x_; }
@@ -97,6 +101,9 @@ class Registry {
   friend class Form;
   void bring_to_front(Form& form);
   void remove_from_z_order(Form& form);
+  // The key as `active` takes it (Alt+letter after a held Escape or as eight-bit meta);
+  // false when it is taken here (an Escape held, or let go by another).
+  bool as_form_key(screen::InputEvent& key, const Form& active);
 
   Host& host_;
   dos::FileSystem& files_;
@@ -112,6 +119,7 @@ class Registry {
   int mouse_y_ = 0;
   Control* mouse_capture_ = nullptr;  // the control a mouse press started on
   ProgramState* program_state_ = nullptr;
+  bool escape_held_ = false;          // a lone Escape waits for its letter
 };
 
 }  // namespace ravlo::forms

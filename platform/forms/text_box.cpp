@@ -1,5 +1,8 @@
 // The one-line text box: typing and editing with a selection, the caret kept in view.
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
@@ -20,13 +23,26 @@ void Control::keep_caret_visible() {
 
 void Control::select_all() {
   anchor_ = 0;
-  caret_ = static_cast<int>(decode_utf8(text_).size());
+  caret_ = static_cast<int>(text_.size());
   keep_caret_visible();
 }
 
+namespace {
+
+// What a paste puts in a one-line box for one character of it: a line break (CR LF is one)
+// or a tab is a blank, other control characters and bytes that were no UTF-8 are nothing.
+std::optional<char32_t> pasted_character(char32_t c) {
+  if (c == U'\n' || c == U'\r' || c == U'\t') return U' ';
+  if (c < U' ' || (c >= 0x7F && c <= 0x9F) || (c >= 0xDC80 && c <= 0xDCFF)) return std::nullopt;
+  return c;
+}
+
+}  // namespace
+
+// Every edit works on the text where it changes: typing at the end of a long text costs the
+// same as in an empty box.
 bool Control::text_key(const InputEvent& event) {
-  std::u32string text = decode_utf8(text_);
-  const int length = static_cast<int>(text.size());
+  const int length = static_cast<int>(text_.size());
   caret_ = std::clamp(caret_, 0, length);
   anchor_ = std::clamp(anchor_, 0, length);
   const int start = selection_start();
@@ -34,28 +50,28 @@ bool Control::text_key(const InputEvent& event) {
   const bool selected = start != end;
   // Typing, Backspace and Delete take the selection away first.
   const auto cut = [&] {
-    text.erase(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+    text_.erase(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
     caret_ = start;
   };
   switch (event.key) {
     case Key::kChar:
       if (event.alt || event.ctrl || event.ch < U' ' || event.ch == 0x7F) return false;
       if (selected) cut();
-      text.insert(static_cast<std::size_t>(caret_), 1, event.ch);
+      text_.insert(static_cast<std::size_t>(caret_), 1, event.ch);
       ++caret_;
       break;
     case Key::kBackspace:
       if (selected) {
         cut();
       } else if (caret_ > 0) {
-        text.erase(static_cast<std::size_t>(--caret_), 1);
+        text_.erase(static_cast<std::size_t>(--caret_), 1);
       }
       break;
     case Key::kDelete:
       if (selected) {
         cut();
       } else if (caret_ < length) {
-        text.erase(static_cast<std::size_t>(caret_), 1);
+        text_.erase(static_cast<std::size_t>(caret_), 1);
       }
       break;
     case Key::kLeft:
@@ -82,9 +98,25 @@ bool Control::text_key(const InputEvent& event) {
       return false;
   }
   anchor_ = caret_;
-  text_ = encode_utf8(text);
   keep_caret_visible();
   return true;
+}
+
+void Control::paste(std::string_view utf8) {
+  // The line break most copied lines end with is no part of the text.
+  while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r')) utf8.remove_suffix(1);
+  const std::u32string characters = decode_utf8(utf8);
+  std::u32string pasted;
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    if (characters[i] == U'\r' && i + 1 < characters.size() && characters[i + 1] == U'\n') continue;
+    if (const std::optional<char32_t> kept = pasted_character(characters[i])) pasted += *kept;
+  }
+  const int length = static_cast<int>(text_.size());
+  const int start = std::clamp(selection_start(), 0, length);
+  const int end = std::clamp(selection_end(), 0, length);
+  text_.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start), pasted);
+  caret_ = anchor_ = start + static_cast<int>(pasted.size());
+  keep_caret_visible();
 }
 
 // A press places the caret (Shift+press extends the selection to it), a drag selects, a
@@ -97,7 +129,7 @@ void Control::text_mouse(const InputEvent& event, bool captured) {
     return;
   }
   const Rect at = screen_rect();
-  const int length = static_cast<int>(decode_utf8(text_).size());
+  const int length = static_cast<int>(text_.size());
   caret_ = std::clamp(scroll_ + event.x - at.left - (framed() ? 1 : 0), 0, length);
   if (press && !event.shift) anchor_ = caret_;
   keep_caret_visible();

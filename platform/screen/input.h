@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 namespace ravlo::screen {
 
@@ -33,6 +35,7 @@ struct InputEvent {
     kMouse,
     kResize,  // the terminal changed size: show the screen again
     kHangUp,  // no more input will come (end of file, hang-up)
+    kPaste,   // text the terminal pasted (bracketed paste), in `text`: never keys
   };
   Type type = Type::kKey;
   // Keys. `alt` marks Alt+key (Escape followed by the key on a terminal). `shift` is known
@@ -49,6 +52,9 @@ struct InputEvent {
   int x = 0;
   int y = 0;
   bool double_click = false;
+  // A paste: the bytes the terminal sent between its paste brackets, as they came (UTF-8
+  // from a UTF-8 terminal; line breaks and other controls included).
+  std::string text;
 
   static InputEvent key_press(Key k) {
     InputEvent e;
@@ -60,6 +66,12 @@ struct InputEvent {
     e.key = Key::kChar;
     e.ch = c;
     e.alt = alt;
+    return e;
+  }
+  static InputEvent paste(std::string pasted) {
+    InputEvent e;
+    e.type = Type::kPaste;
+    e.text = std::move(pasted);
     return e;
   }
   static InputEvent mouse(MouseAction a, int x, int y, int button = 0) {

@@ -14,6 +14,9 @@ constexpr unsigned char kEsc = 0x1B;
 // Longer sequences than this are nothing a keyboard or mouse sends; they are skipped.
 constexpr std::size_t kMaxSequence = 32;
 constexpr std::size_t kMaxDigits = 5;
+// Bracketed paste: the terminal sends a paste between these two sequences.
+constexpr int kPasteStart = 200;
+constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 // Numeric parameters of a control sequence ("1;5" -> {1, 5}; an empty one is 0). Fails on
 // anything else: sub-parameters, intermediates, absurd numbers.
@@ -130,6 +133,9 @@ void InputDecoder::feed_byte(unsigned char byte) {
       return;
     case State::kSkipOne:
       state_ = State::kGround;
+      return;
+    case State::kPaste:
+      paste(byte);
       return;
   }
 }
@@ -250,6 +256,11 @@ void InputDecoder::finish_csi(unsigned char final_byte) {
   }
   if (marker != 0) return;
   const int modifiers = parameters.size() >= 2 ? parameters[1] : 1;
+  if (final_byte == '~' && parameters.size() == 1 && parameters[0] == kPasteStart) {
+    state_ = State::kPaste;
+    paste_.clear();
+    return;
+  }
   if (final_byte == '~' || final_byte == '$') {
     if (parameters.empty()) return;
     const int with = final_byte == '$' ? kShiftModifiers : modifiers;
@@ -331,6 +342,15 @@ void InputDecoder::x10_mouse(unsigned char byte) {
   mouse(release ? code & ~3 : code, x10_bytes_[1] - 33, x10_bytes_[2] - 33, release, sequence_alt_);
 }
 
+void InputDecoder::paste(unsigned char byte) {
+  paste_ += static_cast<char>(byte);
+  if (!paste_.ends_with(kPasteEnd)) return;
+  paste_.resize(paste_.size() - kPasteEnd.size());
+  emit(InputEvent::paste(std::move(paste_)));
+  paste_.clear();
+  state_ = State::kGround;
+}
+
 void InputDecoder::mouse(int code, int x, int y, bool release, bool alt) {
   if (x < 0 || y < 0 || code < 0 || (code & 128) != 0) return;  // buttons 8 and up: unused
   const int low = code & 3;
@@ -380,13 +400,18 @@ void InputDecoder::flush() {
         emit(InputEvent::character(state_ == State::kCsi ? U'[' : U'O', true));
       }
       break;
+    case State::kPaste:
+      return;
     default:
       break;
   }
   state_ = State::kGround;
 }
 
-void InputDecoder::reset() { state_ = State::kGround; }
+void InputDecoder::reset() {
+  state_ = State::kGround;
+  paste_.clear();
+}
 
 InputDecoder::Pending InputDecoder::pending() const {
   switch (state_) {
@@ -395,6 +420,8 @@ InputDecoder::Pending InputDecoder::pending() const {
     case State::kEscape:
     case State::kEscapeEscape:
       return Pending::kEscape;
+    case State::kPaste:
+      return Pending::kPaste;
     default:
       return Pending::kSequence;
   }

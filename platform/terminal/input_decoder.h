@@ -20,12 +20,13 @@ class InputDecoder {
     kNone,
     kEscape,    // a lone Escape: the Escape key unless a key follows at once (Alt+key)
     kSequence,  // part of a control sequence or of a UTF-8 character
+    kPaste,     // inside a bracketed paste: its end comes however long it takes
   };
 
   // Decodes the bytes; a sequence may be split anywhere between calls.
   void feed(std::string_view bytes);
   // No further byte came in time: a held Escape is the Escape key, an unfinished sequence
-  // is dropped.
+  // is dropped. A paste that has begun is kept: only its closing bracket ends it.
   void flush();
   // Forgets whatever is held, without producing anything (the terminal was lent out).
   void reset();
@@ -45,6 +46,7 @@ class InputDecoder {
     kUtf8,          // inside a multi-byte character
     kX10Mouse,      // the three raw bytes of a legacy mouse report
     kSkipOne,       // the last byte of a Linux-console function key (ESC [ [ x)
+    kPaste,         // between ESC [ 200 ~ and ESC [ 201 ~: text, not keys
   };
 
   void feed_byte(unsigned char byte);
@@ -58,6 +60,7 @@ class InputDecoder {
   void start_utf8(int continuation_bytes, char32_t lead_bits, char32_t smallest, bool alt);
   void utf8(unsigned char byte);
   void x10_mouse(unsigned char byte);
+  void paste(unsigned char byte);
   void mouse(int code, int x, int y, bool release, bool alt);
   void key(screen::Key key, int modifiers, bool alt);
   void start_sequence(State state, bool alt);
@@ -73,6 +76,7 @@ class InputDecoder {
   bool utf8_alt_ = false;
   unsigned char x10_bytes_[3] = {};
   int x10_count_ = 0;
+  std::string paste_;  // the paste so far
   std::deque<screen::InputEvent> events_;
 };
 

@@ -31,8 +31,10 @@ using screen::InputEvent;
 
 namespace {
 
-constexpr const char* kMouseOn = "\x1b[?1003h\x1b[?1006h";
-constexpr const char* kMouseOff = "\x1b[?1003l\x1b[?1006l";
+// The mouse, Alt as an Escape prefix (xterm's eight-bit meta is saved and given back), and
+// bracketed paste: on while Ravlo has the terminal, off on every way out.
+constexpr const char* kMouseOn = "\x1b[?1003h\x1b[?1006h\x1b[?1036s\x1b[?1036h\x1b[?2004h";
+constexpr const char* kMouseOff = "\x1b[?1003l\x1b[?1006l\x1b[?1036r\x1b[?2004l";
 // How long a lone Escape waits for the rest of an Alt+key, and how long a started control
 // sequence waits for its rest (a slow link may split it) before it is given up.
 constexpr int kEscapeWaitMs = 40;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -165,6 +166,50 @@ TEST(AddfileDialog, ThirteenSlotsFillInOrderAndTheFourteenthAddChangesNothing) {
   std::string files;
   for (const std::string& name : first13) files += name + " ";
   EXPECT_EQ(run_game(ui), "DOOM -FILE " + files + "-DEVPARM ");
+}
+
+// Files dropped on the terminal come as a paste of their paths: each existing .WAD goes in
+// as the add button would put it, with the button's refusals.
+TEST(AddfileDialog, APasteOfFilePathsAddsEachWadAsTheAddButtonWould) {
+  Drives drives;
+  const std::string here = drives.c.file("GAME/HERE.WAD");
+  const std::string two_words = drives.c.file("GAME/My WADs/Two Words.wad");
+  const std::string root = drives.d.file("ROOT.WAD");
+  const std::string main_wad = drives.c.file("GAME/DOOM2.WAD");
+  const std::string text = drives.c.file("GAME/NOTES.TXT");
+  const std::string quoted = drives.c.file("GAME/say\"hi\".wad");
+  const std::string backslash = drives.c.file("GAME/back\\slash.wad");
+  testing::Ui ui(drives.options());
+  start_doom(ui, drives);
+  forms::Form& addfile = open_addfile(ui);
+
+  ui.paste("'" + here + "' \"" + root + "\"\r\nfile://" + drives.c.path() +
+           "/GAME/My%20WADs/Two%20Words.wad\r\n");
+  EXPECT_EQ(slots(addfile),
+            expected_slots({"HERE.WAD", "D:\\ROOT.WAD", "C:\\GAME\\My WADs\\Two Words.wad"}));
+  EXPECT_FALSE(ui.registry().modal());
+
+  // A main WAD, a file that is no WAD and one that is not there add nothing and say nothing;
+  // a name that cannot be passed says so, as the button does.
+  ui.paste(main_wad + " " + text + " " + drives.c.path() + "/GAME/GONE.WAD '" + quoted + "'");
+  ASSERT_TRUE(ui.registry().modal());
+  EXPECT_TRUE(ui.shows("This name cannot be passed to the game."));
+  ui.key(Key::kEnter);
+  EXPECT_FALSE(ui.registry().modal());
+  ui.paste("'" + backslash + "'");  // no DOS path can name it
+  ASSERT_TRUE(ui.registry().modal());
+  EXPECT_TRUE(ui.shows("This name cannot be passed to the game."));
+  ui.key(Key::kEnter);
+  EXPECT_EQ(slots(addfile).at(3), "None");
+
+  // Past the thirteenth slot nothing more goes in.
+  std::string many;
+  for (int n = 0; n < 12; ++n) many += here + "\n";
+  ui.paste(many);
+  const std::vector<std::string> filled = slots(addfile);
+  EXPECT_EQ(filled.back(), "HERE.WAD");
+  EXPECT_EQ(std::count(filled.begin(), filled.end(), "HERE.WAD"), 11);
+  EXPECT_FALSE(ui.registry().modal());
 }
 
 TEST(AddfileDialog, RemoveEmptiesTheLastFilledSlot) {

@@ -1,6 +1,10 @@
 // The toolkit model driven through the headless back end with small test forms.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "platform/forms/registry.h"
 #include "tests/support/ui.h"
 
@@ -35,6 +39,7 @@ void retry_click(Form& self) {
   note(self, "answer=" + std::to_string(answer));
 }
 void quit_click(Form& self) { self.registry().end_program(0); }
+void main_paste(Form& self) { note(self, "paste=" + self.pasted()); }
 
 const forms::FormDefinition& main_form() {
   static const forms::FormDefinition definition{
@@ -77,6 +82,7 @@ const forms::FormDefinition& main_form() {
           {"ask", Event::kClick, ask_click},
           {"retry", Event::kClick, retry_click},
           {"quit", Event::kClick, quit_click},
+          {"", Event::kPaste, main_paste},
       }};
   return definition;
 }
@@ -474,6 +480,102 @@ TEST_F(FormsTest, RetryCancelBoxAnswersFourAndTwo) {
   ui.alt('r');
   ui.key(Key::kEscape);
   EXPECT_EQ(log(), "load;answer=4;answer=2;answer=2;");
+}
+
+// For a terminal where Alt does not reach the program: Escape, then at any later time a
+// letter, is Alt+letter, whichever control has the focus.
+TEST_F(FormsTest, EscapeThenALetterIsAltLetterOnEveryKindOfControl) {
+  for (const char* control : {"ok", "name", "list", "bar"}) {
+    main().set_focus(main()[control]);
+    const int before = main()["check"].value();
+    ui.key(Key::kEscape);
+    EXPECT_TRUE(ui.registry().escape_held()) << control;
+    ui.type("t");  // "&Tick me"
+    EXPECT_EQ(main()["check"].value(), 1 - before) << control;
+    EXPECT_FALSE(ui.registry().escape_held()) << control;
+  }
+  EXPECT_EQ(main()["name"].selected_text(), "abc");
+  EXPECT_EQ(main().focused()->name(), "check");
+}
+
+// A held Escape is let go by a second Escape, a click or a key that is no letter; the key or
+// click then does what it always does.
+TEST_F(FormsTest, AHeldEscapeIsLetGoByEscapeAClickOrAnotherKey) {
+  struct Case {
+    const char* name;
+    std::function<void()> between;
+    std::string text;  // the box's text after the letter that follows
+  };
+  const std::vector<Case> cases = {
+      {"Escape", [this] { ui.key(Key::kEscape); }, "t"},
+      {"click on the box",
+       [this] {
+         const auto [x, y] = at("name");
+         ui.click(x + 3, y + 1);  // the caret after "ab"
+       },
+       "abtc"},
+      {"a key that is no letter", [this] { ui.key(Key::kRight); }, "abct"},
+      {"a digit", [this] { ui.type("1"); }, "1t"},
+  };
+  for (const Case& c : cases) {
+    main()["name"].set_text("abc");
+    main().set_focus(main()["ok"]);
+    main().set_focus(main()["name"]);  // the whole text selected
+    ui.key(Key::kEscape);
+    c.between();
+    EXPECT_FALSE(ui.registry().escape_held()) << c.name;
+    ui.type("t");
+    EXPECT_EQ(main()["name"].selected_text(), c.text) << c.name;
+    EXPECT_EQ(main()["check"].value(), 0) << c.name;
+  }
+}
+
+// In a message box Escape still answers at once, and a held Escape does not reach it.
+TEST_F(FormsTest, EscapeInAMessageBoxAnswersAtOnce) {
+  ui.key(Key::kEscape);
+  ui.alt('a');  // Alt+A itself lets the held Escape go
+  ASSERT_TRUE(ui.registry().modal());
+  ui.key(Key::kEscape);
+  EXPECT_FALSE(ui.registry().modal());
+  EXPECT_EQ(log(), "load;answer=2;");
+  EXPECT_FALSE(ui.registry().escape_held());
+}
+
+// xterm's eight-bit meta: Alt+T comes as "ô" (t with the eighth bit). Outside a text box it
+// is Alt+T where the form has that access key; in a text box it is the letter.
+TEST_F(FormsTest, EightBitMetaLetterIsAltLetterOutsideATextBox) {
+  main().set_focus(main()["list"]);
+  ui.type("\xc3\xb4");  // U+00F4
+  EXPECT_EQ(main()["check"].value(), 1);
+  ui.type("\xc3\x94");  // U+00D4, Alt+Shift+T
+  EXPECT_EQ(main()["check"].value(), 0);
+  main().set_focus(main()["name"]);
+  ui.type("\xc3\xb4");
+  EXPECT_EQ(main()["name"].selected_text(), "\xc3\xb4");
+  EXPECT_EQ(main()["check"].value(), 0);
+}
+
+// A paste is typed text in a text box, on one line; elsewhere the form's paste event gets
+// it, and it never acts as keys.
+TEST_F(FormsTest, PasteIsTextInATextBoxAndTheFormsEventElsewhere) {
+  main().set_focus(main()["name"]);
+  ui.paste("one\ttwo\r\nthree\nfour\x01\x1b[A\r\n");
+  EXPECT_EQ(main()["name"].selected_text(), "one two three four[A");
+  EXPECT_EQ(main()["name"].caret(), 20);
+  ui.keys({Key::kHome, Key::kRight});
+  ui.paste("\xc3\xa9\xff");  // a byte that is no UTF-8 is left out
+  EXPECT_EQ(main()["name"].selected_text(), "o\xc3\xa9ne two three four[A");
+  EXPECT_EQ(main()["name"].caret(), 2);
+  EXPECT_EQ(log(), "load;");
+
+  main().set_focus(main()["ok"]);
+  ui.paste("t\r");  // no access key, no Enter
+  EXPECT_EQ(main()["check"].value(), 0);
+  EXPECT_EQ(log(), "load;paste=t\r;");
+  EXPECT_TRUE(main().pasted().empty());
+  ui.alt('e');  // SECOND has no paste event: ignored there
+  ui.paste("x");
+  EXPECT_EQ(log(), "load;paste=t\r;");
 }
 
 TEST_F(FormsTest, EndProgramStopsTheLoopWithItsStatus) {

@@ -123,6 +123,8 @@ void Ui::type(std::string_view utf8_text) {
 
 void Ui::alt(char letter) { send(InputEvent::character(static_cast<unsigned char>(letter), true)); }
 
+void Ui::paste(std::string_view text) { send(InputEvent::paste(std::string(text))); }
+
 void Ui::click(int x, int y) {
   send(InputEvent::mouse(MouseAction::kPress, x, y));
   send(InputEvent::mouse(MouseAction::kRelease, x, y));

@@ -94,6 +94,7 @@ class Ui {
   void shift(screen::Key key);  // the key with Shift held
   void type(std::string_view utf8_text);
   void alt(char letter);
+  void paste(std::string_view text);  // a bracketed paste
   void click(int x, int y);
   void double_click(int x, int y);
   void drag(int from_x, int from_y, int to_x, int to_y);

@@ -24,6 +24,7 @@ inline std::string event_text(const screen::InputEvent& e) {
   }
   if (e.type == Type::kResize) return out + "resize";
   if (e.type == Type::kHangUp) return out + "hang-up";
+  if (e.type == Type::kPaste) return out + "paste '" + e.text + "'";
   static const char* const kKeys[] = {"none",      "char",   "Enter",  "Escape", "Tab",  "BackTab",
                                       "Backspace", "Delete", "Insert", "Up",     "Down", "Left",
                                       "Right",     "Home",   "End",    "PgUp",   "PgDn"};

@@ -101,7 +101,7 @@ const std::vector<Case>& mouse_cases() {
 
 const std::vector<Case>& malformed_cases() {
   static const std::vector<Case> cases = {
-      {"unknown CSI keys are dropped", "\x1b[24~\x1b[200~\x1b[I\x1b[Oa", {"'a'"}},
+      {"unknown CSI keys are dropped", "\x1b[24~\x1b[202~\x1b[I\x1b[Oa", {"'a'"}},
       {"function keys are dropped", "\x1bOP\x1b[1;2Q\x1b[[Ab", {"'b'"}},
       {"mouse with missing or zero coordinates", "\x1b[<0;5M\x1b[<0;0;3M\x1b[<0;3;0Mc", {"'c'"}},
       {"mouse with extra buttons or horizontal wheel", "\x1b[<128;1;1M\x1b[<66;1;1Md", {"'d'"}},
@@ -122,6 +122,27 @@ const std::vector<Case>& malformed_cases() {
   return cases;
 }
 
+// Bracketed paste: whatever comes between the brackets is text, never keys.
+const std::vector<Case>& paste_cases() {
+  static const std::vector<Case> cases = {
+      {"a paste between keys",
+       "a\x1b[200~hello world\x1b[201~b",
+       {"'a'", "paste 'hello world'", "'b'"}},
+      {"keys, controls and line breaks inside a paste are text",
+       "\x1b[200~\x1b[A\x1bx\r\n\x03\t\x1b[201~",
+       {"paste '\x1b[A\x1bx\r\n\x03\t'"}},
+      {"a paste of a half sequence and of bytes that are no UTF-8",
+       "\x1b[200~\x1b[20\xC3(\xFF\x1b[201~",
+       {"paste '\x1b[20\xC3(\xFF'"}},
+      {"an empty paste", "\x1b[200~\x1b[201~", {"paste ''"}},
+      {"a closing bracket without an opening one is dropped", "\x1b[201~c", {"'c'"}},
+      {"two pastes in a row",
+       "\x1b[200~'/a b.wad'\x1b[201~\x1b[200~file:///c.wad\x1b[201~",
+       {"paste ''/a b.wad''", "paste 'file:///c.wad'"}},
+  };
+  return cases;
+}
+
 void expect_cases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     EXPECT_EQ(decode(c.bytes), c.events) << c.name;
@@ -133,10 +154,26 @@ TEST(InputDecoder, Mouse) { expect_cases(mouse_cases()); }
 TEST(InputDecoder, MalformedInputIsDroppedWithoutLosingWhatFollows) {
   expect_cases(malformed_cases());
 }
+TEST(InputDecoder, BracketedPaste) { expect_cases(paste_cases()); }
+
+// A paste that pauses (a slow link, a big paste in many reads) is neither cut short nor
+// read as keys: only its closing bracket ends it.
+TEST(InputDecoder, APasteWaitsForItsEndHoweverLongItTakes) {
+  InputDecoder decoder;
+  decoder.feed("\x1b[200~one \x1b");
+  EXPECT_EQ(decoder.pending(), InputDecoder::Pending::kPaste);
+  decoder.flush();
+  decoder.flush();
+  EXPECT_EQ(decoder.pending(), InputDecoder::Pending::kPaste);
+  EXPECT_FALSE(decoder.has_event());
+  decoder.feed("[A two\x1b[201~x");
+  EXPECT_EQ(drain(decoder), (std::vector<std::string>{"paste 'one \x1b[A two'", "'x'"}));
+  EXPECT_EQ(decoder.pending(), InputDecoder::Pending::kNone);
+}
 
 // A terminal's bytes may arrive in any number of reads: every split decodes the same.
 TEST(InputDecoder, EverySplitDecodesAlike) {
-  for (const auto* table : {&key_cases(), &mouse_cases(), &malformed_cases()}) {
+  for (const auto* table : {&key_cases(), &mouse_cases(), &malformed_cases(), &paste_cases()}) {
     for (const Case& c : *table) {
       for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
         InputDecoder decoder;
