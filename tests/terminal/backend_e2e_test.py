@@ -220,21 +220,52 @@ class OutputTest(unittest.TestCase):
     """Counts the bytes the probe writes to a pseudo-terminal of 80 x 25."""
 
     def setUp(self):
+        self.start()
+
+    def start(self, **changes):
+        """The probe on a new pseudo-terminal; `changes` set (or, as None, remove) variables."""
         master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
                "TERM": "xterm-256color", "PROBE_CHILD": "true"}
+        env.update(changes)
+        env = {name: value for name, value in env.items() if value is not None}
+        self.modes = termios.tcgetattr(slave)
         self.probe = subprocess.Popen([PROBE], stdin=slave, stdout=slave, stderr=slave, env=env,
                                       start_new_session=True)
         os.close(slave)
         self.master = master
-        self.addCleanup(self.stop)
+        self.addCleanup(self.stop, self.probe, master)
 
-    def stop(self):
-        if self.probe.poll() is None:
-            self.probe.kill()
-            self.probe.wait()
-        os.close(self.master)
+    def stop(self, probe, master):
+        if probe.poll() is None:
+            probe.kill()
+            probe.wait()
+        os.close(master)
+
+    def test_unusable_terminals_get_one_line_and_nothing_else(self):
+        for term, message in [(None, "TERM is not set"),
+                              ("dumb", "the terminal type dumb cannot place the cursor"),
+                              ("no-such-terminal", "unknown terminal type: no-such-terminal")]:
+            with self.subTest(term=term):
+                self.start(TERM=term)
+                self.assertEqual(self.probe.wait(timeout=10), 1)
+                output = self.output_until_quiet(quiet=0.1)
+                self.assertNotIn(b"\x1b", output)  # no control sequence, no mode set
+                self.assertEqual(output.count(b"\n"), 1, output)
+                self.assertTrue(output.startswith(b"ravlo_backend_probe: " + message.encode()),
+                                output)
+
+    def test_the_size_comes_from_the_terminal_alone(self):
+        for changes in ({"COLUMNS": "20000", "LINES": "20000"}, {"COLUMNS": "40000"},
+                        {"COLUMNS": "10", "LINES": "5"}):
+            with self.subTest(changes=changes):
+                self.start(**changes)
+                first = self.output_until_quiet()
+                self.assertIn("╔═══════════════ Probe".encode(), first)
+                self.assertNotIn(b"needs an 80 x 25", first)
+                os.write(self.master, b"q")
+                self.assertEqual(self.probe.wait(timeout=10), 0)
 
     def output_until_quiet(self, quiet=0.3, limit=10.0):
         """Everything written until nothing more comes for `quiet` seconds."""
@@ -244,7 +275,10 @@ class OutputTest(unittest.TestCase):
             ready, _, _ = select.select([self.master], [], [], quiet)
             if not ready:
                 break
-            data += os.read(self.master, 65536)
+            try:
+                data += os.read(self.master, 65536)
+            except OSError:  # the probe has ended and closed its terminal
+                break
         return data
 
     def test_only_changed_cells_are_sent_and_a_hand_over_redraws_all(self):
