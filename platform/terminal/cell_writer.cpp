@@ -377,6 +377,12 @@ void CellWriter::reclaim() {
   screen_blank_ = false;
 }
 
+void CellWriter::set_colours(int colours) {
+  caps_.colours = colours;
+  picture_known_ = false;
+  pen_known_ = false;  // the old depth's colour numbers mean other colours now
+}
+
 std::string CellWriter::take_output() {
   std::string output;
   output.swap(out_);

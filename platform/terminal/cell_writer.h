@@ -75,6 +75,8 @@ class CellWriter {
   void release();
   // After it is taken back: nothing about it is known until the next frame sets it.
   void reclaim();
+  // Another colour depth, found after the first frame: the next frame draws all cells.
+  void set_colours(int colours);
 
   // The bytes appended since the last call, for the caller to send.
   std::string take_output();

@@ -19,6 +19,7 @@
 #include "platform/signals/signals.h"
 #include "platform/terminal/cell_style.h"
 #include "platform/terminal/cell_writer.h"
+#include "platform/terminal/colour_probe.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/terminfo.h"
 
@@ -134,9 +135,16 @@ struct NcursesBackend::State {
   bool wait_readable(int timeout_ms, bool& input_ready, bool& resized, bool& redraw);
   // Takes what the terminal has sent into the decoder; notes a hang-up.
   void read_terminal();
+  // Acts on the terminal's replies to the colour questions: where it keeps a direct colour,
+  // the screen is drawn again in it.
+  void take_replies();
   void shut_down();
 
-  termios original{};  // the terminal's modes as they were found
+  ColourChoice colours;
+  DirectColourProbe probe;
+  bool asked = false;           // the colour questions have been sent
+  std::string unknown_colours;  // a RAVLO_COLORS that names no depth, told at the end
+  termios original{};           // the terminal's modes as they were found
   termios own{};
 };
 
@@ -176,8 +184,15 @@ NcursesBackend::NcursesBackend() : state_(std::make_unique<State>()) {
   // The cells are written by our own writer, in the terminal's own strings.
   Capabilities capabilities = Capabilities::from_terminfo();
   const int terminfo_colours = capabilities.colours;
-  capabilities.colours = colour_depth(std::getenv("RAVLO_COLORS"), std::getenv("COLORTERM"),
-                                      capabilities.direct_colour, terminfo_colours);
+  s.colours = colour_depth(std::getenv("RAVLO_COLORS"), std::getenv("NO_COLOR"),
+                           std::getenv("COLORTERM"), capabilities.direct_colour, terminfo_colours);
+  if (s.colours.unknown_request) {
+    // Shown as text only, and short: the variable may hold anything.
+    for (const char c : std::string_view(std::getenv("RAVLO_COLORS")).substr(0, 40)) {
+      s.unknown_colours += c >= 0x20 && c < 0x7F ? c : '?';
+    }
+  }
+  capabilities.colours = s.colours.depth;
   if (terminfo_colours >= kDirectColour && capabilities.colours <= 16) {
     // A direct-colour terminfo's setaf takes colour values, not the sixteen's numbers.
     capabilities.foreground.clear();
@@ -202,7 +217,17 @@ NcursesBackend::NcursesBackend() : state_(std::make_unique<State>()) {
   s.check_size(true);
 }
 
-NcursesBackend::~NcursesBackend() { state_->shut_down(); }
+NcursesBackend::~NcursesBackend() {
+  State& s = *state_;
+  s.shut_down();
+  if (!s.unknown_colours.empty()) {
+    // Told when the terminal is back, where it stays to be read.
+    const std::string notice = "ravlo: RAVLO_COLORS=\"" + s.unknown_colours +
+                               "\" is not truecolor, 24bit, 256, 16, 8 or mono; the "
+                               "terminal's own colours were used\n";
+    write_all(STDERR_FILENO, notice.data(), notice.size());
+  }
+}
 
 void NcursesBackend::State::enter() {
   tcsetattr(STDIN_FILENO, TCSANOW, &own);
@@ -304,6 +329,25 @@ void NcursesBackend::present(const screen::Frame& frame) {
   s.have_last = true;
   if (s.suspended || s.too_small) return;
   s.draw(frame);
+  if (!s.asked && s.colours.worth_asking()) {
+    // After the first frame, so that it never waits for an answer.
+    const std::string question = DirectColourProbe::first_question();
+    write_all(STDOUT_FILENO, question.data(), question.size());
+    s.asked = true;
+  }
+}
+
+void NcursesBackend::State::take_replies() {
+  while (auto reply = decoder.next_reply()) {
+    if (!asked || probe.outcome() != DirectColourProbe::Outcome::kWaiting) continue;
+    std::string next;
+    if (probe.take(*reply, next) == DirectColourProbe::Outcome::kDirect) {
+      colours.depth = kDirectColour;
+      writer->set_colours(kDirectColour);
+      if (have_last && !suspended && !too_small) draw(last);
+    }
+    if (!next.empty() && !suspended) write_all(STDOUT_FILENO, next.data(), next.size());
+  }
 }
 
 bool NcursesBackend::State::wait_readable(int timeout_ms, bool& input_ready, bool& resized,
@@ -392,6 +436,7 @@ void NcursesBackend::State::read_terminal() {
   const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
   if (n > 0) {
     decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    take_replies();
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     decoder.flush();
     hung_up = true;
