@@ -127,7 +127,8 @@ struct NcursesBackend::State {
   void draw(const screen::Frame& frame);
   // Sends what the writer has made.
   void flush();
-  void mouse_reporting(bool on);
+  // Writes `bytes`, after the set-up strings that wait for them, in one write.
+  void send(std::string_view bytes);
   // Empties the wake pipe; true when a handler asked for a redraw.
   bool drain_wake();
   // Waits for input or a wake-up; false when `timeout_ms` passed with neither. `redraw`: the
@@ -144,6 +145,7 @@ struct NcursesBackend::State {
   DirectColourProbe probe;
   bool asked = false;           // the colour questions have been sent
   std::string unknown_colours;  // a RAVLO_COLORS that names no depth, told at the end
+  std::string held;             // set-up strings that go out with the next bytes sent
   termios original{};           // the terminal's modes as they were found
   termios own{};
 };
@@ -231,21 +233,31 @@ NcursesBackend::~NcursesBackend() {
 
 void NcursesBackend::State::enter() {
   tcsetattr(STDIN_FILENO, TCSANOW, &own);
-  const std::string bytes = entering(size.rows);
-  write_all(STDOUT_FILENO, bytes.data(), bytes.size());
-  mouse_reporting(true);
+  // Sent with the frame that follows, in the same write.
+  held += entering(size.rows);
+  held += kMouseOn;
   taken = true;
 }
 
 void NcursesBackend::State::leave() {
+  std::string bytes;
   if (writer) {
     writer->release();
-    flush();
+    bytes = writer->take_output();
   }
-  mouse_reporting(false);
-  const std::string bytes = leaving(size.rows);
-  write_all(STDOUT_FILENO, bytes.data(), bytes.size());
+  bytes += kMouseOff;
+  bytes += leaving(size.rows);
+  send(bytes);
   tcsetattr(STDIN_FILENO, TCSANOW, &original);
+}
+
+void NcursesBackend::State::send(std::string_view bytes) {
+  if (!held.empty()) {
+    held += bytes;
+    bytes = held;
+  }
+  write_all(STDOUT_FILENO, bytes.data(), bytes.size());
+  held.clear();
 }
 
 void NcursesBackend::State::shut_down() {
@@ -267,11 +279,6 @@ void NcursesBackend::State::shut_down() {
   wake_read_fd = wake_write_fd = -1;
 }
 
-void NcursesBackend::State::mouse_reporting(bool on) {
-  const char* sequence = on ? kMouseOn : kMouseOff;
-  write_all(STDOUT_FILENO, sequence, std::strlen(sequence));
-}
-
 void NcursesBackend::State::check_size(bool request_resize) {
   TerminalSize now = query_size();
   if (request_resize && !now.fits()) {
@@ -279,7 +286,7 @@ void NcursesBackend::State::check_size(bool request_resize) {
     const std::string ask =
         "\x1b[8;" + std::to_string(now.rows < screen::kRows ? screen::kRows : now.rows) + ";" +
         std::to_string(now.columns < screen::kColumns ? screen::kColumns : now.columns) + "t";
-    write_all(STDOUT_FILENO, ask.data(), ask.size());
+    send(ask);
     pollfd wake{wake_read_fd, POLLIN, 0};
     if (poll(&wake, 1, kResizeWaitMs) > 0) drain_wake();
     now = query_size();
@@ -318,23 +325,21 @@ void NcursesBackend::State::draw(const screen::Frame& frame) {
   flush();
 }
 
-void NcursesBackend::State::flush() {
-  const std::string bytes = writer->take_output();
-  write_all(STDOUT_FILENO, bytes.data(), bytes.size());
-}
+void NcursesBackend::State::flush() { send(writer->take_output()); }
 
 void NcursesBackend::present(const screen::Frame& frame) {
   State& s = *state_;
   s.last = frame;
   s.have_last = true;
   if (s.suspended || s.too_small) return;
-  s.draw(frame);
-  if (!s.asked && s.colours.worth_asking()) {
-    // After the first frame, so that it never waits for an answer.
-    const std::string question = DirectColourProbe::first_question();
-    write_all(STDOUT_FILENO, question.data(), question.size());
-    s.asked = true;
+  if (s.asked || !s.colours.worth_asking()) {
+    s.draw(frame);
+    return;
   }
+  // Right after the first frame, in its write, so that the frame never waits for an answer.
+  s.writer->draw(frame);
+  s.send(s.writer->take_output() + DirectColourProbe::first_question());
+  s.asked = true;
 }
 
 void NcursesBackend::State::take_replies() {
@@ -346,7 +351,7 @@ void NcursesBackend::State::take_replies() {
       writer->set_colours(kDirectColour);
       if (have_last && !suspended && !too_small) draw(last);
     }
-    if (!next.empty() && !suspended) write_all(STDOUT_FILENO, next.data(), next.size());
+    if (!next.empty() && !suspended) send(next);
   }
 }
 
@@ -484,6 +489,6 @@ void NcursesBackend::clear() {
   if (!s.suspended && s.too_small) s.show_too_small_notice();
 }
 
-void NcursesBackend::beep() { write_all(STDOUT_FILENO, "\a", 1); }
+void NcursesBackend::beep() { state_->send("\a"); }
 
 }  // namespace ravlo::terminal
