@@ -205,7 +205,7 @@ NcursesBackend::NcursesBackend() : state_(std::make_unique<State>()) {
                               capabilities.normal + capabilities.show_cursor;
   s.writer.emplace(std::move(capabilities), s.utf8);
   const std::string leave = terminal_capability("rmcup");
-  const std::string enter = entering(0) + kMouseOn;
+  const std::string enter = terminal_capability("smcup") + kMouseOn;
   tcgetattr(STDIN_FILENO, &s.original);
   s.own = own_modes(s.original);
   signals::Screen screen{.own = s.own, .restore = restore, .leave = leave, .enter = enter};
