@@ -45,6 +45,24 @@ std::vector<InputEvent> drain(InputDecoder& decoder) {
   return events;
 }
 
+// The terminal's replies, which are never events: alike however the input was split.
+std::vector<InputDecoder::Reply> drain_replies(InputDecoder& decoder) {
+  std::vector<InputDecoder::Reply> replies;
+  while (auto r = decoder.next_reply()) replies.push_back(*r);
+  return replies;
+}
+
+bool same_replies(const std::vector<InputDecoder::Reply>& a,
+                  const std::vector<InputDecoder::Reply>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].kind != b[i].kind || a[i].known != b[i].known || a[i].parameters != b[i].parameters) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -75,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < got.size(); ++i) {
     if (!same(got[i], expected[i])) std::abort();
   }
+  if (!same_replies(drain_replies(whole), drain_replies(split))) std::abort();
 
   // Pauses anywhere (a slow link) may change the meaning, never the safety.
   InputDecoder paused;
@@ -82,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     paused.feed(bytes.substr(at, 3));
     if ((data[0] & 1) != 0) paused.flush();
     drain(paused);
+    drain_replies(paused);
   }
   paused.flush();
   drain(paused);

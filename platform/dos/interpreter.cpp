@@ -320,6 +320,7 @@ SpawnResult spawn_and_wait(const std::string& program, const std::vector<std::st
   FileDescriptor report_read(report[0]);
   FileDescriptor report_write(report[1]);
 
+  signals::note_inherited_dispositions();  // before the interrupts are ignored for the wait
   IgnoreTerminalSignals ignore_while_waiting;
   // No handler of ours may run in the child, and a signal that ends us must know the child
   // from the moment it exists: everything is blocked across the fork.
@@ -334,12 +335,9 @@ SpawnResult spawn_and_wait(const std::string& program, const std::vector<std::st
     return {false, error};
   }
   if (child == 0) {
+    // The game starts with the dispositions Ravlo was started with: an interrupt it may
+    // handle, a hang-up ignored under nohup.
     signals::reset_in_child();
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    for (int signal_number : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP, SIGTSTP})
-      ::sigaction(signal_number, &standard, nullptr);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

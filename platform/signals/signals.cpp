@@ -57,8 +57,13 @@ struct Record {
   char enter[128] = {};
   std::size_t enter_length = 0;
   int wake_fd = -1;
+  volatile std::sig_atomic_t ending_child = 0;  // an ending signal was passed on to the child
   bool caught[NSIG] = {};
   struct sigaction previous[NSIG] = {};
+  // The dispositions the program was started with, for a child program to start with.
+  bool inherited_known = false;
+  bool inherited_ignored[NSIG] = {};
+  sigset_t ending{};  // the ending signals caught: a second one while the child ends
 };
 Record g_record;
 
@@ -133,11 +138,21 @@ void on_ending_signal(int signal_number) {
   // Any other end is passed on to the child, and we end only once it has: never leave a
   // game running on a terminal that nobody waits for.
   if (const pid_t child = g_record.child; child > 0) {
+    // A second end while the child is told of the first: a child that does not end when
+    // asked is ended without asking. The first handler's wait then returns.
+    if (g_record.ending_child) {
+      ::kill(child, SIGKILL);
+      return;
+    }
+    g_record.ending_child = 1;
     ::kill(child, signal_number);
     ::kill(child, SIGCONT);  // a stopped child could not act on it
+    sigset_t waiting;
+    ::sigprocmask(SIG_UNBLOCK, &g_record.ending, &waiting);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    ::sigprocmask(SIG_SETMASK, &waiting, nullptr);
     g_record.child = 0;
   }
   restore_now();
@@ -189,17 +204,29 @@ bool is_ending(int signal_number) {
 
 enum class IfIgnored { kKeepIgnoring, kCatch };
 
-// A program started with an ending signal ignored (nohup, say) keeps it ignored.
+// One call per signal: the handler goes in and the disposition it replaces comes back. A
+// signal the program was started with ignored (nohup, say) and that is to stay ignored is
+// put back at once; every signal is blocked meanwhile, so none can reach the handler
+// in between (a pending one is discarded with the ignored disposition).
 void catch_signal(int signal_number, void (*handler)(int), IfIgnored if_ignored, int flags = 0) {
   struct sigaction action {};
   sigfillset(&action.sa_mask);
   action.sa_handler = handler;
   action.sa_flags = flags;
   struct sigaction& previous = g_record.previous[signal_number];
-  if (::sigaction(signal_number, nullptr, &previous) != 0) return;
-  if (previous.sa_handler == SIG_IGN && if_ignored == IfIgnored::kKeepIgnoring) return;
-  if (::sigaction(signal_number, &action, nullptr) == 0) g_record.caught[signal_number] = true;
+  if (::sigaction(signal_number, &action, &previous) != 0) return;
+  const bool ignored = previous.sa_handler == SIG_IGN;
+  g_record.inherited_ignored[signal_number] = ignored;
+  if (ignored && if_ignored == IfIgnored::kKeepIgnoring) {
+    ::sigaction(signal_number, &previous, nullptr);
+    return;
+  }
+  g_record.caught[signal_number] = true;
 }
+
+// The interrupts, which the program ignores while it waits for a child program: a child
+// must get them as the program did. Exec keeps every other disposition but a handler's.
+bool is_interrupt(int signal_number) { return signal_number == SIGINT || signal_number == SIGQUIT; }
 
 }  // namespace
 
@@ -217,14 +244,23 @@ bool catch_signals(int wake_fd) {
   if (g_record.in_use) return false;
   ::tcgetattr(STDIN_FILENO, &g_record.original);
   g_record.wake_fd = wake_fd;
+  sigset_t everything;
+  sigset_t before;
+  sigfillset(&everything);
+  ::sigprocmask(SIG_BLOCK, &everything, &before);
+  sigemptyset(&g_record.ending);
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-    if (is_ending(signal_number))
-      catch_signal(signal_number, on_ending_signal, IfIgnored::kKeepIgnoring);
+    if (!is_ending(signal_number)) continue;
+    catch_signal(signal_number, on_ending_signal, IfIgnored::kKeepIgnoring);
+    if (g_record.caught[signal_number]) sigaddset(&g_record.ending, signal_number);
   }
   catch_signal(SIGTSTP, on_stop_signal, IfIgnored::kKeepIgnoring);
   catch_signal(SIGCONT, on_continue_signal, IfIgnored::kCatch, SA_RESTART);
   catch_signal(SIGWINCH, on_resize_signal, IfIgnored::kCatch, SA_RESTART);
+  g_record.inherited_known = true;
+  g_record.ending_child = 0;
   g_record.in_use = 1;
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
   return true;
 }
 
@@ -240,6 +276,7 @@ void release_signals() {
     g_record.caught[signal_number] = false;
   }
   g_record.wake_fd = -1;
+  g_record.inherited_known = false;
   g_record.in_use = 0;
 }
 
@@ -265,16 +302,37 @@ void terminal_taken_back() {
 
 void restore_terminal() { restore_now(); }
 
-void child_started(pid_t child) { g_record.child = child; }
+void child_started(pid_t child) {
+  g_record.ending_child = 0;
+  g_record.child = child;
+}
 
-void child_ended() { g_record.child = 0; }
+void child_ended() {
+  g_record.child = 0;
+  g_record.ending_child = 0;
+}
+
+void note_inherited_dispositions() {
+  if (g_record.inherited_known) return;
+  for (int signal_number : {SIGINT, SIGQUIT}) {
+    struct sigaction now {};
+    if (::sigaction(signal_number, nullptr, &now) == 0) {
+      g_record.inherited_ignored[signal_number] = now.sa_handler == SIG_IGN;
+    }
+  }
+  g_record.inherited_known = true;
+}
 
 void reset_in_child() {
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
   sigemptyset(&standard.sa_mask);
+  struct sigaction ignored = standard;
+  ignored.sa_handler = SIG_IGN;
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-    if (g_record.caught[signal_number]) ::sigaction(signal_number, &standard, nullptr);
+    if (!g_record.caught[signal_number] && !is_interrupt(signal_number)) continue;
+    const bool ignore = g_record.inherited_known && g_record.inherited_ignored[signal_number];
+    ::sigaction(signal_number, ignore ? &ignored : &standard, nullptr);
   }
 }
 

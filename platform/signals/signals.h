@@ -18,10 +18,9 @@ constexpr char kWakeResize = 'w';  // the terminal may have changed size
 constexpr char kWakeRedraw = 'r';  // the terminal was taken again after a stop: draw it all
 
 // Catches every signal whose default action ends the process, SIGTSTP, SIGCONT and
-// SIGWINCH; an ending signal or SIGTSTP that the program inherited as ignored stays
-// ignored. Notes the
-// terminal's modes (standard input) as the ones to go back to. False when the handlers are
-// already in place.
+// SIGWINCH, with one system call each; an ending signal or SIGTSTP that the program
+// inherited as ignored stays ignored. Notes the terminal's modes (standard input) as the
+// ones to go back to. False when the handlers are already in place.
 bool catch_signals(int wake_fd);
 // Puts the previous handlers and the terminal's original modes back.
 void release_signals();
@@ -42,11 +41,15 @@ void terminal_taken_back();
 void restore_terminal();
 
 // The child program that has the terminal: an ending signal is passed on to it and waited
-// for. Call with every signal blocked from the fork until `child_started`.
+// for; a second ending signal meanwhile ends it by SIGKILL. Call with every signal blocked
+// from the fork until `child_started`.
 void child_started(pid_t child);
 void child_ended();
-// In a child between fork and exec, signals blocked: default handling for every signal
-// the program catches.
+// Notes the dispositions the program was started with, where `catch_signals` has not; call
+// before the program changes any of them for a child.
+void note_inherited_dispositions();
+// In a child between fork and exec, signals blocked: every signal the program catches, and
+// the interrupts, as the program inherited them (ignored, as under nohup, or by default).
 void reset_in_child();
 
 // The program's own temporary file, by absolute path and identity, removed when a signal

@@ -56,18 +56,30 @@ int nearest_256(std::uint8_t dos_colour) {
   return kNearest256[static_cast<std::size_t>(dos_colour & 15)];
 }
 
-int colour_depth(const char* requested, const char* colorterm, bool rgb_flag,
-                 int terminfo_colours) {
+ColourChoice colour_depth(const char* requested, const char* no_colour, const char* colorterm,
+                          bool rgb_flag, int terminfo_colours) {
+  using Source = ColourChoice::Source;
+  static constexpr struct {
+    std::string_view name;
+    int depth;
+  } kChoices[] = {{"truecolor", kDirectColour},
+                  {"24bit", kDirectColour},
+                  {"256", 256},
+                  {"16", 16},
+                  {"8", 8},
+                  {"mono", 0}};
   const std::string_view choice = requested != nullptr ? requested : "";
-  if (choice == "truecolor" || choice == "24bit") return kDirectColour;
-  if (choice == "256") return 256;
-  if (choice == "16") return 16;
-  if (choice == "8") return 8;
-  if (choice == "mono") return 0;
-  if (terminfo_colours < 8) return 0;
+  for (const auto& known : kChoices) {
+    if (choice == known.name) return {known.depth, Source::kUser, false};
+  }
+  const bool unknown = !choice.empty();
+  if (no_colour != nullptr && *no_colour != '\0') return {0, Source::kNoColour, unknown};
+  if (terminfo_colours < 8) return {0, Source::kTerminal, unknown};
   const std::string_view direct = colorterm != nullptr ? colorterm : "";
-  if (direct == "truecolor" || direct == "24bit" || rgb_flag) return kDirectColour;
-  return terminfo_colours;
+  if (direct == "truecolor" || direct == "24bit" || rgb_flag) {
+    return {kDirectColour, Source::kTerminal, unknown};
+  }
+  return {terminfo_colours, Source::kTerminal, unknown};
 }
 
 int ansi_colour(std::uint8_t dos_colour) {

@@ -19,11 +19,26 @@ std::uint32_t vga_rgb(std::uint8_t dos_colour);
 // own sixteen) nearest to a DOS colour's VGA value.
 int nearest_256(std::uint8_t dos_colour);
 
-// The colour depth to draw with. `requested` is the user's choice ("truecolor" or "24bit",
-// "256", "16", "8", "mono"); unset, empty or unknown means: what the terminal says, direct
-// colour where `colorterm` is "truecolor" or "24bit" or terminfo has RGB or Tc, provided the
-// terminal has colours at all.
-int colour_depth(const char* requested, const char* colorterm, bool rgb_flag, int terminfo_colours);
+// The colour depth to draw with, and where it comes from.
+struct ColourChoice {
+  enum class Source { kTerminal, kUser, kNoColour };
+  int depth = 0;
+  Source source = Source::kTerminal;
+  bool unknown_request = false;  // the user's choice named no depth; the terminal's is used
+  // Whether asking the terminal could find a direct colour it keeps without saying so: the
+  // depth is the terminal's, and it has colours but not direct ones.
+  bool worth_asking() const {
+    return source == Source::kTerminal && depth >= 8 && depth < kDirectColour;
+  }
+  friend bool operator==(const ColourChoice&, const ColourChoice&) = default;
+};
+// `requested` is the user's choice (RAVLO_COLORS: "truecolor" or "24bit", "256", "16", "8",
+// "mono"), which wins. Else a `no_colour` (NO_COLOR) that is set and not empty gives none.
+// Else what the terminal says: direct colour where `colorterm` is "truecolor" or "24bit" or
+// terminfo has RGB or Tc, provided the terminal has colours at all. Unset or empty
+// `requested` is no choice; any other value is unknown, and the rest decides.
+ColourChoice colour_depth(const char* requested, const char* no_colour, const char* colorterm,
+                          bool rgb_flag, int terminfo_colours);
 
 // The colours and attributes to draw a cell with on a terminal of `colours` colours. The
 // colours are ANSI numbers (up to 16 colours), 256-table entries, or 0xRRGGBB values

@@ -137,6 +137,15 @@ void InputDecoder::feed_byte(unsigned char byte) {
     case State::kPaste:
       paste(byte);
       return;
+    case State::kReplyStart:
+      reply_start(byte);
+      return;
+    case State::kReplyBody:
+      reply_body(byte);
+      return;
+    case State::kReplyEscape:
+      reply_escape(byte);
+      return;
   }
 }
 
@@ -176,6 +185,11 @@ void InputDecoder::ground(unsigned char byte, bool alt) {
 }
 
 void InputDecoder::after_escape(unsigned char byte) {
+  if (byte == 'P') {  // perhaps a terminal's reply; else Alt+P, once that is clear
+    state_ = State::kReplyStart;
+    reply_.clear();
+    return;
+  }
   if (byte == '[') {
     start_sequence(State::kCsi, false);
   } else if (byte == 'O') {
@@ -254,6 +268,7 @@ void InputDecoder::finish_csi(unsigned char final_byte) {
     }
     return;
   }
+  if (attributes_reply(marker, final_byte)) return;
   if (marker != 0) return;
   const int modifiers = parameters.size() >= 2 ? parameters[1] : 1;
   if (final_byte == '~' && parameters.size() == 1 && parameters[0] == kPasteStart) {
@@ -383,6 +398,95 @@ void InputDecoder::key(Key k, int modifiers, bool alt) {
   emit(event);
 }
 
+// -- terminals' replies ----------------------------------------------------------------
+// A reply can come at any moment, late or cut short by a slow link: it is recognised by
+// its form, and whatever is not a whole reply is dropped, never read as keys. Only "ESC P"
+// is also a key (Alt+Shift+P): it is given as one as soon as the next byte cannot continue
+// a setting report, or when nothing follows in time.
+
+namespace {
+// A setting report's longest: far more than any SGR a terminal reports.
+constexpr std::size_t kMaxReply = 256;
+constexpr unsigned char kCancel = 0x18;
+constexpr unsigned char kSubstitute = 0x1A;
+}  // namespace
+
+void InputDecoder::reply_start(unsigned char byte) {
+  static constexpr std::string_view kIntroducers[] = {"1$r", "0$r"};
+  reply_ += static_cast<char>(byte);
+  bool continues = false;
+  for (std::string_view introducer : kIntroducers) {
+    if (introducer.substr(0, reply_.size()) == reply_) continues = true;
+  }
+  if (!continues) {
+    give_up_reply_start();
+    return;
+  }
+  if (reply_.size() == 3) {
+    state_ = State::kReplyBody;
+    reply_too_long_ = false;
+  }
+}
+
+void InputDecoder::give_up_reply_start() {
+  // It was Alt+P and what followed it: read again as input.
+  std::string held;
+  held.swap(reply_);
+  state_ = State::kGround;
+  ground('P', true);
+  for (char c : held) feed_byte(static_cast<unsigned char>(c));
+}
+
+void InputDecoder::reply_body(unsigned char byte) {
+  if (byte == kEsc) {
+    state_ = State::kReplyEscape;
+  } else if (byte < 0x20 || byte == 0x7F) {
+    // A report holds no control character: this one was cut off, and the byte is a key.
+    state_ = State::kGround;
+    reply_.clear();
+    if (byte != kCancel && byte != kSubstitute) ground(byte, false);
+  } else if (reply_.size() < kMaxReply) {
+    reply_ += static_cast<char>(byte);
+  } else {
+    reply_too_long_ = true;
+  }
+}
+
+void InputDecoder::reply_escape(unsigned char byte) {
+  if (byte == '\\') {
+    if (!reply_too_long_) {
+      Reply reply;
+      reply.kind = Reply::Kind::kSetting;
+      reply.known = reply_[0] == '1';
+      reply.parameters = reply_.substr(3);
+      replies_.push_back(std::move(reply));
+    }
+    reply_.clear();
+    state_ = State::kGround;
+    return;
+  }
+  // The report was cut off; the ESC starts whatever comes now.
+  reply_.clear();
+  state_ = State::kEscape;
+  after_escape(byte);
+}
+
+bool InputDecoder::attributes_reply(char marker, unsigned char final_byte) {
+  if (final_byte != 'c' || (marker != '?' && marker != '>')) return false;
+  Reply reply;
+  reply.kind = marker == '?' ? Reply::Kind::kPrimaryAttributes : Reply::Kind::kSecondaryAttributes;
+  reply.parameters = sequence_.substr(1);
+  replies_.push_back(std::move(reply));
+  return true;
+}
+
+std::optional<InputDecoder::Reply> InputDecoder::next_reply() {
+  if (replies_.empty()) return std::nullopt;
+  Reply reply = std::move(replies_.front());
+  replies_.pop_front();
+  return reply;
+}
+
 void InputDecoder::flush() {
   switch (state_) {
     case State::kEscape:
@@ -402,6 +506,13 @@ void InputDecoder::flush() {
       break;
     case State::kPaste:
       return;
+    case State::kReplyStart:
+      give_up_reply_start();  // Alt+P, and whatever came after it
+      return;
+    case State::kReplyBody:
+    case State::kReplyEscape:
+      reply_.clear();  // a report cut off: nothing of it is input
+      break;
     default:
       break;
   }
@@ -422,6 +533,9 @@ InputDecoder::Pending InputDecoder::pending() const {
       return Pending::kEscape;
     case State::kPaste:
       return Pending::kPaste;
+    case State::kReplyBody:
+    case State::kReplyEscape:
+      return Pending::kNone;  // no key is held: a report's rest may come as late as it will
     default:
       return Pending::kSequence;
   }

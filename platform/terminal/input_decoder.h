@@ -36,6 +36,19 @@ class InputDecoder {
   std::optional<screen::InputEvent> next();
   const screen::InputEvent* peek() const { return events_.empty() ? nullptr : &events_.front(); }
 
+  // A terminal's answer to a question the program asked it: never input, at any time.
+  struct Reply {
+    enum class Kind : std::uint8_t {
+      kPrimaryAttributes,    // ESC [ ? ... c
+      kSecondaryAttributes,  // ESC [ > ... c
+      kSetting,              // a DECRQSS report, ESC P 1 $ r ... ST (0 $ r: refused)
+    };
+    Kind kind = Kind::kPrimaryAttributes;
+    bool known = true;       // a setting the terminal knows; false for "0 $ r"
+    std::string parameters;  // as sent: "84;0;0", or the setting ("0;38:2::1:2:3m")
+  };
+  std::optional<Reply> next_reply();
+
  private:
   enum class State : std::uint8_t {
     kGround,
@@ -47,6 +60,9 @@ class InputDecoder {
     kX10Mouse,      // the three raw bytes of a legacy mouse report
     kSkipOne,       // the last byte of a Linux-console function key (ESC [ [ x)
     kPaste,         // between ESC [ 200 ~ and ESC [ 201 ~: text, not keys
+    kReplyStart,    // after ESC P: a setting report, if "1$r" or "0$r" follows
+    kReplyBody,     // inside a setting report, up to its string terminator
+    kReplyEscape,   // an ESC inside a setting report
   };
 
   void feed_byte(unsigned char byte);
@@ -65,6 +81,12 @@ class InputDecoder {
   void key(screen::Key key, int modifiers, bool alt);
   void start_sequence(State state, bool alt);
   void emit(const screen::InputEvent& event) { events_.push_back(event); }
+  // The branch for terminals' replies: ESC P is held until it is known to start one.
+  void reply_start(unsigned char byte);
+  void reply_body(unsigned char byte);
+  void reply_escape(unsigned char byte);
+  bool attributes_reply(char marker, unsigned char final_byte);
+  void give_up_reply_start();
 
   State state_ = State::kGround;
   bool sequence_alt_ = false;  // the sequence came after an extra ESC
@@ -78,6 +100,9 @@ class InputDecoder {
   int x10_count_ = 0;
   std::string paste_;  // the paste so far
   std::deque<screen::InputEvent> events_;
+  std::string reply_;  // what is held of a reply
+  bool reply_too_long_ = false;
+  std::deque<Reply> replies_;
 };
 
 // Marks the second press of the same button on the same cell within a short time as a

@@ -1,9 +1,5 @@
 #include "platform/terminal/ncurses_backend.h"
 
-// Functions, not macros: ncurses' macro forms of clear() and the like would rewrite our
-// own member names.
-#define NCURSES_NOMACROS 1
-#include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -23,7 +19,9 @@
 #include "platform/signals/signals.h"
 #include "platform/terminal/cell_style.h"
 #include "platform/terminal/cell_writer.h"
+#include "platform/terminal/colour_probe.h"
 #include "platform/terminal/input_decoder.h"
+#include "platform/terminal/terminfo.h"
 
 namespace ravlo::terminal {
 
@@ -33,8 +31,8 @@ namespace {
 
 // The mouse, Alt as an Escape prefix (xterm's eight-bit meta is saved and given back), and
 // bracketed paste: on while Ravlo has the terminal, off on every way out.
-constexpr const char* kMouseOn = "\x1b[?1003h\x1b[?1006h\x1b[?1036s\x1b[?1036h\x1b[?2004h";
-constexpr const char* kMouseOff = "\x1b[?1003l\x1b[?1006l\x1b[?1036r\x1b[?2004l";
+constexpr const char* kModesOn = "\x1b[?1003h\x1b[?1006h\x1b[?1036s\x1b[?1036h\x1b[?2004h";
+constexpr const char* kModesOff = "\x1b[?1003l\x1b[?1006l\x1b[?1036r\x1b[?2004l";
 // How long a lone Escape waits for the rest of an Alt+key, and how long a started control
 // sequence waits for its rest (a slow link may split it) before it is given up.
 constexpr int kEscapeWaitMs = 40;
@@ -59,18 +57,60 @@ struct TerminalSize {
   friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
 };
 
+// The size the terminal reports; where it reports none, its description's. LINES and
+// COLUMNS are never asked: they say what some terminal was when they were set.
 TerminalSize query_size() {
   winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
     return {ws.ws_col, ws.ws_row};
   }
-  return {COLS, LINES};
+  return {terminal_number("cols"), terminal_number("lines")};
+}
+
+// Ravlo's modes of the terminal: each byte as it is typed, unechoed, untranslated (a
+// carriage return stays one), no flow control and no signal keys (Ctrl+C, Ctrl+Z and the
+// rest are keys); output without the newline translation; all eight bits. The interrupt
+// keys do not flush what was typed before them.
+termios own_modes(termios modes) {
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR | ISTRIP);
+  modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
+  modes.c_lflag |= NOFLSH;
+  modes.c_cflag = (modes.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
+// What puts the terminal into the state the writer expects, on its own screen: the
+// line-drawing set ready, no insert mode, wrapping at the margin as terminfo says, the
+// cursor keys in their normal mode, all eight bits of a key (the meta mode), all
+// attributes off; the scrolling region the whole screen when `rows` is known.
+std::string entering(int rows) {
+  std::string bytes = terminal_capability("enacs") + terminal_capability("smcup");
+  if (rows > 0) bytes += terminal_capability_with("csr", 0, rows - 1);
+  for (const char* name : {"sgr0", "rmir", "smam", "rmkx", "smm"}) {
+    bytes += terminal_capability(name);
+  }
+  return bytes;
+}
+
+// Back to the main screen: where there is no screen of our own to leave, the cursor goes to
+// the bottom line first, so that what follows starts below the picture.
+std::string leaving(int rows) {
+  std::string bytes;
+  if (rows > 0) bytes += terminal_capability_with("cup", rows - 1, 0);
+  bytes += terminal_capability("rmcup");
+  bytes += '\r';
+  bytes += terminal_capability("rmkx");
+  return bytes;
 }
 
 }  // namespace
 
 struct NcursesBackend::State {
-  SCREEN* terminal = nullptr;
+  bool described = false;  // the terminal's description is loaded
+  bool taken = false;      // the terminal is in our modes, or lent out from them
   int wake_read_fd = -1;
   int wake_write_fd = -1;
   bool utf8 = false;
@@ -85,12 +125,16 @@ struct NcursesBackend::State {
   screen::Frame last;  // the last frame the program presented
   bool have_last = false;
 
+  // Into our modes and onto our own screen, and back.
+  void enter();
+  void leave();
   void check_size(bool request_resize);
   void show_too_small_notice();
   void draw(const screen::Frame& frame);
-  // Sends what the writer has made; ncurses itself writes nothing between refreshes.
+  // Sends what the writer has made.
   void flush();
-  void mouse_reporting(bool on);
+  // Writes `bytes`, after the set-up strings that wait for them, in one write.
+  void send(std::string_view bytes);
   // Empties the wake pipe; true when a handler asked for a redraw.
   bool drain_wake();
   // Waits for input or a wake-up; false when `timeout_ms` passed with neither. `redraw`: the
@@ -98,7 +142,18 @@ struct NcursesBackend::State {
   bool wait_readable(int timeout_ms, bool& input_ready, bool& resized, bool& redraw);
   // Takes what the terminal has sent into the decoder; notes a hang-up.
   void read_terminal();
+  // Acts on the terminal's replies to the colour questions: where it keeps a direct colour,
+  // the screen is drawn again in it.
+  void take_replies();
   void shut_down();
+
+  ColourChoice colours;
+  DirectColourProbe probe;
+  bool asked = false;           // the colour questions have been sent
+  std::string unknown_colours;  // a RAVLO_COLORS that names no depth, told at the end
+  std::string held;             // set-up strings that go out with the next bytes sent
+  termios original{};           // the terminal's modes as they were found
+  termios own{};
 };
 
 NcursesBackend::NcursesBackend() : state_(std::make_unique<State>()) {
@@ -112,8 +167,15 @@ NcursesBackend::NcursesBackend() : state_(std::make_unique<State>()) {
   const char* codeset = nl_langinfo(CODESET);
   s.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 
+  // Nothing is sent and no mode is changed before the terminal is known to be usable.
+  load_terminal_description();
+  s.described = true;
+
   int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) throw std::runtime_error("cannot create the resize pipe");
+  if (pipe(pipe_fds) != 0) {
+    s.shut_down();
+    throw std::runtime_error("cannot create the resize pipe");
+  }
   for (int fd : pipe_fds) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -121,97 +183,106 @@ NcursesBackend::NcursesBackend() : state_(std::make_unique<State>()) {
   s.wake_read_fd = pipe_fds[0];
   s.wake_write_fd = pipe_fds[1];
 
-  // Our handlers go in before ncurses starts, so that it leaves these signals to us.
   if (!signals::catch_signals(s.wake_write_fd)) {
     s.shut_down();
     throw std::runtime_error("the terminal is already in use");
   }
   s.catching_signals = true;
 
-  s.terminal = newterm(nullptr, stdout, stdin);
-  if (s.terminal == nullptr) {
-    const char* term = std::getenv("TERM");
-    s.shut_down();
-    throw std::runtime_error(std::string("unknown terminal type: ") + (term ? term : "(none)"));
-  }
-  set_term(s.terminal);
-  const char* cursor_address = tigetstr(const_cast<char*>("cup"));
-  if (cursor_address == nullptr || cursor_address == reinterpret_cast<const char*>(-1)) {
-    const char* term = std::getenv("TERM");
-    s.shut_down();
-    throw std::runtime_error(std::string("the terminal type ") + (term ? term : "(none)") +
-                             " cannot place the cursor; Ravlo needs one that can");
-  }
-  raw();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, FALSE);  // the decoder reads the bytes itself
-  meta(stdscr, TRUE);
-  typeahead(-1);  // never hold back output because input is waiting
-  // The cells are written by our own writer; ncurses only sets the terminal up, takes it
-  // back after a hand-over and restores it, in the terminal's own colours.
+  // The cells are written by our own writer, in the terminal's own strings.
   Capabilities capabilities = Capabilities::from_terminfo();
-  int terminfo_colours = 0;
-  if (has_colors()) {
-    start_color();
-    use_default_colors();
-    terminfo_colours = COLORS;
+  const int terminfo_colours = capabilities.colours;
+  s.colours = colour_depth(std::getenv("RAVLO_COLORS"), std::getenv("NO_COLOR"),
+                           std::getenv("COLORTERM"), capabilities.direct_colour, terminfo_colours);
+  if (s.colours.unknown_request) {
+    // Shown as text only, and short: the variable may hold anything.
+    for (const char c : std::string_view(std::getenv("RAVLO_COLORS")).substr(0, 40)) {
+      s.unknown_colours += c >= 0x20 && c < 0x7F ? c : '?';
+    }
   }
-  capabilities.colours = colour_depth(std::getenv("RAVLO_COLORS"), std::getenv("COLORTERM"),
-                                      capabilities.direct_colour, terminfo_colours);
+  capabilities.colours = s.colours.depth;
   if (terminfo_colours >= kDirectColour && capabilities.colours <= 16) {
     // A direct-colour terminfo's setaf takes colour values, not the sixteen's numbers.
     capabilities.foreground.clear();
     capabilities.background.clear();
   }
   // What a signal needs to give the terminal back and, after a stop, to take it again.
-  const std::string restore = kMouseOff + capabilities.drawing_off + capabilities.default_colours +
+  const std::string restore = kModesOff + capabilities.drawing_off + capabilities.default_colours +
                               capabilities.normal + capabilities.show_cursor;
   s.writer.emplace(std::move(capabilities), s.utf8);
   const std::string leave = terminal_capability("rmcup");
-  const std::string enter = terminal_capability("smcup") + kMouseOn;
-  signals::Screen screen{.restore = restore, .leave = leave, .enter = enter};
-  tcgetattr(STDIN_FILENO, &screen.own);  // raw() and the rest are in force already
-  signals::terminal_taken(screen);
+  const std::string enter = terminal_capability("smcup") + kModesOn;
+  tcgetattr(STDIN_FILENO, &s.original);
+  s.own = own_modes(s.original);
+  signals::Screen screen{.own = s.own, .restore = restore, .leave = leave, .enter = enter};
   static const bool registered = std::atexit(restore_at_exit) == 0;
   (void)registered;
 
-  erase();
-  refresh();
-  s.mouse_reporting(true);
+  s.size = query_size();
+  s.writer->resize(s.size.columns, s.size.rows);
+  signals::terminal_taken(screen);
+  s.enter();
   s.check_size(true);
 }
 
-NcursesBackend::~NcursesBackend() { state_->shut_down(); }
+NcursesBackend::~NcursesBackend() {
+  State& s = *state_;
+  s.shut_down();
+  if (!s.unknown_colours.empty()) {
+    // Told when the terminal is back, where it stays to be read.
+    const std::string notice = "ravlo: RAVLO_COLORS=\"" + s.unknown_colours +
+                               "\" is not truecolor, 24bit, 256, 16, 8 or mono; the "
+                               "terminal's own colours were used\n";
+    write_all(STDERR_FILENO, notice.data(), notice.size());
+  }
+}
+
+void NcursesBackend::State::enter() {
+  tcsetattr(STDIN_FILENO, TCSANOW, &own);
+  // Sent with the frame that follows, in the same write.
+  held += entering(size.rows);
+  held += kModesOn;
+  taken = true;
+}
+
+void NcursesBackend::State::leave() {
+  std::string bytes;
+  if (writer) {
+    writer->release();
+    bytes = writer->take_output();
+  }
+  bytes += kModesOff;
+  bytes += leaving(size.rows);
+  send(bytes);
+  tcsetattr(STDIN_FILENO, TCSANOW, &original);
+}
+
+void NcursesBackend::State::send(std::string_view bytes) {
+  if (!held.empty()) {
+    held += bytes;
+    bytes = held;
+  }
+  write_all(STDOUT_FILENO, bytes.data(), bytes.size());
+  held.clear();
+}
 
 void NcursesBackend::State::shut_down() {
-  if (terminal != nullptr) {
-    if (!suspended) {
-      if (writer) {
-        writer->release();
-        flush();
-      }
-      mouse_reporting(false);
-      endwin();
-    }
-    delscreen(terminal);
-    terminal = nullptr;
+  if (taken) {
+    if (!suspended) leave();
+    taken = false;
   }
   if (catching_signals) {
     signals::release_signals();
     catching_signals = false;
   }
+  if (described) {
+    writer.reset();
+    unload_terminal_description();
+    described = false;
+  }
   if (wake_read_fd >= 0) close(wake_read_fd);
   if (wake_write_fd >= 0) close(wake_write_fd);
   wake_read_fd = wake_write_fd = -1;
-}
-
-void NcursesBackend::State::mouse_reporting(bool on) {
-  // ncurses has sent all it holds (refresh flushes), so the bytes go out in order.
-  fflush(stdout);
-  const char* sequence = on ? kMouseOn : kMouseOff;
-  write_all(STDOUT_FILENO, sequence, std::strlen(sequence));
 }
 
 void NcursesBackend::State::check_size(bool request_resize) {
@@ -221,7 +292,7 @@ void NcursesBackend::State::check_size(bool request_resize) {
     const std::string ask =
         "\x1b[8;" + std::to_string(now.rows < screen::kRows ? screen::kRows : now.rows) + ";" +
         std::to_string(now.columns < screen::kColumns ? screen::kColumns : now.columns) + "t";
-    write_all(STDOUT_FILENO, ask.data(), ask.size());
+    send(ask);
     // A terminal that shows a view already starts at once: should it grow, the resize
     // redraws. Only one that would show the notice waits for the answer.
     pollfd wake{wake_read_fd, POLLIN, 0};
@@ -229,7 +300,6 @@ void NcursesBackend::State::check_size(bool request_resize) {
     now = query_size();
   }
   if (!(now == size)) {
-    resizeterm(now.rows, now.columns);
     size = now;
     writer->resize(now.columns, now.rows);
   }
@@ -263,17 +333,34 @@ void NcursesBackend::State::draw(const screen::Frame& frame) {
   flush();
 }
 
-void NcursesBackend::State::flush() {
-  const std::string bytes = writer->take_output();
-  write_all(STDOUT_FILENO, bytes.data(), bytes.size());
-}
+void NcursesBackend::State::flush() { send(writer->take_output()); }
 
 void NcursesBackend::present(const screen::Frame& frame) {
   State& s = *state_;
   s.last = frame;
   s.have_last = true;
   if (s.suspended || s.too_small) return;
-  s.draw(frame);
+  if (s.asked || !s.colours.worth_asking()) {
+    s.draw(frame);
+    return;
+  }
+  // Right after the first frame, in its write, so that the frame never waits for an answer.
+  s.writer->draw(frame);
+  s.send(s.writer->take_output() + DirectColourProbe::first_question());
+  s.asked = true;
+}
+
+void NcursesBackend::State::take_replies() {
+  while (auto reply = decoder.next_reply()) {
+    if (!asked || probe.outcome() != DirectColourProbe::Outcome::kWaiting) continue;
+    std::string next;
+    if (probe.take(*reply, next) == DirectColourProbe::Outcome::kDirect) {
+      colours.depth = kDirectColour;
+      writer->set_colour_depth(kDirectColour);
+      if (have_last && !suspended && !too_small) draw(last);
+    }
+    if (!next.empty() && !suspended) send(next);
+  }
 }
 
 bool NcursesBackend::State::wait_readable(int timeout_ms, bool& input_ready, bool& resized,
@@ -362,6 +449,7 @@ void NcursesBackend::State::read_terminal() {
   const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
   if (n > 0) {
     decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    take_replies();
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     decoder.flush();
     hung_up = true;
@@ -383,10 +471,7 @@ bool NcursesBackend::input_waiting() {
 void NcursesBackend::suspend() {
   State& s = *state_;
   if (s.suspended) return;
-  s.writer->release();
-  s.flush();
-  s.mouse_reporting(false);
-  endwin();
+  s.leave();
   signals::terminal_lent_out();
   s.suspended = true;
 }
@@ -396,8 +481,7 @@ void NcursesBackend::resume() {
   if (!s.suspended) return;
   signals::terminal_taken_back();
   s.suspended = false;
-  refresh();  // back into our modes
-  s.mouse_reporting(true);
+  s.enter();
   s.decoder.reset();  // half a sequence from before the hand-over means nothing now
   // The child may have left any attributes or cursor: the next frame sets them and draws
   // every cell.
@@ -415,9 +499,6 @@ void NcursesBackend::clear() {
   if (!s.suspended && s.too_small) s.show_too_small_notice();
 }
 
-void NcursesBackend::beep() {
-  fflush(stdout);
-  write_all(STDOUT_FILENO, "\a", 1);
-}
+void NcursesBackend::beep() { state_->send("\a"); }
 
 }  // namespace ravlo::terminal

@@ -1,5 +1,6 @@
 // The terminal back end: cells out through our own writer in the terminal's terminfo
-// strings, keys and mouse in from the tty; ncursesw sets the terminal up and restores it.
+// strings, keys and mouse in from the tty. Of the terminal library only the terminal's
+// description is used; the terminal's modes are set and restored here, with termios.
 #pragma once
 
 #include <memory>

@@ -11,6 +11,7 @@ import os
 import signal
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import ravlo_e2e  # noqa: E402
@@ -246,6 +247,76 @@ def no_orphaned_child(program, name, number, executable, key, stopped=False):
                     os.remove(path)
 
 
+# A game that notes the signals it was started with ignored, then ends.
+NOTES_IGNORED = """#!/bin/sh
+grep '^SigIgn:' /proc/$$/status > "{mark}"
+"""
+
+
+def game_gets_inherited_dispositions(program):
+    """The game starts with the dispositions the program was started with: HUP and PIPE
+    ignored under nohup, and by default otherwise; the interrupts never ignored."""
+    bit = {name: 1 << (getattr(signal, "SIG" + name) - 1) for name in
+           ("HUP", "INT", "QUIT", "PIPE", "TERM")}
+    for ignoring in ((), ("HUP", "PIPE")):
+        with ravlo_e2e.game_directory() as game_dir:
+            mark = game_dir + ".ignored"
+            ravlo_e2e.write_script(os.path.join(game_dir, "DOOM.EXE"),
+                                   NOTES_IGNORED.format(mark=mark))
+            trap = f'trap "" {" ".join(ignoring)}; ' if ignoring else ""
+            try:
+                with tmuxlib.Session(["sh", "-c", trap + 'exec "$0"', program], cwd=game_dir,
+                                     hold=True) as s:  # the built-in interpreter
+                    ravlo_e2e.choose_doom(s)
+                    s.send_keys("M-d")  # "Run &DOOM"
+                    expect_given_back(s, s.wait_exit(), 0)
+                ignored = int(open(mark).read().split()[1], 16)
+                for name, mask in bit.items():
+                    expected = name in ignoring
+                    check(bool(ignored & mask) == expected,
+                          f"started with {ignoring or 'nothing'} ignored, the game had SIG{name}"
+                          f" {'not ' if expected else ''}ignored (SigIgn {ignored:x})")
+            finally:
+                if os.path.exists(mark):
+                    os.remove(mark)
+
+
+# A game that ignores TERM and notes that it started.
+IGNORES_TERM = """#!/bin/sh
+trap '' TERM
+echo $$ > "{mark}"
+while :; do sleep 0.1; done
+"""
+
+
+def second_end_kills_a_game_that_ignores_it(program):
+    """The first TERM is passed on and ignored; the second ends the game by SIGKILL, and the
+    program then ends by the TERM with the terminal given back."""
+    with ravlo_e2e.game_directory() as game_dir:
+        mark = game_dir + ".game"
+        ravlo_e2e.write_script(os.path.join(game_dir, "DOOM.EXE"),
+                               IGNORES_TERM.format(mark=mark))
+        try:
+            with tmuxlib.Session([program], cwd=game_dir, hold=True) as s:
+                ravlo_e2e.choose_doom(s)
+                s.send_keys("M-d")  # "Run &DOOM"
+                s.wait_until(lambda: os.path.exists(mark) and open(mark).read().strip(),
+                             what="the game to start")
+                game = int(open(mark).read())
+                s.kill("TERM")
+                time.sleep(0.5)
+                check(process_state(game) not in (None, "Z"), "the ignored TERM ended the game", s)
+                check(not s.exited(), "the program did not wait for the game", s)
+                s.kill("TERM")
+                status = s.wait_exit()
+                check(process_state(game) is None, "the game outlived the program", s)
+                expect_given_back(s, status, 128 + signal.SIGTERM)
+        finally:
+            kill_if_left(mark, game_dir)
+            if os.path.exists(mark):
+                os.remove(mark)
+
+
 # Starts the program as a job-control shell starts a job: in a process group of its own, in
 # the terminal's foreground. (A stop is discarded in a group without a parent in the
 # session, as the pane's own is.)
@@ -311,7 +382,10 @@ def main():
                signal_while_the_listing_exists, ("TERM", signal.SIGTERM, True)),
               ("file size limit", file_size_limit, ()),
               ("stop and continue", stop_and_continue, ()),
-              ("inherited as ignored", inherited_as_ignored, ())]
+              ("inherited as ignored", inherited_as_ignored, ()),
+              ("the game's inherited dispositions", game_gets_inherited_dispositions, ()),
+              ("a second end kills a game that ignores the first",
+               second_end_kills_a_game_that_ignores_it, ())]
 
     failures = []
     # Each case has a tmux server of its own, so a few run at once.

@@ -18,6 +18,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import tmuxlib  # noqa: E402
 
 PROBE = None
+# The first colour question: who the terminal is, then the sentinel.
+ASK_IDENTITY = b"\x1b[>c\x1b[c"
+# The probe's count of the events it got, drawn at row 9, column 2 (reached by a cursor
+# address, or a column address from the same row).
+EVENT_COUNT = rb"\x1b\[(9;2H|2G)(\x1b\[[0-9;]*m)*%s(?![0-9])"
 
 
 def last_event(session, number, text):
@@ -40,21 +45,23 @@ class BackendTest(unittest.TestCase):
         return session
 
     def test_screen_glyphs_and_colours(self):
+        # tmux keeps a direct colour it does not advertise: asked after the first frame, it
+        # gets the screen again in the VGA palette's own values.
         s = self.start()
         lines = s.lines()
         self.assertEqual(lines[0], "Ravlo terminal probe")
         self.assertEqual(lines[2], "  ╔═══════════════ Probe ═══════════════╗")
         self.assertEqual(lines[4], "  ║ ░█                                  ║")
         self.assertEqual(lines[24], " " * 69 + "bottom-end")  # the last cell is drawn too
-        coloured = s.capture(colours=True).split("\n")
-        # On 256 colours, DOS yellow on blue is the table's nearest to VGA FFFF55 on 0000AA.
-        self.assertTrue(coloured[0].startswith("\x1b[38;5;227m\x1b[48;5;19mRavlo"),
-                        repr(coloured[0]))
-        self.assertIn("\x1b[38;5;124m█", coloured[4])
+        s.wait_until(lambda: coloured_row(s, 0).startswith(
+            "\x1b[38;2;255;255;85m\x1b[48;2;0;0;170mRavlo"), what="the direct-colour redraw")
+        self.assertIn("\x1b[38;2;170;0;0m█", coloured_row(s, 4))
         self.assertEqual(s.cursor()[2], False)
 
     def test_colour_depth_by_terminal_and_by_choice(self):
         cases = [
+            # On 256 colours, DOS yellow on blue is the table's nearest to VGA FFFF55 on 0000AA.
+            ({"RAVLO_COLORS": "256"}, "\x1b[38;5;227m\x1b[48;5;19mRavlo"),
             # The terminal's own sixteen: yellow is bright yellow (ANSI 11), blue ANSI 4.
             ({"RAVLO_COLORS": "16"}, "\x1b[93m\x1b[44mRavlo"),
             ({"COLORTERM": "truecolor"}, "\x1b[38;2;255;255;85m\x1b[48;2;0;0;170mRavlo"),
@@ -67,7 +74,7 @@ class BackendTest(unittest.TestCase):
                 self.assertTrue(coloured_row(s, 0).startswith(start), repr(coloured_row(s, 0)))
 
     def test_eight_colour_terminal_shows_bright_colours_bold(self):
-        s = self.start(term="xterm")
+        s = self.start(term="xterm", env={"RAVLO_COLORS": "8"})  # tmux would be asked
         # Yellow is bright brown: bold on ANSI 3; bright white is bold on ANSI 7.
         self.assertTrue(coloured_row(s, 0).startswith("\x1b[1m\x1b[33m\x1b[44mRavlo"),
                         repr(coloured_row(s, 0)))
@@ -224,21 +231,126 @@ class OutputTest(unittest.TestCase):
     """Counts the bytes the probe writes to a pseudo-terminal of 80 x 25."""
 
     def setUp(self):
+        self.start()
+
+    def start(self, **changes):
+        """The probe on a new pseudo-terminal; `changes` set (or, as None, remove) variables."""
         master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
                "TERM": "xterm-256color", "PROBE_CHILD": "true"}
+        env.update(changes)
+        env = {name: value for name, value in env.items() if value is not None}
+        self.modes = termios.tcgetattr(slave)
         self.probe = subprocess.Popen([PROBE], stdin=slave, stdout=slave, stderr=slave, env=env,
                                       start_new_session=True)
         os.close(slave)
         self.master = master
-        self.addCleanup(self.stop)
+        self.addCleanup(self.stop, self.probe, master)
 
-    def stop(self):
-        if self.probe.poll() is None:
-            self.probe.kill()
-            self.probe.wait()
-        os.close(self.master)
+    def stop(self, probe, master):
+        if probe.poll() is None:
+            probe.kill()
+            probe.wait()
+        os.close(master)
+
+    def test_unusable_terminals_get_one_line_and_nothing_else(self):
+        for term, message in [(None, "TERM is not set"),
+                              ("dumb", "the terminal type dumb cannot place the cursor"),
+                              ("no-such-terminal", "unknown terminal type: no-such-terminal")]:
+            with self.subTest(term=term):
+                self.start(TERM=term)
+                self.assertEqual(self.probe.wait(timeout=10), 1)
+                output = self.output_until_quiet(quiet=0.1)
+                self.assertNotIn(b"\x1b", output)  # no control sequence, no mode set
+                self.assertEqual(output.count(b"\n"), 1, output)
+                self.assertTrue(output.startswith(b"ravlo_backend_probe: " + message.encode()),
+                                output)
+
+    def test_a_terminal_that_never_answers_is_asked_once_after_the_first_frame(self):
+        first = self.output_until_quiet()
+        # The whole first frame, then the question, and nothing waits for an answer.
+        self.assertTrue(first.endswith(ASK_IDENTITY), first[-40:])
+        self.assertEqual(first.count(ASK_IDENTITY), 1)
+        self.assertIn("╚═".encode(), first[:-len(ASK_IDENTITY)])
+        self.assertIn(b"\x1b[38;5;", first)  # the terminal's own 256 colours
+        os.write(self.master, b"x")
+        change = self.output_until_quiet()
+        self.assertIn(b"'x'", change)
+        self.assertLess(len(change), 120, change)
+        os.write(self.master, b"q")
+        self.assertEqual(self.probe.wait(timeout=10), 0)
+
+    def test_a_terminal_that_keeps_direct_colour_gets_one_redraw_in_it(self):
+        self.output_until_quiet()
+        os.write(self.master, b"\x1b[>41;379;0c\x1b[?64;1;2;6;22c")  # xterm's answers
+        question = self.output_until_quiet()
+        self.assertIn(b"\x1bP$qm\x1b\\", question)
+        self.assertTrue(question.endswith(b"\x1b8\x1b[c"), question)
+        # The report as xterm sends it, split, with the sentinel's answer.
+        os.write(self.master, b"\x1bP1$r0;38:2::1:2:")
+        time.sleep(0.7)  # longer than any wait for the rest of a key
+        os.write(self.master, b"3m\x1b\\\x1b[?64;1;2;6;22c")
+        redraw = self.output_until_quiet()
+        self.assertIn(b"38;2;255;255;85;48;2;0;0;170m", redraw)  # yellow on blue, in VGA values
+        self.assertIn("╔═".encode(), redraw)
+        self.assertIn(b"#0 last: none", redraw)  # no answer was taken as input
+        os.write(self.master, b"x")
+        self.assertNotIn(b"\x1b[38;5;", self.output_until_quiet())
+        os.write(self.master, b"q")
+        self.assertEqual(self.probe.wait(timeout=10), 0)
+
+    def test_a_garbled_or_late_answer_is_never_input(self):
+        self.output_until_quiet()
+        # An answer cut off by the Enter key, then a late one that nobody waits for.
+        os.write(self.master, b"\x1bP1$r0;38:2::1\r")
+        change = self.output_until_quiet()
+        self.assertRegex(change, EVENT_COUNT % b"1")
+        self.assertIn(b"Enter", change)
+        os.write(self.master, b"\x1b[?64;1;2c\x1bP1$r0m\x1b\\\x1b[>41;379;0cz")
+        change = self.output_until_quiet()
+        self.assertRegex(change, EVENT_COUNT % b"2")
+        self.assertIn(b"'z'", change)
+        os.write(self.master, b"q")
+        self.assertEqual(self.probe.wait(timeout=10), 0)
+
+    def test_no_question_where_the_colours_are_chosen(self):
+        for changes, look in (({"RAVLO_COLORS": "256"}, b"\x1b[38;5;"),
+                              ({"NO_COLOR": "1"}, b"\x1b[7m"),  # the mono look: light grey as reverse
+                              ({"COLORTERM": "truecolor"}, b"\x1b[38;2;")):
+            with self.subTest(changes=changes):
+                self.start(**changes)
+                first = self.output_until_quiet()
+                self.assertNotIn(ASK_IDENTITY, first)
+                self.assertIn(look, first)
+                if "NO_COLOR" in changes:
+                    self.assertNotIn(b"38;", first)
+                    self.assertNotIn(b"48;", first)
+                os.write(self.master, b"q")
+                self.assertEqual(self.probe.wait(timeout=10), 0)
+
+    def test_an_unknown_colour_choice_is_named_at_the_end(self):
+        self.start(RAVLO_COLORS="lots\x1b[2J")
+        first = self.output_until_quiet()
+        self.assertIn(b"\x1b[38;5;", first)  # the terminal's own depth
+        self.assertTrue(first.endswith(ASK_IDENTITY))
+        os.write(self.master, b"q")
+        self.assertEqual(self.probe.wait(timeout=10), 0)
+        end = self.output_until_quiet()
+        after_restore = end[end.rindex(b"\x1b[?1049l"):]
+        self.assertIn(b'ravlo: RAVLO_COLORS="lots?[2J" is not truecolor, 24bit, 256, 16, 8 or '
+                      b"mono; the terminal's own colours were used\r\n", after_restore)
+
+    def test_the_size_comes_from_the_terminal_alone(self):
+        for changes in ({"COLUMNS": "20000", "LINES": "20000"}, {"COLUMNS": "40000"},
+                        {"COLUMNS": "10", "LINES": "5"}):
+            with self.subTest(changes=changes):
+                self.start(**changes)
+                first = self.output_until_quiet()
+                self.assertIn("╔═══════════════ Probe".encode(), first)
+                self.assertNotIn(b"needs an 80 x 25", first)
+                os.write(self.master, b"q")
+                self.assertEqual(self.probe.wait(timeout=10), 0)
 
     def output_until_quiet(self, quiet=0.3, limit=10.0):
         """Everything written until nothing more comes for `quiet` seconds."""
@@ -248,7 +360,10 @@ class OutputTest(unittest.TestCase):
             ready, _, _ = select.select([self.master], [], [], quiet)
             if not ready:
                 break
-            data += os.read(self.master, 65536)
+            try:
+                data += os.read(self.master, 65536)
+            except OSError:  # the probe has ended and closed its terminal
+                break
         return data
 
     def test_only_changed_cells_are_sent_and_a_hand_over_redraws_all(self):

@@ -124,33 +124,57 @@ TEST(StandIn, OnlyLinesThatAreDoubleAreMarked) {
   }
 }
 
-TEST(ColourDepth, TheUsersChoiceElseWhatTheTerminalSays) {
+TEST(ColourDepth, TheUsersChoiceThenNoColorThenWhatTheTerminalSays) {
+  using Source = ColourChoice::Source;
   struct Row {
     const char* requested;
+    const char* no_colour;
     const char* colorterm;
     bool rgb;
     int terminfo;
-    int depth;
+    ColourChoice choice;
+    bool worth_asking;
   };
   const Row rows[] = {
-      {nullptr, nullptr, false, 256, 256},
-      {"", "", false, 8, 8},
-      {nullptr, "truecolor", false, 256, kDirectColour},
-      {nullptr, "24bit", false, 8, kDirectColour},
-      {nullptr, nullptr, true, 256, kDirectColour},  // terminfo's RGB or Tc
-      {nullptr, "truecolor", true, 0, 0},            // a terminal type without colour wins
-      {"truecolor", nullptr, false, 0, kDirectColour},
-      {"24bit", nullptr, false, 8, kDirectColour},
-      {"256", "truecolor", false, 8, 256},
-      {"16", "truecolor", true, 256, 16},
-      {"8", nullptr, false, 256, 8},
-      {"mono", nullptr, false, 256, 0},
-      {"lots", nullptr, false, 16, 16},  // not a depth: detected
+      {nullptr, nullptr, nullptr, false, 256, {256, Source::kTerminal}, true},
+      {"", nullptr, "", false, 8, {8, Source::kTerminal}, true},
+      {nullptr, nullptr, "truecolor", false, 256, {kDirectColour, Source::kTerminal}, false},
+      {nullptr, nullptr, "24bit", false, 8, {kDirectColour, Source::kTerminal}, false},
+      {nullptr, nullptr, nullptr, true, 256, {kDirectColour, Source::kTerminal}, false},
+      // A terminal type without colour wins over COLORTERM, and has nothing to ask.
+      {nullptr, nullptr, "truecolor", true, 0, {0, Source::kTerminal}, false},
+      {"truecolor", nullptr, nullptr, false, 0, {kDirectColour, Source::kUser}, false},
+      {"24bit", nullptr, nullptr, false, 8, {kDirectColour, Source::kUser}, false},
+      {"256", nullptr, "truecolor", false, 8, {256, Source::kUser}, false},
+      {"16", nullptr, "truecolor", true, 256, {16, Source::kUser}, false},
+      {"8", nullptr, nullptr, false, 256, {8, Source::kUser}, false},
+      {"mono", nullptr, nullptr, false, 256, {0, Source::kUser}, false},
+      // NO_COLOR set and not empty: the mono look, unless the user chose a depth.
+      {nullptr, "1", "truecolor", true, 256, {0, Source::kNoColour}, false},
+      {nullptr, "", nullptr, false, 256, {256, Source::kTerminal}, true},
+      {"256", "1", nullptr, false, 8, {256, Source::kUser}, false},
+      // Not a depth: named as unknown, and the rest decides.
+      {"lots", nullptr, nullptr, false, 16, {16, Source::kTerminal, true}, true},
+      {"lots", "yes", nullptr, false, 16, {0, Source::kNoColour, true}, false},
+      {"TRUECOLOR",
+       nullptr,
+       "truecolor",
+       false,
+       8,
+       {kDirectColour, Source::kTerminal, true},
+       false},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(colour_depth(row.requested, row.colorterm, row.rgb, row.terminfo), row.depth)
-        << (row.requested ? row.requested : "(unset)") << " / "
-        << (row.colorterm ? row.colorterm : "(unset)") << " / " << row.rgb << " / " << row.terminfo;
+    const ColourChoice choice =
+        colour_depth(row.requested, row.no_colour, row.colorterm, row.rgb, row.terminfo);
+    const auto shown = [](const char* text) { return text ? text : "(unset)"; };
+    const std::string where = std::string(shown(row.requested)) + " / " + shown(row.no_colour) +
+                              " / " + shown(row.colorterm) + " / " + std::to_string(row.rgb) +
+                              " / " + std::to_string(row.terminfo);
+    EXPECT_EQ(choice.depth, row.choice.depth) << where;
+    EXPECT_EQ(choice.source, row.choice.source) << where;
+    EXPECT_EQ(choice.unknown_request, row.choice.unknown_request) << where;
+    EXPECT_EQ(choice.worth_asking(), row.worth_asking) << where;
   }
 }
 

@@ -1,7 +1,5 @@
 #include "platform/terminal/cell_writer.h"
 
-#define NCURSES_NOMACROS 1
-#include <curses.h>
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -10,6 +8,7 @@
 #include <utility>
 
 #include "platform/terminal/cell_style.h"
+#include "platform/terminal/terminfo.h"
 
 namespace ravlo::terminal {
 namespace {
@@ -27,18 +26,8 @@ std::string visible(const std::string& bytes) {
 // xterm-256color as the terminfo database describes it, loaded once.
 const Capabilities& xterm() {
   static const Capabilities capabilities = [] {
-    FILE* out = std::fopen("/dev/null", "w");
-    FILE* in = std::fopen("/dev/null", "r");
-    SCREEN* terminal = newterm("xterm-256color", out, in);
-    Capabilities loaded;
-    if (terminal != nullptr) {
-      loaded = Capabilities::from_terminfo();
-      endwin();
-      delscreen(terminal);
-    }
-    std::fclose(out);
-    std::fclose(in);
-    return loaded;
+    load_terminal_description("xterm-256color");
+    return Capabilities::from_terminfo();
   }();
   return capabilities;
 }

@@ -1,0 +1,180 @@
+// The terminal's replies to the colour questions: recognised whenever they come, never
+// taken as keys, and what they say about direct colour.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/terminal/colour_probe.h"
+#include "platform/terminal/input_decoder.h"
+#include "tests/terminal/event_text.h"
+
+namespace ravlo::terminal {
+namespace {
+
+using Reply = InputDecoder::Reply;
+
+std::string reply_text(const Reply& reply) {
+  switch (reply.kind) {
+    case Reply::Kind::kPrimaryAttributes:
+      return "DA1 " + reply.parameters;
+    case Reply::Kind::kSecondaryAttributes:
+      return "DA2 " + reply.parameters;
+    case Reply::Kind::kSetting:
+      return std::string(reply.known ? "setting " : "refused ") + reply.parameters;
+  }
+  return "?";
+}
+
+struct Decoded {
+  std::vector<std::string> events;
+  std::vector<std::string> replies;
+};
+
+// A pause between reads long enough for the back end to give up waiting for the rest of
+// what the decoder holds, as it does only when the decoder says it holds part of a key.
+const std::string kPause;
+
+// Feeds the pieces one at a time, as separate reads, and pauses where they say so.
+Decoded decode(const std::vector<std::string>& pieces) {
+  InputDecoder decoder;
+  Decoded out;
+  for (const std::string& piece : pieces) {
+    if (!piece.empty()) {
+      decoder.feed(piece);
+    } else if (decoder.pending() != InputDecoder::Pending::kNone) {
+      decoder.flush();
+    }
+  }
+  if (decoder.pending() != InputDecoder::Pending::kNone) decoder.flush();
+  while (auto e = decoder.next()) out.events.push_back(event_text(*e));
+  while (auto r = decoder.next_reply()) out.replies.push_back(reply_text(*r));
+  return out;
+}
+
+TEST(TerminalReplies, AreRecognisedAndNeverInput) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::vector<std::string> events;
+    std::vector<std::string> replies;
+  };
+  const std::string xterm_report = "\x1bP1$r0;38:2::1:2:3m\x1b\\";
+  const Case cases[] = {
+      {"primary and secondary device attributes",
+       {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c\x1b[>41;379;0c"},
+       {},
+       {"DA1 64;1;2;6;9;15;16;17;18;21;22;28", "DA2 41;379;0"}},
+      {"a setting report, and a refused one",
+       {xterm_report + "\x1bP0$r\x1b\\"},
+       {},
+       {"setting 0;38:2::1:2:3m", "refused "}},
+      {"among keys",
+       {"a" + xterm_report + "b\x1b[A"},
+       {"'a'", "'b'", "Up"},
+       {"setting 0;38:2::1:2:3m"}},
+      {"split anywhere",
+       {"x", "\x1bP", "1$", "r0;38:2", "::1:2", ":3m\x1b", "\\y"},
+       {"'x'", "'y'"},
+       {"setting 0;38:2::1:2:3m"}},
+      {"its rest as late as it comes, once it has begun",
+       {"\x1bP1$r0;38:2", kPause, "::1:2", kPause, ":3m\x1b", kPause, "\\"},
+       {},
+       {"setting 0;38:2::1:2:3m"}},
+      // Cut off by a key that no report holds: the report is dropped, the key is a key.
+      {"cut off by Enter", {"\x1bP1$r0;38:2", "\r"}, {"Enter"}, {}},
+      {"cut off by an arrow", {"\x1bP1$r0;3", "\x1b[B"}, {"Down"}, {}},
+      {"cut off by a cancel", {"\x1bP1$r0;3\x18z"}, {"'z'"}, {}},
+      {"far too long", {"\x1bP1$r" + std::string(300, '1') + "m\x1b\\q"}, {"'q'"}, {}},
+      // ESC P is also Alt+Shift+P: given as soon as nothing of a report can follow.
+      {"Alt+P alone", {"\x1bP", kPause}, {"Alt+'P'"}, {}},
+      {"Alt+P, a one, a pause and a letter",
+       {"\x1bP1", kPause, "x"},
+       {"Alt+'P'", "'1'", "'x'"},
+       {}},
+      {"Alt+P and a letter", {"\x1bPx"}, {"Alt+'P'", "'x'"}, {}},
+      {"Alt+P, a one and a letter", {"\x1bP1x"}, {"Alt+'P'", "'1'", "'x'"}, {}},
+      {"Alt+P then an arrow", {"\x1bP\x1b[A"}, {"Alt+'P'", "Up"}, {}},
+  };
+  for (const Case& c : cases) {
+    const Decoded got = decode(c.pieces);
+    EXPECT_EQ(got.events, c.events) << c.name;
+    EXPECT_EQ(got.replies, c.replies) << c.name;
+  }
+}
+
+Reply reply(Reply::Kind kind, std::string parameters, bool known = true) {
+  Reply r;
+  r.kind = kind;
+  r.known = known;
+  r.parameters = std::move(parameters);
+  return r;
+}
+
+TEST(DirectColourProbe, AsksTheSettingOnlyOfATerminalThatSaysWhoItIs) {
+  using Kind = Reply::Kind;
+  using Outcome = DirectColourProbe::Outcome;
+  struct Case {
+    const char* name;
+    std::vector<Reply> replies;
+    bool asks_setting;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"xterm: a report with the colour set",
+       {reply(Kind::kSecondaryAttributes, "41;379;0"), reply(Kind::kPrimaryAttributes, "64;1"),
+        reply(Kind::kSetting, "0;38:2::1:2:3m"), reply(Kind::kPrimaryAttributes, "64;1")},
+       true,
+       Outcome::kDirect},
+      {"tmux, which does not report settings",
+       {reply(Kind::kSecondaryAttributes, "84;0;0"), reply(Kind::kPrimaryAttributes, "1;2")},
+       false,
+       Outcome::kDirect},
+      {"rxvt-unicode: no report at all",
+       {reply(Kind::kSecondaryAttributes, "85;95;0"), reply(Kind::kPrimaryAttributes, "1;2"),
+        reply(Kind::kPrimaryAttributes, "1;2")},
+       true,
+       Outcome::kNotDirect},
+      {"a terminal that maps the colour to its table",
+       {reply(Kind::kSecondaryAttributes, "1;2;0"), reply(Kind::kPrimaryAttributes, "62"),
+        reply(Kind::kSetting, "0;38;5;16m"), reply(Kind::kPrimaryAttributes, "62")},
+       true,
+       Outcome::kNotDirect},
+      {"the Linux console: primary attributes only, never asked about a setting",
+       {reply(Kind::kPrimaryAttributes, "6")},
+       false,
+       Outcome::kNotDirect},
+  };
+  for (const Case& c : cases) {
+    DirectColourProbe probe;
+    bool asked_setting = false;
+    std::string ask;
+    for (const Reply& r : c.replies) {
+      probe.take(r, ask);
+      if (!ask.empty()) {
+        EXPECT_EQ(ask, DirectColourProbe::setting_question()) << c.name;
+        asked_setting = true;
+      }
+    }
+    EXPECT_EQ(asked_setting, c.asks_setting) << c.name;
+    EXPECT_EQ(probe.outcome(), c.outcome) << c.name;
+  }
+}
+
+TEST(DirectColourProbe, ReadsTheColourInEveryNotation) {
+  const struct {
+    const char* report;
+    bool kept;
+  } cases[] = {
+      {"0;38:2::1:2:3m", true},  {"38:2:1:2:3m", true},   {"0;38;2;1;2;3m", true},
+      {"1;38:2:0:1:2:3m", true}, {"0;38;5;16m", false},   {"0m", false},
+      {"0;38:2::1:2:4m", false}, {"48:2::1:2:3m", false}, {"", false},
+      {"38:2::1:2m", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DirectColourProbe::keeps_the_colour(c.report), c.kept) << c.report;
+  }
+}
+
+}  // namespace
+}  // namespace ravlo::terminal
