@@ -604,7 +604,7 @@ class Identifying(Scratch):
         evil = iwads.write_game_wad(os.path.join(waddir, "two\nlines.wad"), "doom2")
         shown = self.listing(waddir, "--verbose")
         self.assertIn("Passed over:\n", shown)
-        self.assertIn(f"  {evil}\n           a line break in its name, which no wrapper can "
+        self.assertIn(f"  {evil}\n           a line break in its path, which no wrapper can "
                       "hold, in DOOMWADDIR\n", shown)
         for name, (_, reason) in cases.items():
             with self.subTest(name):
@@ -840,6 +840,23 @@ class Stores(Scratch):
             (f"{gog}/Final DOOM/Plutonia/PLUTONIA.WAD", "The Plutonia Experiment, in GOG Games"),
             (f"{gog}/it's a $(game)/freedoom2.wad", "Freedoom: Phase 2, in GOG Games"),
         ])
+
+    def test_an_iwad_in_a_folder_with_a_line_break_is_passed_over(self):
+        """No wrapper can hold such a path: the IWAD after it is taken instead."""
+        evil = self.at_home("GOG Games/DOOM\nII/DOOM2.WAD", "doom2")
+        good = self.at_home("GOG Games/Final DOOM/TNT/TNT.WAD", "tnt")
+        shown = self.listing("--verbose")
+        self.assertEqual(self.iwad_lines(shown), [
+            (good, "TNT: Evilution, in GOG Games; DOOM2.EXE takes it, the only DOOM II IWAD "
+             "found")])
+        self.assertIn(f"  {evil}\n           a line break in its path, which no wrapper can "
+                      "hold, in GOG Games\n", shown)
+        self.stand_in("dsda-doom")
+        result = self.gamedir("--port", os.path.join(self.bin, "dsda-doom"),
+                              os.path.join(self.tmp, "g"), env=self.env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(f"DOOM2.EXE: dsda-doom ({self.bin}/dsda-doom) with {good}\n",
+                      result.stdout)
 
 
 class Patches(Scratch):

@@ -261,9 +261,10 @@ class Searcher {
       struct stat status {};
       if (::stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) continue;
       if (!seen_files_.insert({status.st_dev, status.st_ino}).second) continue;
-      if (name.find('\n') != std::string::npos) {
+      // The folder's name counts too: the whole path goes into the wrapper.
+      if (path.find('\n') != std::string::npos) {
         search_.skipped.push_back(
-            {path, origin, "a line break in its name, which no wrapper can hold"});
+            {path, origin, "a line break in its path, which no wrapper can hold"});
         continue;
       }
       if (is_rerelease_resource(name)) {
