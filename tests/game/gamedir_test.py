@@ -689,6 +689,30 @@ class Identifying(Scratch):
         self.assertIn(f"warning: {text} is not an IWAD of DOOM or DOOM II (not a WAD",
                       result.stderr)
 
+    def test_a_file_name_or_game_of_the_other_game_is_not_taken_unsaid(self):
+        waddir = os.path.join(self.tmp, "waddir")
+        doom2 = iwads.write_game_wad(os.path.join(waddir, "doom2.wad"), "doom2")
+        env = clean_env(HOME=os.path.join(self.tmp, "home"), RAVLO_GAMEDIR_ROOT=self.tmp,
+                        DOOMWADDIR=waddir)
+        port = self.stand_in("dsda-doom")
+        game_dir = os.path.join(self.tmp, "g")
+        result = self.gamedir("--port", port, "--doom", "DOOM2.WAD", game_dir, env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(f"DOOM.EXE: dsda-doom ({port}) with {doom2}\n", result.stdout)
+        self.assertIn(f"warning: {doom2} is DOOM II, an IWAD of DOOM II; DOOM.EXE uses it as "
+                      "asked", result.stderr)
+        # Of two files of that name, the one of the executable's own game.
+        doom = iwads.write_game_wad(os.path.join(self.tmp, "home/.local/share/games/doom/"
+                                                 "DOOM2.WAD"), "registered")
+        result = self.gamedir("--port", port, "--doom", "doom2.wad", game_dir, env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(f"DOOM.EXE: dsda-doom ({port}) with {doom}\n", result.stdout)
+        self.assertEqual(result.stderr, "")
+        result = self.gamedir("--port", port, "--doom", "doom2", game_dir, env=env)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("no IWAD named doom2 found for DOOM.EXE (doom2 is a game of DOOM II: "
+                      "--doom2 doom2)", result.stderr)
+
 
 class Stores(Scratch):
     """Steam, GOG by Heroic and by hand, in a scratch HOME."""

@@ -298,6 +298,13 @@ int complevel_by_name(const std::string& path, Family family) {
   return family == Family::kDoom2 ? 2 : 3;
 }
 
+// An IWAD of the other family, taken for `family` because the user named it.
+void warn_other_game(const std::string& shown, const GameRule& game, Family family) {
+  warn(shown + " is " + std::string(game.title) + ", an IWAD of " +
+       std::string(family_name(game.family)) + "; " + std::string(executable_of(family)) +
+       " uses it as asked");
+}
+
 // The IWAD for a family: `choice` a path, a game or a file name, or empty for the one the
 // order of preference gives. Nothing when there is none.
 std::optional<ChosenIwad> resolve_iwad(const std::string& choice, Family family,
@@ -315,10 +322,7 @@ std::optional<ChosenIwad> resolve_iwad(const std::string& choice, Family family,
            " uses it as asked");
       return ChosenIwad{path, complevel_by_name(path, family)};
     }
-    if (identity.game->family != family) {
-      warn(choice + " is " + std::string(identity.game->title) + ", an IWAD of " +
-           std::string(family_name(identity.game->family)) + "; " + exe + " uses it as asked");
-    }
+    if (identity.game->family != family) warn_other_game(choice, *identity.game, family);
     return ChosenIwad{path, identity.game->complevel};
   }
   const std::vector<const FoundIwad*> order = in_preference(search, family);
@@ -332,12 +336,32 @@ std::optional<ChosenIwad> resolve_iwad(const std::string& choice, Family family,
       if (game_key == key) return ChosenIwad{absolute(iwad->path), iwad->game->complevel};
     }
   }
+  // A file name: of this family's IWADs first; one of the other family's only as asked.
+  const auto named = [&](const FoundIwad& iwad) { return lower(base_name(iwad.path)) == key; };
+  for (const FoundIwad* iwad : order) {
+    if (named(*iwad)) return ChosenIwad{absolute(iwad->path), iwad->game->complevel};
+  }
   for (const FoundIwad& iwad : search.iwads) {
-    if (lower(base_name(iwad.path)) == key) {
-      return ChosenIwad{absolute(iwad.path), iwad.game->complevel};
-    }
+    if (!named(iwad)) continue;
+    warn_other_game(iwad.path, *iwad.game, family);
+    return ChosenIwad{absolute(iwad.path), iwad.game->complevel};
   }
   return std::nullopt;
+}
+
+// Why `choice` gives no IWAD for `family`: none found, or a game of the other family.
+std::string not_found(const std::string& choice, Family family) {
+  std::string why = "no IWAD named " + choice + " found for " + std::string(executable_of(family));
+  const std::string key = lower(choice);
+  for (const GameRule& rule : game_rules()) {
+    if (rule.family == family ||
+        std::find(rule.keys.begin(), rule.keys.end(), key) == rule.keys.end()) {
+      continue;
+    }
+    return why + " (" + choice + " is a game of " + std::string(family_name(rule.family)) + ": " +
+           (rule.family == Family::kDoom ? "--doom " : "--doom2 ") + choice + ")";
+  }
+  return why;
 }
 
 void check_path(const std::string& path) {
@@ -422,9 +446,9 @@ void make_game_dir(const Choices& choices) {
       choices.doom.find('/') == std::string::npos || choices.doom2.find('/') == std::string::npos;
   const Search search = any_name_to_find ? search_iwads(Environment::from_process()) : Search{};
   const std::optional<ChosenIwad> doom = resolve_iwad(choices.doom, Family::kDoom, search);
-  if (!doom && !choices.doom.empty()) fail("no IWAD named " + choices.doom + " found");
+  if (!doom && !choices.doom.empty()) fail(not_found(choices.doom, Family::kDoom));
   const std::optional<ChosenIwad> doom2 = resolve_iwad(choices.doom2, Family::kDoom2, search);
-  if (!doom2 && !choices.doom2.empty()) fail("no IWAD named " + choices.doom2 + " found");
+  if (!doom2 && !choices.doom2.empty()) fail(not_found(choices.doom2, Family::kDoom2));
   std::string setup;
   if (port.name == "chocolate-doom") setup = dir_name(port.program) + "/chocolate-setup";
   if (port.name == "crispy-doom") setup = dir_name(port.program) + "/crispy-setup";
