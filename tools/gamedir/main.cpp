@@ -27,6 +27,7 @@
 #include "tools/gamedir/iwad.h"
 #include "tools/gamedir/places.h"
 #include "tools/gamedir/switch_table.h"
+#include "tools/gamedir/text.h"
 #include "tools/gamedir/wrappers.h"
 
 namespace {
@@ -81,27 +82,10 @@ void warn(const std::string& message) { std::cerr << kMe << ": warning: " << mes
   throw Exit{2};
 }
 
-std::string variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-std::string base_name(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string dir_name(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 std::string absolute(const std::string& path) {
@@ -127,15 +111,7 @@ bool is_executable_file(const std::string& path) {
 
 // Folders searched for ports: PATH, then the games folders.
 std::vector<std::string> port_folders() {
-  std::vector<std::string> folders;
-  std::string path = variable("PATH");
-  std::size_t at = 0;
-  while (at <= path.size()) {
-    std::size_t end = path.find(':', at);
-    if (end == std::string::npos) end = path.size();
-    folders.push_back(path.substr(at, end - at));
-    at = end + 1;
-  }
+  std::vector<std::string> folders = split(variable("PATH"), ':');
   const std::string root = variable("RAVLO_GAMEDIR_ROOT");
   folders.push_back(root + "/usr/games");
   folders.push_back(root + "/usr/local/games");
@@ -167,10 +143,11 @@ std::vector<const FoundIwad*> in_preference(const Search& search, Family family)
   return order;
 }
 
-std::string titles_of(const std::vector<std::string>& titles) {
+// "A, B and C" (or "A, B or C").
+std::string titles_of(const std::vector<std::string>& titles, std::string_view last = " and ") {
   std::string out;
   for (std::size_t i = 0; i < titles.size(); ++i) {
-    if (i > 0) out += i + 1 == titles.size() ? " and " : ", ";
+    if (i > 0) out += i + 1 == titles.size() ? last : ", ";
     out += titles[i];
   }
   return out;
@@ -432,12 +409,7 @@ void write_wrapper(const std::string& path, const std::string& text) {
 std::string game_titles(Family family) {
   std::vector<std::string> titles;
   for (const GameRule* rule : preference_order(family)) titles.emplace_back(rule->title);
-  std::string out;
-  for (std::size_t i = 0; i < titles.size(); ++i) {
-    if (i > 0) out += i + 1 == titles.size() ? " or " : ", ";
-    out += titles[i];
-  }
-  return out;
+  return titles_of(titles, " or ");
 }
 
 void make_game_dir(const Choices& choices) {
