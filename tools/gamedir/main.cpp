@@ -65,7 +65,8 @@ std::string usage() {
          "  --doom2 IWAD      DOOM II's IWAD: a path, or a game (doom2, tnt, plutonia,\n"
          "                    freedoom2, freedm) or a file name to look for\n"
          "  --list            show the supported ports and the IWADs found, and which one\n"
-         "                    each game takes (--verbose: also the files passed over)\n"
+         "                    each game takes (--verbose: also the files passed over and\n"
+         "                    the places looked in)\n"
          "  --switches        show how each port gets Ravlo's switches\n"
          "See ravlo-gamedir(1).\n";
 }
