@@ -555,6 +555,27 @@ class Identifying(Scratch):
                                                    DISPLAY=":0")
                     self.assertEqual(received[2:], ["-complevel", level, "-record", "R"])
 
+    def test_the_docs_hold_the_order_of_preference_the_program_follows(self):
+        """One IWAD of each game, found in the opposite order: --list shows each family's
+        in the order the docs give, and the first is the one taken."""
+        with open(DOC) as f:
+            text = f.read()
+        waddir = os.path.join(self.tmp, "waddir")
+        by_title = {title: game for game, (_, title) in iwads.GAMES.items()}
+        for exe, game in (("DOOM.EXE", "DOOM"), ("DOOM2.EXE", "DOOM II")):
+            with self.subTest(exe):
+                listed = re.search(rf"^- {exe}: (.*?)\.\n(?!  )", text, re.S | re.M)
+                self.assertIsNotNone(listed, f"docs/source-ports.md has no order for {exe}")
+                titles = " ".join(listed.group(1).split()).split(", ")
+                shutil.rmtree(waddir, ignore_errors=True)
+                for i, title in enumerate(titles):
+                    iwads.write_game_wad(os.path.join(waddir, f"{len(titles) - i:02}.wad"),
+                                         by_title[title])
+                shown = self.listing(waddir)
+                self.assertEqual(re.findall(rf"^  {game:8} .*\n {{11}}(.*?), in DOOMWADDIR",
+                                            shown, re.M), titles)
+                self.assertIn(f"{titles[0]}, in DOOMWADDIR; {exe} takes it", shown)
+
     @unittest.skipUnless(all(os.path.exists(f"{REAL_IWADS}/{name}.wad") for name in REAL_GAMES),
                          "the Debian packages freedoom and freedm are needed")
     def test_the_free_games_from_debian_are_told_apart(self):
