@@ -836,6 +836,18 @@ class Stores(Scratch):
         self.assertIn(f"with {common}/{base}/DOOM.WAD\n", result.stdout)
         self.assertIn(f"with {common}/{base}/doom2/DOOM2.WAD\n", result.stdout)
 
+    def test_a_library_that_is_not_there_is_named_among_the_places_looked_in(self):
+        """A Steam library on a disk that is not mounted: the listing that finds nothing
+        says it looked for it."""
+        steam = os.path.join(self.home, ".local/share/Steam")
+        unmounted = os.path.join(self.tmp, "media/games disk/SteamLibrary")
+        write(os.path.join(steam, "steamapps/libraryfolders.vdf"),
+              f'"libraryfolders" {{ "0" {{ "path" "{steam}" }} "1" {{ "path" "{unmounted}" }} }}')
+        looked = self.listing().split("Looked in:\n")[1].splitlines()
+        self.assertIn(f"  {steam} (Steam)", looked)
+        self.assertIn(f"  {unmounted} (Steam, not there)", looked)
+        self.assertEqual(len(looked), len(set(looked)))
+
     def test_the_xdg_data_folders(self):
         data_home = os.path.join(self.tmp, "my data")
         system = os.path.join(self.tmp, "root")

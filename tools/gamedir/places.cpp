@@ -166,6 +166,8 @@ class Searcher {
         const std::string key = real ? real : library;
         std::free(real);
         if (!seen_libraries.insert(key).second) continue;
+        // A library on a disk that is not mounted is named, as a place looked in.
+        if (library != root) search_.looked.push_back({library, origin, is_folder(library)});
         for (const std::string& common : folders_at(library, "steamapps/common")) {
           for (const char* game : {"Ultimate Doom", "Doom 2", "Final Doom"}) {
             for (const std::string& folder : folders_at(common, game)) {
