@@ -196,9 +196,9 @@ void list(bool verbose) {
   std::cout << "IWADs:\n";
   for (Family family : {Family::kDoom, Family::kDoom2}) {
     const std::vector<const FoundIwad*> order = in_preference(search, family);
+    std::string game(family_name(family));
+    game.resize(8, ' ');  // the paths of both games in one column
     for (const FoundIwad* iwad : order) {
-      std::string game(family_name(family));
-      game.resize(8, ' ');
       std::cout << "  " << game << ' ' << iwad->path << "\n           " << iwad->game->title
                 << ", in " << iwad->origin;
       if (iwad == order.front()) {
@@ -207,8 +207,6 @@ void list(bool verbose) {
       std::cout << '\n';
     }
     if (order.empty() && !search.iwads.empty()) {
-      std::string game(family_name(family));
-      game.resize(8, ' ');
       std::cout << "  " << game << " (none found: no " << executable_of(family)
                 << " would be made)\n";
     }
