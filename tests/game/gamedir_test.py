@@ -555,6 +555,27 @@ class Identifying(Scratch):
                                                    DISPLAY=":0")
                     self.assertEqual(received[2:], ["-complevel", level, "-record", "R"])
 
+    def test_the_docs_hold_the_order_of_preference_the_program_follows(self):
+        """One IWAD of each game, found in the opposite order: --list shows each family's
+        in the order the docs give, and the first is the one taken."""
+        with open(DOC) as f:
+            text = f.read()
+        waddir = os.path.join(self.tmp, "waddir")
+        by_title = {title: game for game, (_, title) in iwads.GAMES.items()}
+        for exe, game in (("DOOM.EXE", "DOOM"), ("DOOM2.EXE", "DOOM II")):
+            with self.subTest(exe):
+                listed = re.search(rf"^- {exe}: (.*?)\.\n(?!  )", text, re.S | re.M)
+                self.assertIsNotNone(listed, f"docs/source-ports.md has no order for {exe}")
+                titles = " ".join(listed.group(1).split()).split(", ")
+                shutil.rmtree(waddir, ignore_errors=True)
+                for i, title in enumerate(titles):
+                    iwads.write_game_wad(os.path.join(waddir, f"{len(titles) - i:02}.wad"),
+                                         by_title[title])
+                shown = self.listing(waddir)
+                self.assertEqual(re.findall(rf"^  {game:8} .*\n {{11}}(.*?), in DOOMWADDIR",
+                                            shown, re.M), titles)
+                self.assertIn(f"{titles[0]}, in DOOMWADDIR; {exe} takes it", shown)
+
     @unittest.skipUnless(all(os.path.exists(f"{REAL_IWADS}/{name}.wad") for name in REAL_GAMES),
                          "the Debian packages freedoom and freedm are needed")
     def test_the_free_games_from_debian_are_told_apart(self):
@@ -604,7 +625,7 @@ class Identifying(Scratch):
         evil = iwads.write_game_wad(os.path.join(waddir, "two\nlines.wad"), "doom2")
         shown = self.listing(waddir, "--verbose")
         self.assertIn("Passed over:\n", shown)
-        self.assertIn(f"  {evil}\n           a line break in its name, which no wrapper can "
+        self.assertIn(f"  {evil}\n           a line break in its path, which no wrapper can "
                       "hold, in DOOMWADDIR\n", shown)
         for name, (_, reason) in cases.items():
             with self.subTest(name):
@@ -688,6 +709,30 @@ class Identifying(Scratch):
                       "asked", result.stderr)
         self.assertIn(f"warning: {text} is not an IWAD of DOOM or DOOM II (not a WAD",
                       result.stderr)
+
+    def test_a_file_name_or_game_of_the_other_game_is_not_taken_unsaid(self):
+        waddir = os.path.join(self.tmp, "waddir")
+        doom2 = iwads.write_game_wad(os.path.join(waddir, "doom2.wad"), "doom2")
+        env = clean_env(HOME=os.path.join(self.tmp, "home"), RAVLO_GAMEDIR_ROOT=self.tmp,
+                        DOOMWADDIR=waddir)
+        port = self.stand_in("dsda-doom")
+        game_dir = os.path.join(self.tmp, "g")
+        result = self.gamedir("--port", port, "--doom", "DOOM2.WAD", game_dir, env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(f"DOOM.EXE: dsda-doom ({port}) with {doom2}\n", result.stdout)
+        self.assertIn(f"warning: {doom2} is DOOM II, an IWAD of DOOM II; DOOM.EXE uses it as "
+                      "asked", result.stderr)
+        # Of two files of that name, the one of the executable's own game.
+        doom = iwads.write_game_wad(os.path.join(self.tmp, "home/.local/share/games/doom/"
+                                                 "DOOM2.WAD"), "registered")
+        result = self.gamedir("--port", port, "--doom", "doom2.wad", game_dir, env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(f"DOOM.EXE: dsda-doom ({port}) with {doom}\n", result.stdout)
+        self.assertEqual(result.stderr, "")
+        result = self.gamedir("--port", port, "--doom", "doom2", game_dir, env=env)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("no IWAD named doom2 found for DOOM.EXE (doom2 is a game of DOOM II: "
+                      "--doom2 doom2)", result.stderr)
 
 
 class Stores(Scratch):
@@ -791,6 +836,18 @@ class Stores(Scratch):
         self.assertIn(f"with {common}/{base}/DOOM.WAD\n", result.stdout)
         self.assertIn(f"with {common}/{base}/doom2/DOOM2.WAD\n", result.stdout)
 
+    def test_a_library_that_is_not_there_is_named_among_the_places_looked_in(self):
+        """A Steam library on a disk that is not mounted: the listing that finds nothing
+        says it looked for it."""
+        steam = os.path.join(self.home, ".local/share/Steam")
+        unmounted = os.path.join(self.tmp, "media/games disk/SteamLibrary")
+        write(os.path.join(steam, "steamapps/libraryfolders.vdf"),
+              f'"libraryfolders" {{ "0" {{ "path" "{steam}" }} "1" {{ "path" "{unmounted}" }} }}')
+        looked = self.listing().split("Looked in:\n")[1].splitlines()
+        self.assertIn(f"  {steam} (Steam)", looked)
+        self.assertIn(f"  {unmounted} (Steam, not there)", looked)
+        self.assertEqual(len(looked), len(set(looked)))
+
     def test_the_xdg_data_folders(self):
         data_home = os.path.join(self.tmp, "my data")
         system = os.path.join(self.tmp, "root")
@@ -840,6 +897,23 @@ class Stores(Scratch):
             (f"{gog}/Final DOOM/Plutonia/PLUTONIA.WAD", "The Plutonia Experiment, in GOG Games"),
             (f"{gog}/it's a $(game)/freedoom2.wad", "Freedoom: Phase 2, in GOG Games"),
         ])
+
+    def test_an_iwad_in_a_folder_with_a_line_break_is_passed_over(self):
+        """No wrapper can hold such a path: the IWAD after it is taken instead."""
+        evil = self.at_home("GOG Games/DOOM\nII/DOOM2.WAD", "doom2")
+        good = self.at_home("GOG Games/Final DOOM/TNT/TNT.WAD", "tnt")
+        shown = self.listing("--verbose")
+        self.assertEqual(self.iwad_lines(shown), [
+            (good, "TNT: Evilution, in GOG Games; DOOM2.EXE takes it, the only DOOM II IWAD "
+             "found")])
+        self.assertIn(f"  {evil}\n           a line break in its path, which no wrapper can "
+                      "hold, in GOG Games\n", shown)
+        self.stand_in("dsda-doom")
+        result = self.gamedir("--port", os.path.join(self.bin, "dsda-doom"),
+                              os.path.join(self.tmp, "g"), env=self.env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(f"DOOM2.EXE: dsda-doom ({self.bin}/dsda-doom) with {good}\n",
+                      result.stdout)
 
 
 class Patches(Scratch):

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/gamedir/text.h"
+
 namespace ravlo::gamedir {
 namespace {
 
@@ -123,9 +125,9 @@ WadReading read_entries(const DirectoryPlace& place, const unsigned char* entrie
     const unsigned char* entry = entries + i * kEntrySize;
     const std::int64_t position = little_endian(entry);
     const std::int64_t length = little_endian(entry + 4);
-    std::string name(reinterpret_cast<const char*>(entry + 8),
-                     strnlen(reinterpret_cast<const char*>(entry + 8), 8));
-    for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    std::string name =
+        upper(std::string_view(reinterpret_cast<const char*>(entry + 8),
+                               strnlen(reinterpret_cast<const char*>(entry + 8), 8)));
     if (position < 0 || length < 0 ||
         static_cast<std::uint64_t>(position) + static_cast<std::uint64_t>(length) > size) {
       return refused("truncated: lump " + std::to_string(i + 1) + " lies outside the file");

@@ -27,6 +27,7 @@
 #include "tools/gamedir/iwad.h"
 #include "tools/gamedir/places.h"
 #include "tools/gamedir/switch_table.h"
+#include "tools/gamedir/text.h"
 #include "tools/gamedir/wrappers.h"
 
 namespace {
@@ -64,7 +65,8 @@ std::string usage() {
          "  --doom2 IWAD      DOOM II's IWAD: a path, or a game (doom2, tnt, plutonia,\n"
          "                    freedoom2, freedm) or a file name to look for\n"
          "  --list            show the supported ports and the IWADs found, and which one\n"
-         "                    each game takes (--verbose: also the files passed over)\n"
+         "                    each game takes (--verbose: also the files passed over and\n"
+         "                    the places looked in)\n"
          "  --switches        show how each port gets Ravlo's switches\n"
          "See ravlo-gamedir(1).\n";
 }
@@ -81,27 +83,10 @@ void warn(const std::string& message) { std::cerr << kMe << ": warning: " << mes
   throw Exit{2};
 }
 
-std::string variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-std::string base_name(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string dir_name(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 std::string absolute(const std::string& path) {
@@ -127,15 +112,7 @@ bool is_executable_file(const std::string& path) {
 
 // Folders searched for ports: PATH, then the games folders.
 std::vector<std::string> port_folders() {
-  std::vector<std::string> folders;
-  std::string path = variable("PATH");
-  std::size_t at = 0;
-  while (at <= path.size()) {
-    std::size_t end = path.find(':', at);
-    if (end == std::string::npos) end = path.size();
-    folders.push_back(path.substr(at, end - at));
-    at = end + 1;
-  }
+  std::vector<std::string> folders = split(variable("PATH"), ':');
   const std::string root = variable("RAVLO_GAMEDIR_ROOT");
   folders.push_back(root + "/usr/games");
   folders.push_back(root + "/usr/local/games");
@@ -167,10 +144,11 @@ std::vector<const FoundIwad*> in_preference(const Search& search, Family family)
   return order;
 }
 
-std::string titles_of(const std::vector<std::string>& titles) {
+// "A, B and C" (or "A, B or C").
+std::string titles_of(const std::vector<std::string>& titles, std::string_view last = " and ") {
   std::string out;
   for (std::size_t i = 0; i < titles.size(); ++i) {
-    if (i > 0) out += i + 1 == titles.size() ? " and " : ", ";
+    if (i > 0) out += i + 1 == titles.size() ? last : ", ";
     out += titles[i];
   }
   return out;
@@ -218,9 +196,9 @@ void list(bool verbose) {
   std::cout << "IWADs:\n";
   for (Family family : {Family::kDoom, Family::kDoom2}) {
     const std::vector<const FoundIwad*> order = in_preference(search, family);
+    std::string game(family_name(family));
+    game.resize(8, ' ');  // the paths of both games in one column
     for (const FoundIwad* iwad : order) {
-      std::string game(family_name(family));
-      game.resize(8, ' ');
       std::cout << "  " << game << ' ' << iwad->path << "\n           " << iwad->game->title
                 << ", in " << iwad->origin;
       if (iwad == order.front()) {
@@ -229,8 +207,6 @@ void list(bool verbose) {
       std::cout << '\n';
     }
     if (order.empty() && !search.iwads.empty()) {
-      std::string game(family_name(family));
-      game.resize(8, ' ');
       std::cout << "  " << game << " (none found: no " << executable_of(family)
                 << " would be made)\n";
     }
@@ -298,6 +274,13 @@ int complevel_by_name(const std::string& path, Family family) {
   return family == Family::kDoom2 ? 2 : 3;
 }
 
+// An IWAD of the other family, taken for `family` because the user named it.
+void warn_other_game(const std::string& shown, const GameRule& game, Family family) {
+  warn(shown + " is " + std::string(game.title) + ", an IWAD of " +
+       std::string(family_name(game.family)) + "; " + std::string(executable_of(family)) +
+       " uses it as asked");
+}
+
 // The IWAD for a family: `choice` a path, a game or a file name, or empty for the one the
 // order of preference gives. Nothing when there is none.
 std::optional<ChosenIwad> resolve_iwad(const std::string& choice, Family family,
@@ -315,10 +298,7 @@ std::optional<ChosenIwad> resolve_iwad(const std::string& choice, Family family,
            " uses it as asked");
       return ChosenIwad{path, complevel_by_name(path, family)};
     }
-    if (identity.game->family != family) {
-      warn(choice + " is " + std::string(identity.game->title) + ", an IWAD of " +
-           std::string(family_name(identity.game->family)) + "; " + exe + " uses it as asked");
-    }
+    if (identity.game->family != family) warn_other_game(choice, *identity.game, family);
     return ChosenIwad{path, identity.game->complevel};
   }
   const std::vector<const FoundIwad*> order = in_preference(search, family);
@@ -332,12 +312,32 @@ std::optional<ChosenIwad> resolve_iwad(const std::string& choice, Family family,
       if (game_key == key) return ChosenIwad{absolute(iwad->path), iwad->game->complevel};
     }
   }
+  // A file name: of this family's IWADs first; one of the other family's only as asked.
+  const auto named = [&](const FoundIwad& iwad) { return lower(base_name(iwad.path)) == key; };
+  for (const FoundIwad* iwad : order) {
+    if (named(*iwad)) return ChosenIwad{absolute(iwad->path), iwad->game->complevel};
+  }
   for (const FoundIwad& iwad : search.iwads) {
-    if (lower(base_name(iwad.path)) == key) {
-      return ChosenIwad{absolute(iwad.path), iwad.game->complevel};
-    }
+    if (!named(iwad)) continue;
+    warn_other_game(iwad.path, *iwad.game, family);
+    return ChosenIwad{absolute(iwad.path), iwad.game->complevel};
   }
   return std::nullopt;
+}
+
+// Why `choice` gives no IWAD for `family`: none found, or a game of the other family.
+std::string not_found(const std::string& choice, Family family) {
+  std::string why = "no IWAD named " + choice + " found for " + std::string(executable_of(family));
+  const std::string key = lower(choice);
+  for (const GameRule& rule : game_rules()) {
+    if (rule.family == family ||
+        std::find(rule.keys.begin(), rule.keys.end(), key) == rule.keys.end()) {
+      continue;
+    }
+    return why + " (" + choice + " is a game of " + std::string(family_name(rule.family)) + ": " +
+           (rule.family == Family::kDoom ? "--doom " : "--doom2 ") + choice + ")";
+  }
+  return why;
 }
 
 void check_path(const std::string& path) {
@@ -408,12 +408,7 @@ void write_wrapper(const std::string& path, const std::string& text) {
 std::string game_titles(Family family) {
   std::vector<std::string> titles;
   for (const GameRule* rule : preference_order(family)) titles.emplace_back(rule->title);
-  std::string out;
-  for (std::size_t i = 0; i < titles.size(); ++i) {
-    if (i > 0) out += i + 1 == titles.size() ? " or " : ", ";
-    out += titles[i];
-  }
-  return out;
+  return titles_of(titles, " or ");
 }
 
 void make_game_dir(const Choices& choices) {
@@ -422,9 +417,9 @@ void make_game_dir(const Choices& choices) {
       choices.doom.find('/') == std::string::npos || choices.doom2.find('/') == std::string::npos;
   const Search search = any_name_to_find ? search_iwads(Environment::from_process()) : Search{};
   const std::optional<ChosenIwad> doom = resolve_iwad(choices.doom, Family::kDoom, search);
-  if (!doom && !choices.doom.empty()) fail("no IWAD named " + choices.doom + " found");
+  if (!doom && !choices.doom.empty()) fail(not_found(choices.doom, Family::kDoom));
   const std::optional<ChosenIwad> doom2 = resolve_iwad(choices.doom2, Family::kDoom2, search);
-  if (!doom2 && !choices.doom2.empty()) fail("no IWAD named " + choices.doom2 + " found");
+  if (!doom2 && !choices.doom2.empty()) fail(not_found(choices.doom2, Family::kDoom2));
   std::string setup;
   if (port.name == "chocolate-doom") setup = dir_name(port.program) + "/chocolate-setup";
   if (port.name == "crispy-doom") setup = dir_name(port.program) + "/crispy-setup";

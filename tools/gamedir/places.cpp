@@ -10,37 +10,17 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <utility>
 
 #include "tools/gamedir/steam_vdf.h"
+#include "tools/gamedir/text.h"
 
 namespace ravlo::gamedir {
 namespace {
 
-std::string variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-std::string upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 std::string without_trailing_slash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
-}
-
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream in(text);
-  while (std::getline(in, part, separator)) parts.push_back(part);
-  return parts;
 }
 
 bool is_folder(const std::string& path) {
@@ -186,6 +166,8 @@ class Searcher {
         const std::string key = real ? real : library;
         std::free(real);
         if (!seen_libraries.insert(key).second) continue;
+        // A library on a disk that is not mounted is named, as a place looked in.
+        if (library != root) search_.looked.push_back({library, origin, is_folder(library)});
         for (const std::string& common : folders_at(library, "steamapps/common")) {
           for (const char* game : {"Ultimate Doom", "Doom 2", "Final Doom"}) {
             for (const std::string& folder : folders_at(common, game)) {
@@ -261,9 +243,10 @@ class Searcher {
       struct stat status {};
       if (::stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) continue;
       if (!seen_files_.insert({status.st_dev, status.st_ino}).second) continue;
-      if (name.find('\n') != std::string::npos) {
+      // The folder's name counts too: the whole path goes into the wrapper.
+      if (path.find('\n') != std::string::npos) {
         search_.skipped.push_back(
-            {path, origin, "a line break in its name, which no wrapper can hold"});
+            {path, origin, "a line break in its path, which no wrapper can hold"});
         continue;
       }
       if (is_rerelease_resource(name)) {

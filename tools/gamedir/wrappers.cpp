@@ -1,14 +1,10 @@
 #include "tools/gamedir/wrappers.h"
 
 #include "tools/gamedir/switch_table.h"
+#include "tools/gamedir/text.h"
 
 namespace ravlo::gamedir {
 namespace {
-
-std::string base_name(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
 
 // -FILE as -[Ff][Ii][Ll][Ee]: the wrapper matches Ravlo's switches in any case.
 std::string any_case(std::string_view text) {
@@ -27,14 +23,6 @@ std::string any_case(std::string_view text) {
     } else {
       out += c;
     }
-  }
-  return out;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
 }
