@@ -506,6 +506,9 @@ void Control::open_drop_down() {
   std::vector<std::string> drives;
   const dos::FileSystem& files = form_.registry().files();
   files.refresh_drives();  // a volume mounted while the form was up is there to choose
+  // No row is the chosen one when its volume was taken away meanwhile: the row it had may
+  // be past the end of the shorter list.
+  drop_.index = -1;
   for (const dos::Drive& drive : files.drives()) {
     drives.push_back(files.drive_text(drive.letter));
     if (drive.letter == drive_letter_) drop_.index = static_cast<int>(drives.size()) - 1;

@@ -4,7 +4,9 @@
 The stick (a tmpfs under /mnt) is mounted while the extra WAD dialog is hidden: shown again,
 its drive list offers it, and its WAD is listed once it is chosen. Taken away while the
 dialog is hidden again, the dialog comes back on the current drive and the game directory,
-not on the drive that is gone with an empty list, and the game runs as usual.
+not on the drive that is gone with an empty list, and the game runs as usual. Taken away
+while the dialog is up, the drive list's drop-down no longer offers it, and choosing from
+it goes on as usual.
 
 The mounts are made in a mount namespace of the test's own (unshare), so that nothing
 outside it sees them; the test needs the superuser and unshare, and is skipped without.
@@ -76,6 +78,31 @@ def stick_comes_and_goes(program):
     print("ok: a stick mounted and taken away while the program runs")
 
 
+def stick_taken_away_while_its_dialog_is_up(program):
+    """The stick chosen with the keyboard (its row, the second, is the drop-down's choice),
+    then taken away with the dialog still up: the drop-down opened again lists C: alone,
+    and Enter there goes on, as does choosing C:."""
+    with ravlo_e2e.game_directory("DOOM.EXE", "ONE.WAD") as game_dir:
+        mount_tmpfs(STICK)
+        with ravlo_e2e.start(program, game_dir) as s:
+            ravlo_e2e.choose_doom(s)
+            s.send_keys("M-a")
+            s.wait_for("ONE.WAD")
+            ravlo_e2e.click_on(s, "\u25bc")
+            s.wait_for("D: [STICK]")
+            s.send_keys("Down", "Enter")
+            s.wait_for("D:\\")
+            subprocess.run(["umount", STICK], check=True)
+            ravlo_e2e.click_on(s, "\u25bc")
+            s.wait_for("\u2502C:")
+            s.send_keys("Enter")
+            s.send_keys("M-f")
+            s.wait_gone("External WAD")
+            ravlo_e2e.run_doom(s)
+        ravlo_e2e.expect_last_command(game_dir, "DOOM -DEVPARM ")
+    print("ok: a stick taken away while its dialog is up")
+
+
 def main():
     program = ravlo_e2e.program_under_test()
     if os.environ.get(IN_NAMESPACE) != "1":
@@ -101,6 +128,7 @@ def main():
         sys.exit(77)
     os.makedirs(STICK)
     stick_comes_and_goes(program)
+    stick_taken_away_while_its_dialog_is_up(program)
 
 
 if __name__ == "__main__":
