@@ -222,14 +222,21 @@ void addwad_click(Form& self) {
 }
 
 // A setup program that could not be started would leave the user looking at an unchanged
-// main window: the interpreter's message is shown first, over the bare desktop.
+// main window: the interpreter's message is shown first, over the bare desktop. So is the
+// reason the interpreter named by COMSPEC could not be started (gone since the program
+// started): the choices made so far are kept for another try.
 void runsetup_click(Form& self) {
   forms::Registry& registry = self.registry();
   registry.screen_hide();
   dos::CommandRunner& interpreter = registry.interpreter();
-  interpreter.run("SETUP.EXE");
-  if (const std::string failure = interpreter.start_error(); !failure.empty())
-    registry.message_box(failure, forms::Buttons::kOk, "SETUP.EXE");
+  std::string failure;
+  try {
+    interpreter.run("SETUP.EXE");
+    failure = interpreter.start_error();
+  } catch (const dos::InterpreterFailed& error) {
+    failure = error.what();
+  }
+  if (!failure.empty()) registry.message_box(failure, forms::Buttons::kOk, "SETUP.EXE");
   registry.screen_show();
   choosers::drop_vanished_choices(registry);
 }

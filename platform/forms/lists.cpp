@@ -196,7 +196,17 @@ void Control::set_pattern(std::string_view pattern) {
 
 void Control::read_again() {
   // A drive list shows the drives as they are now; the mount table tells, no directory.
-  if (kind_ == Kind::kDriveList) form_.registry().files().refresh_drives();
+  if (kind_ == Kind::kDriveList) {
+    const dos::FileSystem& files = form_.registry().files();
+    files.refresh_drives();
+    // A volume taken away while the form was hidden: the list goes to the current drive
+    // (else the first one), and its change event takes the other lists there with it.
+    if (files.drive(drive_letter_) == nullptr && !files.drives().empty()) {
+      const char current = files.current_drive();
+      drive_letter_ = files.drive(current) ? current : files.drives().front().letter;
+      raise(Event::kChange);
+    }
+  }
   // The directory list beside may read the directory first: it is read for this pattern.
   if (kind_ == Kind::kFileList)
     form_.registry().files().expect_file_pattern(pattern_, form_.visible());
@@ -496,6 +506,9 @@ void Control::open_drop_down() {
   std::vector<std::string> drives;
   const dos::FileSystem& files = form_.registry().files();
   files.refresh_drives();  // a volume mounted while the form was up is there to choose
+  // No row is the chosen one when its volume was taken away meanwhile: the row it had may
+  // be past the end of the shorter list.
+  drop_.index = -1;
   for (const dos::Drive& drive : files.drives()) {
     drives.push_back(files.drive_text(drive.letter));
     if (drive.letter == drive_letter_) drop_.index = static_cast<int>(drives.size()) - 1;

@@ -292,9 +292,9 @@ TEST(MainWindow, RunSetupThatCannotStartSaysWhyBeforeTheFormsComeBack) {
   }
 }
 
-// An interpreter that can no longer be started is an error no handler traps: the program
-// ends with its message instead of leaving the screen handed over.
-TEST(MainWindow, RunSetupWithoutAnInterpreterEndsWithTheError) {
+// An interpreter named by COMSPEC that is gone since the start: Run Setup says so in a box,
+// and the forms come back with every choice, instead of the program ending.
+TEST(MainWindow, RunSetupWithoutAnInterpreterSaysSoAndKeepsTheChoices) {
   testing::TempDir root;
   testing::TempDir bin;
   const std::string interpreter =
@@ -305,12 +305,19 @@ TEST(MainWindow, RunSetupWithoutAnInterpreterEndsWithTheError) {
   options.environment = {{"COMSPEC", interpreter}};
   testing::Ui ui(options);
   start_for(ui, Game::kDoom);
+  ui.form("OPTION")["Fast"].set_value(1);
+  const std::string command_before = program::game_command_line(ui.registry());
   std::filesystem::remove(interpreter);
 
   ui.alt('s');  // "Run &Setup"
-  ASSERT_TRUE(ui.ended());
-  EXPECT_EQ(ui.status(), 1);
-  EXPECT_NE(ui.error().find(interpreter), std::string::npos) << ui.error();
+  ASSERT_FALSE(ui.ended()) << ui.error();
+  ASSERT_TRUE(ui.registry().modal()) << ui.screen_text();
+  EXPECT_TRUE(ui.shows("Cannot find the command interpreter")) << ui.screen_text();
+  ui.key(screen::Key::kEnter);
+  EXPECT_FALSE(ui.registry().modal());
+  EXPECT_FALSE(ui.registry().screen_hidden());
+  EXPECT_TRUE(ui.form("RAVLO").active());
+  EXPECT_EQ(program::game_command_line(ui.registry()), command_before);
 }
 
 }  // namespace
