@@ -237,6 +237,8 @@ struct Restorer {
     list.set_drive(text);
   }
 
+  // A directory that is gone or cannot be read takes the file chosen in it along: the file
+  // list shows another directory then, whose file of the same name the user never chose.
   void path(Control& list, std::string_view dos_path) {
     if (!exists_as(registry.files(), dos_path, true)) {
       lost_directory.insert(&list.form());
@@ -246,6 +248,7 @@ struct Restorer {
     try {
       list.set_path(dos_path);
     } catch (const std::exception&) {
+      lost_directory.insert(&list.form());
       notes.push_back("the remembered directory " + std::string(dos_path) +
                       " cannot be read; left out");
     }
@@ -271,10 +274,11 @@ struct Restorer {
   }
 
   void file(Control& list, std::string_view name) {
+    if (lost_directory.contains(&list.form())) return;  // said with its directory
     const int row = row_of(list, name);
     if (row >= 0) {
       list.set_list_index(row);
-    } else if (!lost_directory.contains(&list.form())) {
+    } else {
       notes.push_back("the remembered file " + dos::join_dos_path(list.path(), name) +
                       " is gone; left out");
     }

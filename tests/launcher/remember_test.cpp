@@ -145,6 +145,8 @@ TEST(Remembered, WhatVanishedIsLeftOutAndItsOptionSwitchedOff) {
     kept = program::collect_choices(ui.registry());
   }
   std::filesystem::remove_all(root.path() + "/CFG");
+  // A file of the same name where the configuration list falls back to is not the one chosen.
+  root.file("MY.CFG");
   std::filesystem::remove(root.path() + "/RUSH.LMP");
   std::filesystem::remove(root.path() + "/ONE.WAD");
 
