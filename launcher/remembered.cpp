@@ -481,10 +481,17 @@ MemoryFile::MemoryFile(std::string state_directory, std::string game_directory, 
 }
 
 std::optional<Remembered> MemoryFile::read(std::string& problem) const {
-  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Not blocking on the open, so that a FIFO in its place cannot hold up the start.
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     problem = errno == ENOENT ? "nothing remembered as '" + name_ + "' for this directory yet"
                               : "cannot read " + path_ + ": " + error_text(errno);
+    return std::nullopt;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    problem = path_ + " is not a regular file";
+    ::close(fd);
     return std::nullopt;
   }
   std::string text;

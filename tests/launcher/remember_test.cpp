@@ -2,6 +2,7 @@
 // choices put back at the next start through the forms' own events, with what vanished left
 // out and its option switched off.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -298,6 +299,17 @@ TEST(MemoryFile, WritesWholeFilesReadsThemBackAndForgets) {
   ASSERT_TRUE(file.remove(problem)) << problem;
   EXPECT_FALSE(file.remove(problem));
   EXPECT_EQ(problem, "nothing is remembered as 'last' for this directory");
+
+  // A directory or a FIFO in the file's place is no file of choices; the FIFO does not hold
+  // up the start waiting for a writer.
+  std::filesystem::create_directory(file.path());
+  EXPECT_FALSE(file.read(problem));
+  EXPECT_EQ(problem, file.path() + " is not a regular file");
+  std::filesystem::remove(file.path());
+  ASSERT_EQ(::mkfifo(file.path().c_str(), 0600), 0);
+  EXPECT_FALSE(file.read(problem));
+  EXPECT_EQ(problem, file.path() + " is not a regular file");
+  std::filesystem::remove(file.path());
 
   // Where no directory can be made, the run says why instead.
   const std::string blocked = state.file("not-a-directory");
