@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& error) {
     outcome = {1, error.what()};
   }
-  for (const std::string& note : session.notes) std::cerr << "ravlo: " << note << '\n';
+  for (const std::string& note : session.notes) std::cerr << program::note_text(note);
   if (!outcome.error.empty()) {
     std::cerr << "ravlo: " << outcome.error << '\n';
     return 1;
