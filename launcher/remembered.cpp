@@ -15,6 +15,7 @@
 #include <set>
 
 #include "platform/dos/filesystem.h"
+#include "platform/dos/interpreter.h"
 #include "platform/dos/quoting.h"
 #include "platform/forms/form.h"
 #include "platform/forms/text.h"
@@ -136,16 +137,6 @@ bool make_directories(const std::string& path, std::string& problem) {
   if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
     problem = path + " is not a directory";
     return false;
-  }
-  return true;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
 }
@@ -535,10 +526,11 @@ bool MemoryFile::write(const Remembered& remembered, std::string& problem) const
     problem = "cannot write " + fresh + ": " + error_text(errno);
     return false;
   }
-  const bool written = write_all(fd, text) && ::fsync(fd) == 0;
-  const int write_error = errno;
-  if (::close(fd) != 0 || !written) {
-    problem = "cannot write " + fresh + ": " + error_text(written ? errno : write_error);
+  int failure = dos::write_all(fd, text);
+  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure != 0) {
+    problem = "cannot write " + fresh + ": " + error_text(failure);
     ::unlink(fresh.c_str());
     return false;
   }
