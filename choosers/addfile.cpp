@@ -1,7 +1,6 @@
 // The extra WAD dialog: a drive, directory and file list of "*.WAD" files, and thirteen
 // slots, filled from the first one down, holding the files passed after -FILE.
 #include <algorithm>
-#include <array>
 #include <exception>
 #include <optional>
 #include <string>
@@ -33,20 +32,11 @@ constexpr int kFirstSlot = 8;  // Label3
 constexpr int kLastSlot = 20;  // Label15
 constexpr std::string_view kEmptySlot = "None";
 
-// The games' own main WAD files are loaded anyway and are never added. Host names keep
-// their case, so they are recognised in any case.
-bool is_main_wad(std::string_view name) {
-  constexpr std::array<std::string_view, 3> kMainWads = {"DOOM.WAD", "DOOM1.WAD", "DOOM2.WAD"};
-  return std::any_of(kMainWads.begin(), kMainWads.end(), [name](std::string_view wad) {
-    return forms::equal_ignoring_case(name, wad);
-  });
-}
-
 // A file of the current directory goes in by its bare name, any other with its directory; so
 // does one whose bare name would be read as a drive path or a switch ("c:evil.wad"). False
 // when every slot is taken.
 bool add_wad(Form& self, const std::string& path, const std::string& name) {
-  if (name.empty() || is_main_wad(name)) return true;
+  if (name.empty() || choosers::is_main_wad(name)) return true;
   const bool bare =
       path == self.registry().files().current_directory() && !dos::needs_its_directory(name);
   const std::string entry = bare ? name : dos::join_dos_path(path, name);

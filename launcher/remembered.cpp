@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 
+#include "choosers/file_choice.h"
 #include "platform/dos/filesystem.h"
 #include "platform/dos/interpreter.h"
 #include "platform/dos/quoting.h"
@@ -36,8 +37,6 @@ constexpr std::string_view kWadForm = "ADDFILE";
 constexpr int kFirstWadSlot = 3;  // Label3 ... Label15
 constexpr int kLastWadSlot = 15;
 constexpr std::string_view kEmptySlot = "None";
-// What the add button refuses to put in a slot: the games' own main WADs.
-constexpr std::string_view kMainWads[] = {"DOOM.WAD", "DOOM1.WAD", "DOOM2.WAD"};
 constexpr std::string_view kGameForm = "GETVER";
 constexpr std::string_view kMainWindow = "RAVLO";
 constexpr std::string_view kGameLabel = "check";
@@ -312,8 +311,7 @@ struct Restorer {
       if (slot > kLastWadSlot) break;
       // A hand-made file gets no further than the add button would have let it.
       const std::string_view file = std::string_view(wad).substr(wad.find_last_of('\\') + 1);
-      if (std::find(std::begin(kMainWads), std::end(kMainWads), file) != std::end(kMainWads) ||
-          !dos::command_word(wad)) {
+      if (choosers::is_main_wad(file) || !dos::command_word(wad)) {
         notes.push_back("the remembered WAD " + wad + " cannot be added; left out");
         continue;
       }

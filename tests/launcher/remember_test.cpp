@@ -219,17 +219,18 @@ TEST(Remembered, AFileThatDoesNotFitTheseFormsChangesNothing) {
 
 TEST(Remembered, WadsTheAddButtonWouldRefuseStayOut) {
   testing::TempDir root;
-  for (const char* name : {"DOOM2.WAD", "A\"B.WAD", "ONE.WAD"}) root.file(name);
+  for (const char* name : {"DOOM2.WAD", "doom.wad", "A\"B.WAD", "ONE.WAD"}) root.file(name);
   root.file("DOOM.EXE", "MZ");
   Remembered kept;
   kept.game = "DOOM";
-  kept.wads = {"DOOM2.WAD", "A\"B.WAD", "ONE.WAD"};
+  kept.wads = {"DOOM2.WAD", "doom.wad", "A\"B.WAD", "ONE.WAD"};
   NextRun next(root, kept);
   next.ui.key(screen::Key::kEnter);
   ASSERT_TRUE(next.ui.form("RAVLO").visible());
   EXPECT_EQ(program::game_command_line(next.ui.registry()), "DOOM -FILE ONE.WAD -DEVPARM ");
   const std::vector<std::string> expected_notes = {
       "the remembered WAD DOOM2.WAD cannot be added; left out",
+      "the remembered WAD doom.wad cannot be added; left out",  // the button's any case
       "the remembered WAD A\"B.WAD cannot be added; left out",
   };
   EXPECT_EQ(next.session.notes, expected_notes);
