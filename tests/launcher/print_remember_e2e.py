@@ -7,8 +7,9 @@ is not a terminal is still refused.
 
 --remember: choices made in one run come back in the next (the same command line), a file
 deleted in between is left out and its option switched off, a corrupt state file starts
-fresh and says so, two names keep two sets, --forget removes one. Without --remember the
-program touches no file of its own (strace).
+fresh and says so, two names keep two sets, --forget removes one; the names in the lines
+said at exit are escaped. Without --remember the program touches no file of its own
+(strace).
 
 Run: python3 print_remember_e2e.py path/to/ravlo (exits 77 when tmux is missing).
 """
