@@ -1,12 +1,7 @@
 // The extra WAD dialog: a drive, directory and file list of "*.WAD" files, and thirteen
 // slots, filled from the first one down, holding the files passed after -FILE.
-#include <algorithm>
-#include <array>
-#include <exception>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "choosers/dropped_files.h"
 #include "choosers/file_choice.h"
@@ -14,7 +9,6 @@
 #include "platform/dos/filesystem.h"
 #include "platform/dos/quoting.h"
 #include "platform/forms/form.h"
-#include "platform/forms/text.h"
 
 namespace ravlo::program {
 namespace {
@@ -33,20 +27,11 @@ constexpr int kFirstSlot = 8;  // Label3
 constexpr int kLastSlot = 20;  // Label15
 constexpr std::string_view kEmptySlot = "None";
 
-// The games' own main WAD files are loaded anyway and are never added. Host names keep
-// their case, so they are recognised in any case.
-bool is_main_wad(std::string_view name) {
-  constexpr std::array<std::string_view, 3> kMainWads = {"DOOM.WAD", "DOOM1.WAD", "DOOM2.WAD"};
-  return std::any_of(kMainWads.begin(), kMainWads.end(), [name](std::string_view wad) {
-    return forms::equal_ignoring_case(name, wad);
-  });
-}
-
 // A file of the current directory goes in by its bare name, any other with its directory; so
 // does one whose bare name would be read as a drive path or a switch ("c:evil.wad"). False
 // when every slot is taken.
 bool add_wad(Form& self, const std::string& path, const std::string& name) {
-  if (name.empty() || is_main_wad(name)) return true;
+  if (name.empty() || choosers::is_main_wad(name)) return true;
   const bool bare =
       path == self.registry().files().current_directory() && !dos::needs_its_directory(name);
   const std::string entry = bare ? name : dos::join_dos_path(path, name);
@@ -63,26 +48,13 @@ void add_click(Form& self) { add_wad(self, self[kDir1].path(), self[kFile1].file
 // Files dropped on the terminal (pasted as their paths) go in as the add button puts them,
 // each an existing .WAD file the file lists could show.
 void addfile_paste(Form& self) {
-  const dos::FileSystem& files = self.registry().files();
-  for (const std::string& host :
-       choosers::dropped_file_paths(self.pasted(), files.host_current_directory())) {
-    if (host.size() < 4 || !forms::equal_ignoring_case(host.substr(host.size() - 4), ".WAD"))
-      continue;
-    const std::optional<std::string> dos_path = files.to_dos(host);
-    if (!dos_path) {  // a backslash in the path: no DOS name can stand for it
+  for (const choosers::DroppedWad& wad :
+       choosers::dropped_wads(self.registry().files(), self.pasted())) {
+    if (!wad.nameable) {
       self.registry().message_box(choosers::kUnpassableName, forms::Buttons::kOk, "ERROR");
       continue;
     }
-    const std::size_t cut = dos_path->rfind('\\');
-    const std::string directory = cut == 2 ? dos_path->substr(0, 3) : dos_path->substr(0, cut);
-    const std::string name = dos_path->substr(cut + 1);
-    std::vector<std::string> listed;
-    try {
-      listed = files.files(directory, name);
-    } catch (const std::exception&) {
-    }
-    if (std::find(listed.begin(), listed.end(), name) == listed.end()) continue;
-    if (!add_wad(self, directory, name)) return;
+    if (!add_wad(self, wad.directory, wad.name)) return;
   }
 }
 

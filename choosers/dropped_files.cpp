@@ -1,6 +1,10 @@
 #include "choosers/dropped_files.h"
 
+#include <algorithm>
+#include <exception>
 #include <optional>
+
+#include "platform/forms/text.h"
 
 namespace ravlo::program::choosers {
 namespace {
@@ -94,6 +98,30 @@ std::vector<std::string> dropped_file_paths(std::string_view pasted,
     }
   }
   return paths;
+}
+
+std::vector<DroppedWad> dropped_wads(const dos::FileSystem& files, std::string_view pasted) {
+  std::vector<DroppedWad> wads;
+  for (const std::string& host : dropped_file_paths(pasted, files.host_current_directory())) {
+    if (host.size() < 4 || !forms::equal_ignoring_case(host.substr(host.size() - 4), ".WAD"))
+      continue;
+    const std::optional<std::string> dos_path = files.to_dos(host);
+    if (!dos_path) {
+      wads.push_back({"", "", false});
+      continue;
+    }
+    const std::size_t cut = dos_path->rfind('\\');
+    std::string directory = cut == 2 ? dos_path->substr(0, 3) : dos_path->substr(0, cut);
+    std::string name = dos_path->substr(cut + 1);
+    std::vector<std::string> listed;
+    try {
+      listed = files.files(directory, name);
+    } catch (const std::exception&) {
+    }
+    if (std::find(listed.begin(), listed.end(), name) == listed.end()) continue;
+    wads.push_back({std::move(directory), std::move(name)});
+  }
+  return wads;
 }
 
 }  // namespace ravlo::program::choosers

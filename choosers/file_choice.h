@@ -1,7 +1,9 @@
 // What the file choosers share: the guarded change of drive, and the refusal of a name that
-// cannot be put on the game's command line.
+// cannot be put on the game's command line or of a game's own main WAD.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <exception>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 #include "platform/dos/quoting.h"
 #include "platform/forms/form.h"
 #include "platform/forms/registry.h"
+#include "platform/forms/text.h"
 
 namespace ravlo::program::choosers {
 
@@ -79,6 +82,15 @@ inline void drop_vanished_choices(forms::Registry& registry) {
     forms::Form& chooser = registry.form(choice.form);
     if (!chooser.visible() && chooser[choice.file_list].file_name().empty()) option.set_value(0);
   }
+}
+
+// The games' own main WAD files are loaded anyway and are never added. Host names keep
+// their case, so they are recognised in any case.
+inline bool is_main_wad(std::string_view name) {
+  constexpr std::array<std::string_view, 3> kMainWads = {"DOOM.WAD", "DOOM1.WAD", "DOOM2.WAD"};
+  return std::any_of(kMainWads.begin(), kMainWads.end(), [name](std::string_view wad) {
+    return forms::equal_ignoring_case(name, wad);
+  });
 }
 
 // True when `name` can reach the command line; otherwise says so and returns false.

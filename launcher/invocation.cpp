@@ -169,4 +169,6 @@ std::string bad_argument_text(std::string_view problem) {
   return "ravlo: " + std::string(problem) + "; 'ravlo --help' shows the usage\n";
 }
 
+std::string note_text(std::string_view note) { return "ravlo: " + shown_argument(note) + "\n"; }
+
 }  // namespace ravlo::program

@@ -41,5 +41,9 @@ std::string version_text();  // --version
 std::string unknown_argument_text(std::string_view argument);
 // One line for standard error about an argument that is known but used wrongly.
 std::string bad_argument_text(std::string_view problem);
+// One line for standard error at the end of a run (a state file that was not read, a
+// remembered file that is gone); the names in it come from outside, so its control characters
+// are escaped as an unknown argument's are.
+std::string note_text(std::string_view note);
 
 }  // namespace ravlo::program

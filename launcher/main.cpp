@@ -32,16 +32,6 @@ int print(const std::string& text) {
   return 1;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 int forget(const std::string& name) {
   std::string problem;
   const std::optional<ravlo::program::MemoryFile> memory =
@@ -136,7 +126,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& error) {
     outcome = {1, error.what()};
   }
-  for (const std::string& note : session.notes) std::cerr << "ravlo: " << note << '\n';
+  for (const std::string& note : session.notes) std::cerr << program::note_text(note);
   if (!outcome.error.empty()) {
     std::cerr << "ravlo: " << outcome.error << '\n';
     return 1;
@@ -145,8 +135,8 @@ int main(int argc, char** argv) {
   // Printing, only the run button's end is a success: Exit, a missing game and the rest
   // print nothing, so that a script does not go on with an empty command.
   if (!session.printed_command) return 1;
-  if (!write_all(command_output, *session.printed_command + "\n")) {
-    std::cerr << "ravlo: cannot write to standard output: " << std::strerror(errno) << '\n';
+  if (const int error = dos::write_all(command_output, *session.printed_command + "\n")) {
+    std::cerr << "ravlo: cannot write to standard output: " << std::strerror(error) << '\n';
     return 1;
   }
   return 0;

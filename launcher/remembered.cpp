@@ -14,7 +14,9 @@
 #include <map>
 #include <set>
 
+#include "choosers/file_choice.h"
 #include "platform/dos/filesystem.h"
+#include "platform/dos/interpreter.h"
 #include "platform/dos/quoting.h"
 #include "platform/forms/form.h"
 #include "platform/forms/text.h"
@@ -35,8 +37,6 @@ constexpr std::string_view kWadForm = "ADDFILE";
 constexpr int kFirstWadSlot = 3;  // Label3 ... Label15
 constexpr int kLastWadSlot = 15;
 constexpr std::string_view kEmptySlot = "None";
-// What the add button refuses to put in a slot: the games' own main WADs.
-constexpr std::string_view kMainWads[] = {"DOOM.WAD", "DOOM1.WAD", "DOOM2.WAD"};
 constexpr std::string_view kGameForm = "GETVER";
 constexpr std::string_view kMainWindow = "RAVLO";
 constexpr std::string_view kGameLabel = "check";
@@ -140,16 +140,6 @@ bool make_directories(const std::string& path, std::string& problem) {
   return true;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // A short, stable, file-name-safe token for a directory path (FNV-1a, 64 bits).
 std::string path_token(std::string_view path) {
   std::uint64_t hash = 0xcbf29ce484222325ULL;
@@ -237,6 +227,8 @@ struct Restorer {
     list.set_drive(text);
   }
 
+  // A directory that is gone or cannot be read takes the file chosen in it along: the file
+  // list shows another directory then, whose file of the same name the user never chose.
   void path(Control& list, std::string_view dos_path) {
     if (!exists_as(registry.files(), dos_path, true)) {
       lost_directory.insert(&list.form());
@@ -246,6 +238,7 @@ struct Restorer {
     try {
       list.set_path(dos_path);
     } catch (const std::exception&) {
+      lost_directory.insert(&list.form());
       notes.push_back("the remembered directory " + std::string(dos_path) +
                       " cannot be read; left out");
     }
@@ -271,10 +264,11 @@ struct Restorer {
   }
 
   void file(Control& list, std::string_view name) {
+    if (lost_directory.contains(&list.form())) return;  // said with its directory
     const int row = row_of(list, name);
     if (row >= 0) {
       list.set_list_index(row);
-    } else if (!lost_directory.contains(&list.form())) {
+    } else {
       notes.push_back("the remembered file " + dos::join_dos_path(list.path(), name) +
                       " is gone; left out");
     }
@@ -317,8 +311,7 @@ struct Restorer {
       if (slot > kLastWadSlot) break;
       // A hand-made file gets no further than the add button would have let it.
       const std::string_view file = std::string_view(wad).substr(wad.find_last_of('\\') + 1);
-      if (std::find(std::begin(kMainWads), std::end(kMainWads), file) != std::end(kMainWads) ||
-          !dos::command_word(wad)) {
+      if (choosers::is_main_wad(file) || !dos::command_word(wad)) {
         notes.push_back("the remembered WAD " + wad + " cannot be added; left out");
         continue;
       }
@@ -477,10 +470,17 @@ MemoryFile::MemoryFile(std::string state_directory, std::string game_directory, 
 }
 
 std::optional<Remembered> MemoryFile::read(std::string& problem) const {
-  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Not blocking on the open, so that a FIFO in its place cannot hold up the start.
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     problem = errno == ENOENT ? "nothing remembered as '" + name_ + "' for this directory yet"
                               : "cannot read " + path_ + ": " + error_text(errno);
+    return std::nullopt;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    problem = path_ + " is not a regular file";
+    ::close(fd);
     return std::nullopt;
   }
   std::string text;
@@ -524,10 +524,11 @@ bool MemoryFile::write(const Remembered& remembered, std::string& problem) const
     problem = "cannot write " + fresh + ": " + error_text(errno);
     return false;
   }
-  const bool written = write_all(fd, text) && ::fsync(fd) == 0;
-  const int write_error = errno;
-  if (::close(fd) != 0 || !written) {
-    problem = "cannot write " + fresh + ": " + error_text(written ? errno : write_error);
+  int failure = dos::write_all(fd, text);
+  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure != 0) {
+    problem = "cannot write " + fresh + ": " + error_text(failure);
     ::unlink(fresh.c_str());
     return false;
   }

@@ -39,7 +39,8 @@ bool has_drive_prefix(std::string_view path) {
 
 bool has_wildcard(std::string_view name) { return name.find_first_of("*?") != name.npos; }
 
-// Writes all of `text`; returns 0, or the errno of the write that failed.
+}  // namespace
+
 int write_all(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t written = ::write(fd, text.data(), text.size());
@@ -51,6 +52,8 @@ int write_all(int fd, std::string_view text) {
   }
   return 0;
 }
+
+namespace {
 
 // Closes a descriptor when it goes out of scope.
 class FileDescriptor {

@@ -65,8 +65,14 @@ def main():
         os.makedirs(os.path.join(state, "ravlo"))
         for name in ("fast", "co.op", "slow~new"):  # the last one being written
             open(os.path.join(state, "ravlo", "my_game.0123456789abcdef." + name), "w").close()
+        # Ravlo names a directory by its bytes: each byte of "é" is a "_" of its own, also
+        # where the shell's locale reads it as one letter.
+        french = os.path.join(top, "jeu é")
+        os.makedirs(french)
+        for kept in ("jeu___.0123456789abcdef.mine", "jeu__.0123456789abcdef.other"):
+            open(os.path.join(state, "ravlo", kept), "w").close()
         env = {"XDG_DATA_DIRS": os.path.join(top, "share"), "XDG_STATE_HOME": state,
-               "PS1": "$ ", "INPUTRC": "/dev/null"}
+               "PS1": "$ ", "INPUTRC": "/dev/null", "LC_ALL": "C.UTF-8"}
         with tmuxlib.Session(["bash", "--norc", "--noprofile", "-i"], cwd=game, env=env,
                              width=120) as s:
             s.wait_for("$")
@@ -85,6 +91,8 @@ def main():
             # The names offered: never a file still being written.
             s.send_text('echo "[$(_ravlo_saved_names | tr "\\n" " ")]"\n')
             s.wait_for("[co.op fast ]")
+            s.send_text('cd ../jeu*; echo "<$(_ravlo_saved_names | tr "\\n" " ")>"; cd - >/dev/null\n')
+            s.wait_for("<mine >")
             s.send_text("complete -p ravlo ravlo-gamedir\n")
             screen = s.wait_for("complete -F _ravlo_gamedir ravlo-gamedir")
             check("complete -F _ravlo ravlo" in screen, "ravlo's completion is not loaded", s)

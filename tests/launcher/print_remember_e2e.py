@@ -7,8 +7,9 @@ is not a terminal is still refused.
 
 --remember: choices made in one run come back in the next (the same command line), a file
 deleted in between is left out and its option switched off, a corrupt state file starts
-fresh and says so, two names keep two sets, --forget removes one. Without --remember the
-program touches no file of its own (strace).
+fresh and says so, two names keep two sets, --forget removes one; the names in the lines
+said at exit are escaped. Without --remember the program touches no file of its own
+(strace).
 
 Run: python3 print_remember_e2e.py path/to/ravlo (exits 77 when tmux is missing).
 """
@@ -294,6 +295,46 @@ def remember_cases(program):
     print("ok: --remember across runs, deleted files, a corrupt file, two names")
 
 
+def hostile_names_in_notes(program):
+    """The lines said at exit name remembered files, whose names may hold anything: a line
+    break or an escape sequence in one is shown escaped, one line a note, never sent to the
+    terminal as it is."""
+    with ravlo_e2e.game_directory("DOOM.EXE", "GONE\nDIR/X.WAD") as game_dir, \
+            tempfile.TemporaryDirectory() as state, tempfile.TemporaryDirectory() as out:
+        ravlo_e2e.write_script(os.path.join(game_dir, ravlo_e2e.INTERPRETER_NAME),
+                               ravlo_e2e.RECORDING_INTERPRETER.format(
+                                   record=os.path.join(game_dir, ravlo_e2e.RECORD_NAME)))
+
+        def into_the_directory(s, _):
+            s.send_keys("M-a")
+            s.wait_for("External WAD")
+            ravlo_e2e.click_on(s, "GONE?DIR")
+            s.send_keys("Enter")
+            s.wait_for("X.WAD")
+            s.send_keys("M-f")
+            s.wait_gone("External WAD")
+
+        remembered_run(program, game_dir, state, ["--remember"], into_the_directory)
+        shutil.rmtree(os.path.join(game_dir, "GONE\nDIR"))
+        (kept,) = os.listdir(os.path.join(state, "ravlo"))
+        with open(os.path.join(state, "ravlo", kept), "a") as f:
+            f.write("wad %1B[2J%1B]0;owned%07.WAD\n")
+        errors = os.path.join(out, "errors")
+        line = f'"$RAVLO" --remember 2> {shlex.quote(errors)}'
+        with shell_session(program, game_dir, line, env={"XDG_STATE_HOME": state}) as s:
+            ravlo_e2e.choose_doom(s)
+            s.send_keys("M-x")
+            s.wait_for("! EXIT Ravlo?")
+            s.send_keys("Enter")
+            s.wait_exit()
+        dos = ravlo_e2e.dos_path(game_dir)
+        expected = (f"ravlo: the remembered directory {dos}\\GONE\\x0ADIR is gone; left out\n"
+                    "ravlo: the remembered WAD \\x1B[2J\\x1B]0;owned\\x07.WAD cannot be added; "
+                    "left out\n")
+        check(read(errors) == expected, f"standard error: {read(errors)!r}")
+    print("ok: names in the lines at exit are escaped")
+
+
 # -- no file of its own without --remember --------------------------------------------------
 
 def traced_paths(program, game_dir, state, arguments):
@@ -349,6 +390,7 @@ def main():
     program = ravlo_e2e.program_under_test()
     print_cases(program)
     remember_cases(program)
+    hostile_names_in_notes(program)
     no_files_without_remember(program)
 
 

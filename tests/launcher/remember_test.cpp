@@ -2,6 +2,7 @@
 // choices put back at the next start through the forms' own events, with what vanished left
 // out and its option switched off.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -145,6 +146,8 @@ TEST(Remembered, WhatVanishedIsLeftOutAndItsOptionSwitchedOff) {
     kept = program::collect_choices(ui.registry());
   }
   std::filesystem::remove_all(root.path() + "/CFG");
+  // A file of the same name where the configuration list falls back to is not the one chosen.
+  root.file("MY.CFG");
   std::filesystem::remove(root.path() + "/RUSH.LMP");
   std::filesystem::remove(root.path() + "/ONE.WAD");
 
@@ -216,17 +219,18 @@ TEST(Remembered, AFileThatDoesNotFitTheseFormsChangesNothing) {
 
 TEST(Remembered, WadsTheAddButtonWouldRefuseStayOut) {
   testing::TempDir root;
-  for (const char* name : {"DOOM2.WAD", "A\"B.WAD", "ONE.WAD"}) root.file(name);
+  for (const char* name : {"DOOM2.WAD", "doom.wad", "A\"B.WAD", "ONE.WAD"}) root.file(name);
   root.file("DOOM.EXE", "MZ");
   Remembered kept;
   kept.game = "DOOM";
-  kept.wads = {"DOOM2.WAD", "A\"B.WAD", "ONE.WAD"};
+  kept.wads = {"DOOM2.WAD", "doom.wad", "A\"B.WAD", "ONE.WAD"};
   NextRun next(root, kept);
   next.ui.key(screen::Key::kEnter);
   ASSERT_TRUE(next.ui.form("RAVLO").visible());
   EXPECT_EQ(program::game_command_line(next.ui.registry()), "DOOM -FILE ONE.WAD -DEVPARM ");
   const std::vector<std::string> expected_notes = {
       "the remembered WAD DOOM2.WAD cannot be added; left out",
+      "the remembered WAD doom.wad cannot be added; left out",  // the button's any case
       "the remembered WAD A\"B.WAD cannot be added; left out",
   };
   EXPECT_EQ(next.session.notes, expected_notes);
@@ -296,6 +300,17 @@ TEST(MemoryFile, WritesWholeFilesReadsThemBackAndForgets) {
   ASSERT_TRUE(file.remove(problem)) << problem;
   EXPECT_FALSE(file.remove(problem));
   EXPECT_EQ(problem, "nothing is remembered as 'last' for this directory");
+
+  // A directory or a FIFO in the file's place is no file of choices; the FIFO does not hold
+  // up the start waiting for a writer.
+  std::filesystem::create_directory(file.path());
+  EXPECT_FALSE(file.read(problem));
+  EXPECT_EQ(problem, file.path() + " is not a regular file");
+  std::filesystem::remove(file.path());
+  ASSERT_EQ(::mkfifo(file.path().c_str(), 0600), 0);
+  EXPECT_FALSE(file.read(problem));
+  EXPECT_EQ(problem, file.path() + " is not a regular file");
+  std::filesystem::remove(file.path());
 
   // Where no directory can be made, the run says why instead.
   const std::string blocked = state.file("not-a-directory");
