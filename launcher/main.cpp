@@ -20,6 +20,7 @@
 #include "platform/app/app.h"
 #include "platform/dos/filesystem.h"
 #include "platform/dos/interpreter.h"
+#include "platform/signals/signals.h"
 #include "platform/terminal/ncurses_backend.h"
 
 namespace {
@@ -135,7 +136,7 @@ int main(int argc, char** argv) {
   // Printing, only the run button's end is a success: Exit, a missing game and the rest
   // print nothing, so that a script does not go on with an empty command.
   if (!session.printed_command) return 1;
-  if (const int error = dos::write_all(command_output, *session.printed_command + "\n")) {
+  if (const int error = signals::write_all(command_output, *session.printed_command + "\n")) {
     std::cerr << "ravlo: cannot write to standard output: " << std::strerror(error) << '\n';
     return 1;
   }

@@ -16,10 +16,10 @@
 
 #include "choosers/file_choice.h"
 #include "platform/dos/filesystem.h"
-#include "platform/dos/interpreter.h"
 #include "platform/dos/quoting.h"
 #include "platform/forms/form.h"
 #include "platform/forms/text.h"
+#include "platform/signals/signals.h"
 
 namespace ravlo::program {
 namespace {
@@ -524,7 +524,7 @@ bool MemoryFile::write(const Remembered& remembered, std::string& problem) const
     problem = "cannot write " + fresh + ": " + error_text(errno);
     return false;
   }
-  int failure = dos::write_all(fd, text);
+  int failure = signals::write_all(fd, text);
   if (failure == 0 && ::fsync(fd) != 0) failure = errno;
   if (::close(fd) != 0 && failure == 0) failure = errno;
   if (failure != 0) {

@@ -41,18 +41,6 @@ bool has_wildcard(std::string_view name) { return name.find_first_of("*?") != na
 
 }  // namespace
 
-int write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
-
 namespace {
 
 // Closes a descriptor when it goes out of scope.
@@ -130,7 +118,7 @@ class HandOver {
 
 void tell(Console& console, std::string_view message) {
   HandOver terminal(console);
-  write_all(STDERR_FILENO, std::string(message) + "\n");
+  signals::write_all(STDERR_FILENO, std::string(message) + "\n");
 }
 
 struct Redirection {
@@ -494,7 +482,7 @@ class Builtin {
     }
     if (output.get() >= 0) {
       // Into a file, a listing that finds nothing is an empty file and nothing more.
-      int failure = write_all(output.get(), listing);
+      int failure = signals::write_all(output.get(), listing);
       if (const int closing = output.close(); !failure) failure = closing;
       if (failure) {
         output_error_ = std::strerror(failure);
@@ -505,8 +493,8 @@ class Builtin {
     }
     if (nothing_found) error = kFileNotFound;
     HandOver terminal(console_);
-    write_all(STDOUT_FILENO, listing);
-    if (!error.empty()) write_all(STDERR_FILENO, error + "\n");
+    signals::write_all(STDOUT_FILENO, listing);
+    if (!error.empty()) signals::write_all(STDERR_FILENO, error + "\n");
   }
 
   using Entries = std::vector<detail::Entry>;
@@ -686,7 +674,7 @@ class Builtin {
       } else {
         failure = name + " cannot be started: " + std::strerror(result.error);
       }
-      write_all(STDERR_FILENO, failure + "\n");
+      signals::write_all(STDERR_FILENO, failure + "\n");
     }
     start_error_ = std::move(failure);
   }

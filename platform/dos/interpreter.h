@@ -88,10 +88,6 @@ class Interpreter : public CommandRunner {
   std::string start_error_;
 };
 
-// Writes all of `text` to `fd`, going on after a short or interrupted write; returns 0, or
-// the errno of the write that failed.
-int write_all(int fd, std::string_view text);
-
 // Splits a command line at blanks and tabs; a double-quoted stretch stays in one word and
 // loses its quotes.
 std::vector<std::string> split_command(std::string_view command);

@@ -230,14 +230,16 @@ bool is_interrupt(int signal_number) { return signal_number == SIGINT || signal_
 
 }  // namespace
 
-void write_all(int fd, const char* data, std::size_t length) {
+int write_all(int fd, const char* data, std::size_t length) {
   while (length > 0) {
     const ssize_t n = ::write(fd, data, length);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
     data += n;
     length -= static_cast<std::size_t>(n);
   }
+  return 0;
 }
 
 bool catch_signals(int wake_fd) {

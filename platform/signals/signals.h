@@ -58,8 +58,11 @@ void reset_in_child();
 bool remember_own_file(std::string_view path, dev_t device, ino_t inode);
 void forget_own_file();
 
-// Writes all `length` bytes, again after an interruption; gives up on an error. Safe in a
-// signal handler.
-void write_all(int fd, const char* data, std::size_t length);
+// Writes all `length` bytes, again after a short or interrupted write; returns 0, or the
+// errno of the write that failed. Safe in a signal handler.
+int write_all(int fd, const char* data, std::size_t length);
+inline int write_all(int fd, std::string_view text) {
+  return write_all(fd, text.data(), text.size());
+}
 
 }  // namespace ravlo::signals
