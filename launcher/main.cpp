@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
   }
   for (const std::string& note : session.notes) std::cerr << program::note_text(note);
   if (!outcome.error.empty()) {
-    std::cerr << "ravlo: " << outcome.error << '\n';
+    // The message may name a path the user's files gave: shown, never obeyed.
+    std::cerr << program::note_text(outcome.error);
     return 1;
   }
   if (!session.print) return outcome.status;

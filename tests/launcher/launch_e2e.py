@@ -73,16 +73,18 @@ def missing_executable(program):
 
 def interpreter_that_cannot_start(program):
     with ravlo_e2e.game_directory("DOOM.EXE") as game_dir:
-        missing = os.path.join(game_dir, "no-such-interpreter")
+        # A name with a control sequence in it (one that would clear the screen): the
+        # message shows it escaped, never sends it to the terminal.
+        missing = os.path.join(game_dir, "no-such-interpreter\x1b[2J")
         with tmuxlib.Session([program], cwd=game_dir, env={"COMSPEC": missing}) as s:
             s.wait_for("Select Game:")
             s.send_keys("M-d")  # the listing needs the interpreter
             ravlo_e2e.expect_end(s, expected_status=1)
             # The message is printed after the terminal is given back, so it stays readable
             # (in the pane's history, once the shell's lines have scrolled it up).
-            text = s.tmux("capture-pane", "-p", "-S", "-100", "-t", s.target)
-            check("ravlo: " in text and "no-such-interpreter" in text,
-                  f"no message naming the interpreter in:\n{text}")
+            text = s.tmux("capture-pane", "-p", "-J", "-S", "-100", "-t", s.target)
+            check("ravlo: " in text and "no-such-interpreter\\x1B[2J" in text,
+                  f"no message naming the interpreter, escaped, in:\n{text}")
 
 
 def setup_that_cannot_start(program):
