@@ -305,7 +305,10 @@ class OutputTest(unittest.TestCase):
         # link): they are awaited first, so that the terminal, in its own modes again, does
         # not echo them onto its screen and the child never reads them.
         self.start(PROBE_CHILD="sleep 0.5")
-        self.output_until_quiet()
+        first = b""
+        deadline = time.monotonic() + 10
+        while not first.endswith(ASK_IDENTITY) and time.monotonic() < deadline:
+            first += self.output_until_quiet(quiet=0.01)  # typed once the first frame is there
         os.write(self.master, b"h")
         time.sleep(0.1)
         os.write(self.master, b"\x1b[>41;379;0c\x1b[?64;1;2;6;22c")
