@@ -479,8 +479,8 @@ bool NcursesBackend::input_waiting() {
 }
 
 void NcursesBackend::State::await_answers() {
-  // The wait ends at the sentinel's answer; a terminal that answers nothing costs at most
-  // what is left of the wait after the questions, once.
+  // The wait ends at the sentinel's answer; it is counted from the questions, so that a
+  // terminal that answers nothing costs at most that half second, however many hand-overs.
   const auto deadline = asked_at + kAnswerWait;
   lending = true;
   while (asked && !hung_up && probe.outcome() == DirectColourProbe::Outcome::kWaiting) {
