@@ -359,6 +359,7 @@ void InputDecoder::x10_mouse(unsigned char byte) {
 
 void InputDecoder::paste(unsigned char byte) {
   paste_ += static_cast<char>(byte);
+  if ((byte == 'c' || byte == '\\') && take_reply_from_paste()) return;
   if (!paste_.ends_with(kPasteEnd)) return;
   paste_.resize(paste_.size() - kPasteEnd.size());
   emit(InputEvent::paste(std::move(paste_)));
@@ -473,10 +474,55 @@ void InputDecoder::reply_escape(unsigned char byte) {
 
 bool InputDecoder::attributes_reply(char marker, unsigned char final_byte) {
   if (final_byte != 'c' || (marker != '?' && marker != '>')) return false;
+  // No key ends so: the ESC before it was the Escape key, pressed as the reply came.
+  if (sequence_alt_) emit(InputEvent::key_press(Key::kEscape));
   Reply reply;
   reply.kind = marker == '?' ? Reply::Kind::kPrimaryAttributes : Reply::Kind::kSecondaryAttributes;
   reply.parameters = sequence_.substr(1);
   replies_.push_back(std::move(reply));
+  return true;
+}
+
+bool InputDecoder::take_reply_from_paste() {
+  // A terminal may answer between two reads of a long paste: the answer that ends the paste
+  // so far is taken out of it. Only the last few bytes are looked at, however long it is.
+  const std::string_view text = paste_;
+  Reply reply;
+  std::size_t start = std::string_view::npos;
+  if (text.ends_with('c')) {
+    const std::size_t from = text.size() > kMaxSequence + 4 ? text.size() - kMaxSequence - 4 : 0;
+    const std::size_t found = text.substr(from).rfind(static_cast<char>(kEsc));
+    if (found == std::string_view::npos) return false;
+    const std::size_t esc = from + found;
+    if (text.size() - esc < 4) return false;
+    const std::string_view body = text.substr(esc + 3, text.size() - esc - 4);
+    if (text[esc + 1] != '[' || (text[esc + 2] != '?' && text[esc + 2] != '>') ||
+        body.find_first_not_of("0123456789;") != std::string_view::npos) {
+      return false;
+    }
+    reply.kind =
+        text[esc + 2] == '?' ? Reply::Kind::kPrimaryAttributes : Reply::Kind::kSecondaryAttributes;
+    reply.parameters = body;
+    start = esc;
+  } else if (text.ends_with("\x1b\\")) {
+    const std::size_t from = text.size() > kMaxReply + 6 ? text.size() - kMaxReply - 6 : 0;
+    const std::size_t found = text.substr(from, text.size() - 2 - from).rfind("\x1bP");
+    if (found == std::string_view::npos) return false;
+    const std::size_t introducer = from + found;
+    const std::string_view report = text.substr(introducer + 2, text.size() - introducer - 4);
+    if (!(report.starts_with("1$r") || report.starts_with("0$r"))) return false;
+    for (char c : report) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    }
+    reply.kind = Reply::Kind::kSetting;
+    reply.known = report[0] == '1';
+    reply.parameters = report.substr(3);
+    start = introducer;
+  } else {
+    return false;
+  }
+  replies_.push_back(std::move(reply));
+  paste_.resize(start);
   return true;
 }
 

@@ -86,6 +86,8 @@ class InputDecoder {
   void reply_body(unsigned char byte);
   void reply_escape(unsigned char byte);
   bool attributes_reply(char marker, unsigned char final_byte);
+  // Takes a whole reply that ends the paste so far out of it; true when there was one.
+  bool take_reply_from_paste();
   void give_up_reply_start();
 
   State state_ = State::kGround;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -37,6 +38,8 @@ constexpr const char* kModesOff = "\x1b[?1003l\x1b[?1006l\x1b[?1036r\x1b[?2004l"
 // sequence waits for its rest (a slow link may split it) before it is given up.
 constexpr int kEscapeWaitMs = 40;
 constexpr int kSequenceWaitMs = 500;
+// How long after the colour questions a hand-over waits for the answers still to come.
+constexpr std::chrono::milliseconds kAnswerWait{500};
 // How long start-up waits for the terminal to act on the resize request.
 constexpr int kResizeWaitMs = 200;
 // What poll reports when a read of the terminal would not wait: input, or its end.
@@ -145,11 +148,17 @@ struct NcursesBackend::State {
   // Acts on the terminal's replies to the colour questions: where it keeps a direct colour,
   // the screen is drawn again in it.
   void take_replies();
+  // Before the terminal is lent out: the answers to the colour questions, where they may
+  // still be on their way, are read first. Come later, a terminal in its own modes would
+  // echo them onto its screen, and the program it is lent to would read them as input.
+  void await_answers();
   void shut_down();
 
   ColourChoice colours;
   DirectColourProbe probe;
-  bool asked = false;           // the colour questions have been sent
+  bool asked = false;  // the colour questions have been sent
+  std::chrono::steady_clock::time_point asked_at;
+  bool lending = false;         // the terminal is about to be lent out: nothing more is drawn
   std::string unknown_colours;  // a RAVLO_COLORS that names no depth, told at the end
   std::string held;             // set-up strings that go out with the next bytes sent
   termios original{};           // the terminal's modes as they were found
@@ -348,6 +357,7 @@ void NcursesBackend::present(const screen::Frame& frame) {
   s.writer->draw(frame);
   s.send(s.writer->take_output() + DirectColourProbe::first_question());
   s.asked = true;
+  s.asked_at = std::chrono::steady_clock::now();
 }
 
 void NcursesBackend::State::take_replies() {
@@ -357,7 +367,7 @@ void NcursesBackend::State::take_replies() {
     if (probe.take(*reply, next) == DirectColourProbe::Outcome::kDirect) {
       colours.depth = kDirectColour;
       writer->set_colour_depth(kDirectColour);
-      if (have_last && !suspended && !too_small) draw(last);
+      if (have_last && !suspended && !too_small && !lending) draw(last);
     }
     if (!next.empty() && !suspended) send(next);
   }
@@ -468,9 +478,28 @@ bool NcursesBackend::input_waiting() {
   }
 }
 
+void NcursesBackend::State::await_answers() {
+  // The wait ends at the sentinel's answer; it is counted from the questions, so that a
+  // terminal that answers nothing costs at most that half second, however many hand-overs.
+  const auto deadline = asked_at + kAnswerWait;
+  lending = true;
+  while (asked && !hung_up && probe.outcome() == DirectColourProbe::Outcome::kWaiting) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    const int n = poll(&in, 1, static_cast<int>(left.count()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || (in.revents & kReadable) == 0) break;
+    read_terminal();  // keys typed meanwhile wait in the decoder for the program's return
+  }
+  lending = false;
+}
+
 void NcursesBackend::suspend() {
   State& s = *state_;
   if (s.suspended) return;
+  s.await_answers();
   s.leave();
   signals::terminal_lent_out();
   s.suspended = true;

@@ -300,6 +300,29 @@ class OutputTest(unittest.TestCase):
         os.write(self.master, b"q")
         self.assertEqual(self.probe.wait(timeout=10), 0)
 
+    def test_answers_still_on_their_way_at_a_hand_over_never_reach_the_child(self):
+        # A key typed ahead hands the terminal over before the answers are back (a slow
+        # link): they are awaited first, so that the terminal, in its own modes again, does
+        # not echo them onto its screen and the child never reads them.
+        self.start(PROBE_CHILD="sleep 0.5")
+        first = b""
+        deadline = time.monotonic() + 10
+        while not first.endswith(ASK_IDENTITY) and time.monotonic() < deadline:
+            first += self.output_until_quiet(quiet=0.01)  # typed once the first frame is there
+        os.write(self.master, b"h")
+        time.sleep(0.1)
+        os.write(self.master, b"\x1b[>41;379;0c\x1b[?64;1;2;6;22c")
+        question = self.output_until_quiet(quiet=0.05)
+        os.write(self.master, b"\x1bP1$r0;38:2::1:2:3m\x1b\\\x1b[?64;1;2;6;22c")
+        after = self.output_until_quiet(quiet=1.0)
+        self.assertIn(b"\x1bP$qm\x1b\\", question)  # asked before the terminal was lent
+        for echo in (b"41;379", b"$r0;38", b"64;1;2"):
+            self.assertNotIn(echo, question + after)
+        self.assertIn(b"#1 last: child 0", after)
+        self.assertIn(b"38;2;255;255;85;48;2;0;0;170m", after)  # taken back in direct colour
+        os.write(self.master, b"q")
+        self.assertEqual(self.probe.wait(timeout=10), 0)
+
     def test_a_garbled_or_late_answer_is_never_input(self):
         self.output_until_quiet()
         # An answer cut off by the Enter key, then a late one that nobody waits for.

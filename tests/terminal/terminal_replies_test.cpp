@@ -81,6 +81,23 @@ TEST(TerminalReplies, AreRecognisedAndNeverInput) {
        {"\x1bP1$r0;38:2", kPause, "::1:2", kPause, ":3m\x1b", kPause, "\\"},
        {},
        {"setting 0;38:2::1:2:3m"}},
+      // A reply right after a lone Escape (in the same read, or before the Escape's wait
+      // is over) is a reply, and the Escape stays a key.
+      {"right after Escape", {"\x1b\x1b[>84;0;0c"}, {"Escape"}, {"DA2 84;0;0"}},
+      {"right after Escape, in its own read", {"\x1b", "\x1b[?64;1c"}, {"Escape"}, {"DA1 64;1"}},
+      {"a setting report right after Escape",
+       {"\x1b" + xterm_report},
+       {"Escape"},
+       {"setting 0;38:2::1:2:3m"}},
+      // A reply that comes while a paste is on its way is no part of the text.
+      {"inside a paste",
+       {"\x1b[200~ab\x1b[>41;379;0", "ccd" + xterm_report + "e\x1b[?64;1cf\x1b[201~"},
+       {"paste 'abcdef'"},
+       {"DA2 41;379;0", "setting 0;38:2::1:2:3m", "DA1 64;1"}},
+      {"a paste's look-alikes of a reply stay text",
+       {"\x1b[200~\x1b[?x;c \x1bP2$rm\x1b\\ \x1b[>1;2\rc\x1b[201~"},
+       {"paste '\x1b[?x;c \x1bP2$rm\x1b\\ \x1b[>1;2\rc'"},
+       {}},
       // Cut off by a key that no report holds: the report is dropped, the key is a key.
       {"cut off by Enter", {"\x1bP1$r0;38:2", "\r"}, {"Enter"}, {}},
       {"cut off by an arrow", {"\x1bP1$r0;3", "\x1b[B"}, {"Down"}, {}},
