@@ -457,7 +457,8 @@ void CellWriter::draw(const screen::Frame& frame) {
   if (all && !erased && !rewrite_all_) clear_for_picture();
   // Neighbouring cells are mostly alike (blanks, lines, the desktop's shade): a cell like
   // the one before it takes that one's glyph.
-  screen::Cell last = kUnknownCell;
+  screen::Cell last;
+  bool have_last = false;
   Glyph glyph;
   for (int y = first_row_; y < first_row_ + rows; ++y) {
     for (int x = 0; x < columns; ++x) {
@@ -466,9 +467,10 @@ void CellWriter::draw(const screen::Frame& frame) {
         shown_.at(x, y) = cell;
         continue;
       }
-      if (!(cell == last)) {
+      if (!have_last || !(cell == last)) {
         glyph = glyph_for(cell);
         last = cell;
+        have_last = true;
       }
       put(left_ + x, top_ + y, glyph);
       shown_.at(x, y) = cell;
