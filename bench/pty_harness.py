@@ -251,15 +251,29 @@ def about_frame(ravlo: Ravlo, game: str, work: str) -> str:
 
 def figure_startup(ravlo: Ravlo, home: str, game: str, frame: str, runs: int) -> dict:
     ours, theirs, floors, floor_kib = [], [], [], []
-    for _ in range(runs):  # alternated, so that a busy moment hurts all alike
+
+    def run_ravlo() -> None:
         with ravlo.start(game) as s:
             ours.append(s.wait_until(RAVLO_ABOUT))
+
+    def run_dialog() -> None:
         with dialog_msgbox(home, game) as s:
             theirs.append(s.wait_until(DIALOG_MSGBOX))
             s.finish(ENTER)
+
+    def run_floor() -> None:
         with PtySession([tool("ravlo_frame_floor"), frame], cwd=game, env=ravlo.env) as s:
             floors.append(s.wait_until(RAVLO_ABOUT))
             floor_kib.append(s.finish(ENTER).ru_maxrss)
+
+    # Alternated, so that a busy moment hurts all alike, and each round starts with the
+    # next of them: the same program measured at once after another one's run came out
+    # 0.1 ms slower than when it went first.
+    order = [run_ravlo, run_dialog, run_floor]
+    for round_number in range(runs):
+        shift = round_number % len(order)
+        for run in order[shift:] + order[:shift]:
+            run()
     return {"ravlo_s": median(ours), "dialog_s": median(theirs), "floor_s": median(floors),
             "floor_kib": median(floor_kib), "frame_bytes": os.path.getsize(frame),
             "ratio": median(ours) / median(theirs), "floor_ratio": median(ours) / median(floors),

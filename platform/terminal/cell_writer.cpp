@@ -143,6 +143,12 @@ CellWriter::CellWriter(Capabilities capabilities, bool utf8)
       if (letter < drawing_map_.size()) drawing_map_[letter] = map[i + 1];
     }
   }
+  for (std::size_t code = 0; code < shapes_.size(); ++code) {
+    const char32_t glyph = screen::cp437_to_unicode(static_cast<std::uint8_t>(code));
+    shapes_[code] = shape_of(glyph);
+    if (glyph < cp437_code_.size()) cp437_code_[glyph] = static_cast<std::uint8_t>(code);
+  }
+  make_pens();
 }
 
 void CellWriter::resize(int columns, int rows) {
@@ -157,24 +163,68 @@ void CellWriter::resize(int columns, int rows) {
   cursor_known_ = false;
 }
 
+CellWriter::Shape CellWriter::shape_of(char32_t glyph) const {
+  Shape shape;
+  shape.glyph = glyph;
+  if (utf8_) {
+    const char32_t shown = wcwidth(static_cast<wchar_t>(glyph)) == 1 ? glyph : U'?';
+    std::string bytes;
+    screen::append_utf8(bytes, shown);
+    shape.length = static_cast<std::uint8_t>(std::min(bytes.size(), shape.bytes.size()));
+    std::copy_n(bytes.begin(), shape.length, shape.bytes.begin());
+    return shape;
+  }
+  const StandIn substitute = stand_in(glyph);
+  shape.doubled = substitute.doubled;
+  shape.bytes[0] = substitute.ascii;
+  shape.length = 1;
+  const auto letter = static_cast<unsigned char>(substitute.line_drawing);
+  if (letter != 0 && letter < drawing_map_.size() && drawing_map_[letter] != 0) {
+    shape.bytes[0] = drawing_map_[letter];
+    shape.drawing = true;
+  }
+  return shape;
+}
+
+CellWriter::Shape CellWriter::shape_for(char32_t glyph) const {
+  if (glyph < cp437_code_.size()) {
+    const Shape& known = shapes_[cp437_code_[glyph]];
+    if (known.glyph == glyph) return known;
+  }
+  return shape_of(glyph);
+}
+
+void CellWriter::make_pens() {
+  for (std::size_t pair = 0; pair < pens_.size(); ++pair) {
+    const TerminalStyle style = style_for(static_cast<std::uint8_t>(pair >> 4),
+                                          static_cast<std::uint8_t>(pair & 15), caps_.colours);
+    Pen& pen = pens_[pair];
+    pen = Pen{};
+    if (style.coloured) {
+      pen.fg = style.fg;
+      pen.bg = style.bg;
+    }
+    pen.bold = style.bold;
+    pen.reverse = style.reverse;
+  }
+}
+
 CellWriter::Glyph CellWriter::glyph_for(const screen::Cell& cell) const {
-  const StandIn substitute = utf8_ ? StandIn{} : stand_in(cell.glyph);
+  const Shape shape = shape_for(cell.glyph);
+  // A terminal's colours depend on the DOS colours' four bits alone.
+  const auto pen_of = [this](std::uint8_t fg, std::uint8_t bg) {
+    return pens_[static_cast<std::size_t>((fg & 15) << 4 | (bg & 15))];
+  };
   // A double line drawn as a single one has its colours reversed (without colour: reverse
   // video toggled), so that it still differs from a single line.
-  TerminalStyle style = substitute.doubled ? style_for(cell.bg, cell.fg, caps_.colours)
-                                           : style_for(cell.fg, cell.bg, caps_.colours);
-  if (substitute.doubled && !style.coloured) {
-    style = style_for(cell.fg, cell.bg, caps_.colours);
-    style.reverse = !style.reverse;
-  }
   Glyph glyph;
-  if (style.coloured) {
-    glyph.pen.fg = style.fg;
-    glyph.pen.bg = style.bg;
+  glyph.pen = shape.doubled ? pen_of(cell.bg, cell.fg) : pen_of(cell.fg, cell.bg);
+  const bool coloured = glyph.pen.fg >= 0;
+  if (shape.doubled && !coloured) {
+    glyph.pen = pen_of(cell.fg, cell.bg);
+    glyph.pen.reverse = !glyph.pen.reverse;
   }
-  glyph.pen.bold = style.bold;
-  glyph.pen.reverse = style.reverse;
-  if (!style.coloured && cell.glyph == U'\u2588') {
+  if (!coloured && cell.glyph == U'\u2588') {
     // Without colour a full block shows only as dark; it stands for its colour, so it is a
     // blank in reverse video where that colour is light: a focused scroll bar's bright
     // thumb then differs from an unfocused one's black thumb.
@@ -184,21 +234,9 @@ CellWriter::Glyph CellWriter::glyph_for(const screen::Cell& cell) const {
     glyph.length = 1;
     return glyph;
   }
-  if (utf8_) {
-    const char32_t shown = wcwidth(static_cast<wchar_t>(cell.glyph)) == 1 ? cell.glyph : U'?';
-    std::string bytes;
-    screen::append_utf8(bytes, shown);
-    glyph.length = static_cast<int>(std::min(bytes.size(), glyph.bytes.size()));
-    std::copy_n(bytes.begin(), glyph.length, glyph.bytes.begin());
-    return glyph;
-  }
-  glyph.bytes[0] = substitute.ascii;
-  glyph.length = 1;
-  const auto letter = static_cast<unsigned char>(substitute.line_drawing);
-  if (letter != 0 && letter < drawing_map_.size() && drawing_map_[letter] != 0) {
-    glyph.bytes[0] = drawing_map_[letter];
-    glyph.pen.drawing = true;
-  }
+  glyph.pen.drawing = shape.drawing;
+  glyph.bytes = shape.bytes;
+  glyph.length = shape.length;
   return glyph;
 }
 
@@ -304,8 +342,9 @@ void CellWriter::put(int x, int y, const Glyph& glyph) {
   const bool would_scroll =
       x == columns_ - 1 && y == rows_ - 1 && caps_.auto_wrap && !caps_.wrap_glitch;
   if (would_scroll && (caps_.wrap_off.empty() || caps_.wrap_on.empty())) return;
-  move(x, y);
-  set_pen(glyph.pen);
+  // Most cells follow the last one in its pen: checked here, without the calls.
+  if (!cursor_known_ || cursor_x_ != x || cursor_y_ != y) move(x, y);
+  if (!pen_known_ || !(pen_ == glyph.pen)) set_pen(glyph.pen);
   if (would_scroll) out_ += caps_.wrap_off;
   out_.append(glyph.bytes.data(), static_cast<std::size_t>(glyph.length));
   if (would_scroll) out_ += caps_.wrap_on;
@@ -416,6 +455,11 @@ void CellWriter::draw(const screen::Frame& frame) {
   }
   const bool erased = (all || changed > 4) && erase_to(frame);
   if (all && !erased && !rewrite_all_) clear_for_picture();
+  // Neighbouring cells are mostly alike (blanks, lines, the desktop's shade): a cell like
+  // the one before it takes that one's glyph.
+  screen::Cell last;
+  bool have_last = false;
+  Glyph glyph;
   for (int y = first_row_; y < first_row_ + rows; ++y) {
     for (int x = 0; x < columns; ++x) {
       const screen::Cell& cell = frame.cells.at(x, y);
@@ -423,7 +467,12 @@ void CellWriter::draw(const screen::Frame& frame) {
         shown_.at(x, y) = cell;
         continue;
       }
-      put(left_ + x, top_ + y, glyph_for(cell));
+      if (!have_last || !(cell == last)) {
+        glyph = glyph_for(cell);
+        last = cell;
+        have_last = true;
+      }
+      put(left_ + x, top_ + y, glyph);
       shown_.at(x, y) = cell;
     }
   }
@@ -441,6 +490,7 @@ void CellWriter::draw(const screen::Frame& frame) {
 void CellWriter::set_colour_depth(int colours) {
   if (colours == caps_.colours) return;
   caps_.colours = colours;
+  make_pens();
   pen_known_ = false;  // the pen's numbers were the old depth's
   rewrite_all_ = picture_known_;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -104,8 +105,23 @@ class CellWriter {
     std::array<char, 4> bytes{};
     int length = 0;
   };
+  // What a glyph is sent as, whatever its colours: its bytes (UTF-8, or the stand-in), and
+  // for a stand-in whether it is in line drawing and stands for a double line.
+  struct Shape {
+    char32_t glyph = 0;
+    std::array<char, 4> bytes{};
+    std::uint8_t length = 0;
+    bool drawing = false;
+    bool doubled = false;
+  };
 
   Glyph glyph_for(const screen::Cell& cell) const;
+  Shape shape_of(char32_t glyph) const;
+  // The shape from the table of the code page 437 glyphs, else worked out.
+  Shape shape_for(char32_t glyph) const;
+  // The pen of every pair of DOS colours (the foreground's four bits, then the
+  // background's), for the current colour depth.
+  void make_pens();
   std::string colour(bool background, int value) const;
   void set_pen(const Pen& pen);
   // Clears the screen before the whole picture is drawn, the margin around it black.
@@ -130,6 +146,13 @@ class CellWriter {
   bool utf8_;
   bool normal_ends_drawing_;  // sgr0 also switches line drawing off
   std::array<char, 128> drawing_map_{};
+  // Made once per writer, as every frame's cells are nearly all from these: the shapes of
+  // the 256 code page 437 glyphs, by their codes, and the pens of the 256 colour pairs.
+  std::array<Shape, 256> shapes_{};
+  std::array<Pen, 256> pens_{};
+  // The code page 437 code of each code point below U+2700 (where all its glyphs lie);
+  // a code whose shape is not of that glyph means none.
+  std::array<std::uint8_t, 0x2700> cp437_code_{};
   int columns_ = screen::kColumns;
   int rows_ = screen::kRows;
   int left_ = 0;

@@ -112,6 +112,17 @@ TEST_F(CellWriterTest, ChangedCellsAreReachedTheCheapestWay) {
   EXPECT_EQ(draw(writer, frame), "G");
 }
 
+// The code page's glyphs come from the writer's table; any other is sent as its UTF-8 where
+// it takes one column, else as "?", alike whether or not its code point lies in the range
+// the table is indexed by.
+TEST_F(CellWriterTest, GlyphsBeyondTheCodePageAreSentByTheirWidth) {
+  CellWriter writer = after(marked_frame());
+  Frame frame = marked_frame();
+  put(frame, 0, 3, U"\u00E9\u2550\u0100\u20AC\u0301\u4E00\U0001F600x", screen::kLightGrey,
+      screen::kBlack);
+  EXPECT_EQ(draw(writer, frame), "\\e[4;1H\u00E9\u2550\u0100\u20AC???x");
+}
+
 TEST_F(CellWriterTest, OnlyTheColourThatDiffersIsSet) {
   CellWriter writer = after(marked_frame());
   Frame frame = marked_frame();
