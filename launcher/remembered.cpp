@@ -448,7 +448,7 @@ std::optional<MemoryFile> MemoryFile::for_current_directory(std::string name,
   std::string state;
   const char* xdg = std::getenv("XDG_STATE_HOME");
   if (xdg != nullptr && xdg[0] == '/') {
-    state = xdg;  // the base directory specification ignores a relative one
+    state = xdg;  // a relative XDG_STATE_HOME is not to be used, as other programs ignore it
   } else {
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] != '/') {
