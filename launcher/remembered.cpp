@@ -15,6 +15,7 @@
 #include <set>
 
 #include "choosers/file_choice.h"
+#include "launcher/invocation.h"
 #include "platform/dos/filesystem.h"
 #include "platform/dos/quoting.h"
 #include "platform/forms/form.h"
@@ -346,7 +347,7 @@ Control* named_control(forms::Registry& registry, const RememberedControl& kept)
 std::string remembered_text(const Remembered& remembered, std::string_view game_directory,
                             std::string_view name) {
   std::string text = "# Ravlo's choices for one game directory, saved by 'ravlo --remember" +
-                     (name == "last" ? std::string() : "=" + std::string(name)) +
+                     (name == kDefaultMemoryName ? std::string() : "=" + std::string(name)) +
                      "' when the game was run.\n"
                      "# Each 'control' line is: form, control, what is kept, its value.\n";
   text += std::string(kHeader) + "\n";
