@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -325,13 +324,12 @@ struct Restorer {
   }
 };
 
-// The control a remembered line names, when it exists and holds that kind of setting with a
-// value of the right shape.
-Control* named_control(forms::Registry& registry, const RememberedControl& kept) {
-  const std::vector<std::string> names = registry.form_names();
-  const bool defined =
-      std::find(names.begin(), names.end(), forms::upper_ascii(kept.form)) != names.end();
-  if (!defined) return nullptr;
+// The control a remembered line names, when its form is among `form_names` (the defined
+// ones, in upper case), and it exists and holds that kind of setting with a value of the
+// right shape.
+Control* named_control(forms::Registry& registry, const std::set<std::string>& form_names,
+                       const RememberedControl& kept) {
+  if (!form_names.contains(forms::upper_ascii(kept.form))) return nullptr;
   Control* control = registry.form(kept.form).find(kept.control);
   if (control == nullptr || kept_kind(control->kind()) != kept.kind) return nullptr;
   if (kept.kind == "value") {
@@ -620,9 +618,11 @@ void focus_remembered_game(forms::Registry& registry, const Remembered& remember
 std::vector<std::string> restore_choices(forms::Registry& registry, const Remembered& remembered) {
   // Every line is checked before anything changes, so that a file that does not fit these
   // forms is not half applied.
+  const std::vector<std::string> names = registry.form_names();
+  const std::set<std::string> form_names(names.begin(), names.end());
   std::vector<std::pair<Control*, const RememberedControl*>> controls;
   for (const RememberedControl& kept : remembered.controls) {
-    Control* control = named_control(registry, kept);
+    Control* control = named_control(registry, form_names, kept);
     if (control == nullptr) {
       return {"the remembered " + kept.form + " " + kept.control + " " + kept.kind +
               " does not fit this Ravlo; nothing was put back"};
