@@ -38,7 +38,7 @@ int forget(const std::string& name) {
   const std::optional<ravlo::program::MemoryFile> memory =
       ravlo::program::MemoryFile::for_current_directory(name, problem);
   if (memory && memory->remove(problem)) return 0;
-  std::cerr << "ravlo: " << problem << '\n';
+  std::cerr << ravlo::program::note_text(problem);
   return 1;
 }
 
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     std::string problem;
     command_output = keep_standard_output(problem);
     if (command_output < 0) {
-      std::cerr << "ravlo: " << problem << '\n';
+      std::cerr << ravlo::program::note_text(problem);
       return 1;
     }
   }
