@@ -64,17 +64,15 @@ void App::beep() { backend_.beep(); }
 
 void App::hand_over() {
   if (handed_over_) return;
-  handed_over_ = true;
-  if (lent_out_) return;  // the last program's terminal, never taken back: lent on as it is
-  // The black desktop before the game shows where the terminal keeps its screen for the
-  // child; where the child gets a screen of its own, it would never be seen.
-  if (!backend_.leaving_hides_screen()) {
-    handed_over_ = false;
-    present_if_due();
-    handed_over_ = true;
+  // The last program's terminal, never taken back, is lent on as it is.
+  if (!lent_out_) {
+    // The black desktop before the game shows where the terminal keeps its screen for the
+    // child; where the child gets a screen of its own, it would never be seen.
+    if (!backend_.leaving_hides_screen()) present_if_due();
+    lent_out_ = true;
+    backend_.suspend();
   }
-  lent_out_ = true;
-  backend_.suspend();
+  handed_over_ = true;
 }
 
 // The terminal is taken back only when it is next needed, so that a program that ends once

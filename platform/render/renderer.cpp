@@ -67,15 +67,20 @@ struct View {
   Frame& frame;
 };
 
-// Puts the terminal's cursor on cell (x, y) of the focused control, or the nearest cell of
-// it that is on view; `shown` for a text box's caret, which shows only where it stands.
+// Puts the terminal's cursor on cell (x, y), or the nearest cell of `clip`; `shown` for a
+// text box's caret, which shows only where it stands.
+void put_cursor(Frame& frame, const Rect& clip, int x, int y, bool shown) {
+  frame.cursor_placed = true;
+  frame.caret_visible = shown && clip.contains(x, y);
+  frame.caret_x = std::clamp(x, clip.left, clip.left + clip.width - 1);
+  frame.caret_y = std::clamp(y, clip.top, clip.top + clip.height - 1);
+}
+
+// The cursor on cell (x, y) of the focused control, or the nearest cell of it on view.
 void place_cursor(const View& v, int x, int y, bool shown = false) {
   const Rect& clip = v.paint.clip();
   if (!v.focused || clip.width <= 0 || clip.height <= 0) return;
-  v.frame.cursor_placed = true;
-  v.frame.caret_visible = shown && clip.contains(x, y);
-  v.frame.caret_x = std::clamp(x, clip.left, clip.left + clip.width - 1);
-  v.frame.caret_y = std::clamp(y, clip.top, clip.top + clip.height - 1);
+  put_cursor(v.frame, clip, x, y, shown);
 }
 
 Line frame_line(const View& v) { return v.focused ? Line::kDouble : Line::kSingle; }
@@ -351,14 +356,7 @@ void draw_form(Frame& frame, const Form& form, const forms::Desktop& desktop) {
     caption_x = x + 1;
   }
   // An active form with no control that takes the focus keeps the cursor on its caption.
-  if (active) {
-    frame.cursor_placed = true;
-    frame.caret_visible = false;
-    frame.caret_x =
-        std::clamp(caption_x, paint.clip().left, paint.clip().left + paint.clip().width - 1);
-    frame.caret_y =
-        std::clamp(outer.top, paint.clip().top, paint.clip().top + paint.clip().height - 1);
-  }
+  if (active) put_cursor(frame, paint.clip(), caption_x, outer.top, false);
 
   for (int n = 1; n < form.control_count(); ++n) draw_control(frame, form, form[n], active);
   for (int n = 1; n < form.control_count(); ++n) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/terminal/cell_style.h"
+#include "platform/terminal/terminfo.h"
 
 namespace ravlo::terminal {
 
@@ -47,13 +48,6 @@ int solid_colour(const screen::Cell& cell) {
 }
 
 bool flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
-
-// A parameterised capability filled in; empty when the terminal lacks it.
-std::string fill(const std::string& format, int first, int second = 0) {
-  if (format.empty()) return {};
-  const char* text = tiparm(format.c_str(), first, second);
-  return text != nullptr ? text : std::string();
-}
 
 // The parameters of a sequence that is exactly one SGR ("ESC [ 30;47 m").
 bool sgr_parameters(std::string_view sequence, std::string_view& parameters) {
@@ -254,9 +248,9 @@ std::string CellWriter::colour(bool background, int value) const {
     return "\x1b[" + std::to_string((value < 8 ? 30 : 82) + (background ? 10 : 0) + value) + 'm';
   }
   // setf and setb count blue as 1 and red as 4, as DOS does.
-  return fill(format, caps_.bgr_colours
-                          ? (value & 8) | ((value & 1) << 2) | (value & 2) | ((value & 4) >> 2)
-                          : value);
+  return fill_capability(format, caps_.bgr_colours ? (value & 8) | ((value & 1) << 2) |
+                                                         (value & 2) | ((value & 4) >> 2)
+                                                   : value);
 }
 
 void CellWriter::set_pen(const Pen& target) {
@@ -309,20 +303,20 @@ void CellWriter::move(int x, int y) {
     plain.bold = plain.reverse = false;
     set_pen(plain);
   }
-  std::string best = fill(caps_.move_to, y, x);
+  std::string best = fill_capability(caps_.move_to, y, x);
   const auto consider = [&best](std::string candidate) {
     if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
   };
   if (cursor_known_ && y == cursor_y_) {
-    consider(fill(caps_.to_column, x));
+    consider(fill_capability(caps_.to_column, x));
     if (x == cursor_x_ + 1) consider(caps_.right);
     if (x == cursor_x_ - 1) consider(caps_.left);
     if (x > cursor_x_) {
-      consider(fill(caps_.right_by, x - cursor_x_));
+      consider(fill_capability(caps_.right_by, x - cursor_x_));
       if (picture_known_ && x - cursor_x_ <= 8) consider(resend_up_to(x));
     }
   } else if (cursor_known_ && x == cursor_x_) {
-    consider(fill(caps_.to_row, y));
+    consider(fill_capability(caps_.to_row, y));
   }
   out_ += best;
   cursor_x_ = x;

@@ -410,6 +410,24 @@ namespace {
 constexpr std::size_t kMaxReply = 256;
 constexpr unsigned char kCancel = 0x18;
 constexpr unsigned char kSubstitute = 0x1A;
+
+// A whole setting report, its introducer included, as a reply.
+InputDecoder::Reply setting_reply(std::string_view report) {
+  InputDecoder::Reply reply;
+  reply.kind = InputDecoder::Reply::Kind::kSetting;
+  reply.known = report[0] == '1';
+  reply.parameters = report.substr(3);
+  return reply;
+}
+
+// A device attributes reply: `marker` '?' for the primary, '>' for the secondary.
+InputDecoder::Reply attributes_reply_of(char marker, std::string_view parameters) {
+  InputDecoder::Reply reply;
+  reply.kind = marker == '?' ? InputDecoder::Reply::Kind::kPrimaryAttributes
+                             : InputDecoder::Reply::Kind::kSecondaryAttributes;
+  reply.parameters = parameters;
+  return reply;
+}
 }  // namespace
 
 void InputDecoder::reply_start(unsigned char byte) {
@@ -455,13 +473,7 @@ void InputDecoder::reply_body(unsigned char byte) {
 
 void InputDecoder::reply_escape(unsigned char byte) {
   if (byte == '\\') {
-    if (!reply_too_long_) {
-      Reply reply;
-      reply.kind = Reply::Kind::kSetting;
-      reply.known = reply_[0] == '1';
-      reply.parameters = reply_.substr(3);
-      replies_.push_back(std::move(reply));
-    }
+    if (!reply_too_long_) replies_.push_back(setting_reply(reply_));
     reply_.clear();
     state_ = State::kGround;
     return;
@@ -476,10 +488,7 @@ bool InputDecoder::attributes_reply(char marker, unsigned char final_byte) {
   if (final_byte != 'c' || (marker != '?' && marker != '>')) return false;
   // No key ends so: the ESC before it was the Escape key, pressed as the reply came.
   if (sequence_alt_) emit(InputEvent::key_press(Key::kEscape));
-  Reply reply;
-  reply.kind = marker == '?' ? Reply::Kind::kPrimaryAttributes : Reply::Kind::kSecondaryAttributes;
-  reply.parameters = sequence_.substr(1);
-  replies_.push_back(std::move(reply));
+  replies_.push_back(attributes_reply_of(marker, std::string_view(sequence_).substr(1)));
   return true;
 }
 
@@ -500,9 +509,7 @@ bool InputDecoder::take_reply_from_paste() {
         body.find_first_not_of("0123456789;") != std::string_view::npos) {
       return false;
     }
-    reply.kind =
-        text[esc + 2] == '?' ? Reply::Kind::kPrimaryAttributes : Reply::Kind::kSecondaryAttributes;
-    reply.parameters = body;
+    reply = attributes_reply_of(text[esc + 2], body);
     start = esc;
   } else if (text.ends_with("\x1b\\")) {
     const std::size_t from = text.size() > kMaxReply + 6 ? text.size() - kMaxReply - 6 : 0;
@@ -514,9 +521,7 @@ bool InputDecoder::take_reply_from_paste() {
     for (char c : report) {
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
     }
-    reply.kind = Reply::Kind::kSetting;
-    reply.known = report[0] == '1';
-    reply.parameters = report.substr(3);
+    reply = setting_reply(report);
     start = introducer;
   } else {
     return false;

@@ -15,15 +15,6 @@
 
 namespace ravlo::terminal {
 
-namespace {
-
-bool has_string(const char* name) {
-  const char* value = tigetstr(name);
-  return value != nullptr && value != reinterpret_cast<const char*>(-1) && *value != '\0';
-}
-
-}  // namespace
-
 void load_terminal_description(const char* type) {
   if (type == nullptr) type = std::getenv("TERM");
   if (type == nullptr || *type == '\0') {
@@ -37,7 +28,7 @@ void load_terminal_description(const char* type) {
     if (error < 0) throw std::runtime_error("the terminfo database cannot be found");
     throw std::runtime_error(std::string("unknown terminal type: ") + type);
   }
-  if (!has_string("cup")) {
+  if (terminal_capability("cup").empty()) {
     unload_terminal_description();
     throw std::runtime_error(std::string("the terminal type ") + type +
                              " cannot place the cursor; Ravlo needs one that can");
@@ -48,11 +39,14 @@ void unload_terminal_description() {
   if (TERMINAL* loaded = set_curterm(nullptr)) del_curterm(loaded);
 }
 
-std::string terminal_capability_with(const char* name, int first, int second) {
-  const std::string format = terminal_capability(name);
+std::string fill_capability(const std::string& format, int first, int second) {
   if (format.empty()) return {};
   const char* text = tiparm(format.c_str(), first, second);
   return text != nullptr ? text : std::string();
+}
+
+std::string terminal_capability_with(const char* name, int first, int second) {
+  return fill_capability(terminal_capability(name), first, second);
 }
 
 int terminal_number(const char* name) {

@@ -13,6 +13,8 @@ namespace ravlo::terminal {
 void load_terminal_description(const char* type = nullptr);
 // Frees the description loaded last; terminfo strings read before are then gone.
 void unload_terminal_description();
+// A parameterised capability (as read) filled in; empty when `format` is.
+std::string fill_capability(const std::string& format, int first, int second = 0);
 // A string capability with its two parameters filled in, padding left out; empty when the
 // terminal lacks it.
 std::string terminal_capability_with(const char* name, int first, int second);
