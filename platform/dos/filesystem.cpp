@@ -806,9 +806,7 @@ std::vector<std::string> FileSystem::subdirectories(std::string_view dos_path,
   if (made_from) *made_from = version_of(reading);
   if (!reading.directories_sorted) sort_names(reading.directories);
   reading.directories_sorted = true;
-  std::vector<std::string> linked = matching_links(reading, DT_DIR, "*.*");
-  if (linked.empty()) return reading.directories;
-  return merged(reading.directories, std::move(linked));
+  return merged(reading.directories, matching_links(reading, DT_DIR, "*.*"));
 }
 
 std::shared_ptr<const std::vector<std::string>> FileSystem::file_list(std::string_view dos_path,

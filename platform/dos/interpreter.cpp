@@ -39,10 +39,6 @@ bool has_drive_prefix(std::string_view path) {
 
 bool has_wildcard(std::string_view name) { return name.find_first_of("*?") != name.npos; }
 
-}  // namespace
-
-namespace {
-
 // Closes a descriptor when it goes out of scope.
 class FileDescriptor {
  public:
