@@ -46,6 +46,16 @@ std::string joined(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
+// The entries of `folder` whose name is `name` in any case, as paths, sorted.
+std::vector<std::string> entries_named(const std::string& folder, const std::string& name) {
+  std::vector<std::string> found;
+  const std::string wanted = upper(name);
+  for (const std::string& entry : names_in(folder)) {
+    if (upper(entry) == wanted) found.push_back(joined(folder, entry));
+  }
+  return found;
+}
+
 // The folders at `relative` below `folder` ("steamapps/common"), each name in any case.
 std::vector<std::string> folders_at(const std::string& folder, const std::string& relative) {
   std::vector<std::string> reached = {folder};
@@ -275,15 +285,6 @@ Environment Environment::from_process() {
   return {variable("HOME"),           variable("RAVLO_GAMEDIR_ROOT"), variable("DOOMWADDIR"),
           variable("DOOMWADPATH"),    variable("XDG_DATA_HOME"),      variable("XDG_DATA_DIRS"),
           variable("XDG_CONFIG_HOME")};
-}
-
-std::vector<std::string> entries_named(const std::string& folder, const std::string& name) {
-  std::vector<std::string> found;
-  const std::string wanted = upper(name);
-  for (const std::string& entry : names_in(folder)) {
-    if (upper(entry) == wanted) found.push_back(joined(folder, entry));
-  }
-  return found;
 }
 
 Search search_iwads(const Environment& environment) { return Searcher(environment).run(); }

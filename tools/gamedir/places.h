@@ -52,7 +52,4 @@ struct Search {
 // Every file of every place, read as far as its directory, each file once.
 Search search_iwads(const Environment& environment);
 
-// The entries of `folder` whose name is `name` in any case, as paths, sorted.
-std::vector<std::string> entries_named(const std::string& folder, const std::string& name);
-
 }  // namespace ravlo::gamedir

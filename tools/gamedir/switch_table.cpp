@@ -78,9 +78,10 @@ constexpr PatchRow kPatchRows[] = {
 
 std::span<const std::string_view> supported_ports() { return kPorts; }
 std::span<const RavloSwitch> ravlo_switches() { return kSwitches; }
-std::span<const SwitchRow> switch_rows() { return kRows; }
-std::span<const PatchRow> patch_rows() { return kPatchRows; }
 
+namespace {
+
+// Whether `port` is one of the words of `ports`.
 bool row_holds_port(std::string_view ports, std::string_view port) {
   std::size_t at = 0;
   while (at <= ports.size()) {
@@ -91,6 +92,8 @@ bool row_holds_port(std::string_view ports, std::string_view port) {
   }
   return false;
 }
+
+}  // namespace
 
 const SwitchRow* row_of(std::string_view port, std::string_view switch_name) {
   for (const SwitchRow& row : kRows) {

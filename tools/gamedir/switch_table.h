@@ -32,7 +32,6 @@ struct SwitchRow {
   std::string_view action;
   std::string_view why;
 };
-std::span<const SwitchRow> switch_rows();
 
 // How a port loads the DeHackEd patches of the WADs given with -FILE: a ".deh" or ".bex"
 // of the same name beside a WAD (`beside`, the port's switch for it), and the WAD's own
@@ -44,9 +43,7 @@ struct PatchRow {
   std::string_view lump;
   std::string_view why;
 };
-std::span<const PatchRow> patch_rows();
 
-bool row_holds_port(std::string_view ports, std::string_view port);
 // The row of `port` for `switch_name`; nullptr when the table has none.
 const SwitchRow* row_of(std::string_view port, std::string_view switch_name);
 const PatchRow* patch_row_of(std::string_view port);
