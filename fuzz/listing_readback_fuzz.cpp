@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -41,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t count = data[0] % 16;
   const std::string_view listing(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  std::istringstream in_memory{std::string(listing)};
-  const ListingText read = read_listing(in_memory, count);
+  const ListingText read = read_listing(listing, count);
   if (listing.empty()) {
     check(read.text.empty() && !read.too_short);
   } else if (listing.size() >= count) {

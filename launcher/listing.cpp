@@ -44,14 +44,11 @@ int write_and_close(int fd, std::string_view text) {
 
 }  // namespace
 
-ListingText read_listing(std::istream& listing, std::size_t count) {
+ListingText read_listing(std::string_view listing, std::size_t count) {
   ListingText read;
-  if (listing.peek() == std::istream::traits_type::eof()) return read;
-  read.text.resize(count);
-  listing.read(read.text.data(), static_cast<std::streamsize>(count));
-  const auto got = static_cast<std::size_t>(listing.gcount());
-  read.too_short = got < count;
-  read.text.resize(got);
+  if (listing.empty()) return read;
+  read.text = listing.substr(0, count);
+  read.too_short = listing.size() < count;
   return read;
 }
 

@@ -6,9 +6,9 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <istream>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace ravlo::dos {
 class FileSystem;
@@ -23,7 +23,7 @@ struct ListingText {
 
 // The first `count` characters of a listing, read as bytes (no line-end or end-of-file
 // translation); empty when the listing is empty.
-ListingText read_listing(std::istream& listing, std::size_t count);
+ListingText read_listing(std::string_view listing, std::size_t count);
 
 struct ListingFile {
   ListingText listing;

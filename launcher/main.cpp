@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,11 +24,14 @@
 
 namespace {
 
+// What Ravlo says at its end goes straight to the descriptor: the program holds no streams,
+// which keeps the C++ runtime's locale and stream machinery out of the binary.
+void complain(std::string_view text) { ravlo::signals::write_all(STDERR_FILENO, text); }
+
 // Writes the text to standard output; a failed write (a full disk, a closed pipe) is an error.
 int print(const std::string& text) {
-  std::cout << text << std::flush;
-  if (std::cout) return 0;
-  std::cerr << "ravlo: cannot write to standard output\n";
+  if (ravlo::signals::write_all(STDOUT_FILENO, text) == 0) return 0;
+  complain("ravlo: cannot write to standard output\n");
   return 1;
 }
 
@@ -38,7 +40,7 @@ int forget(const std::string& name) {
   const std::optional<ravlo::program::MemoryFile> memory =
       ravlo::program::MemoryFile::for_current_directory(name, problem);
   if (memory && memory->remove(problem)) return 0;
-  std::cerr << ravlo::program::note_text(problem);
+  complain(ravlo::program::note_text(problem));
   return 1;
 }
 
@@ -85,10 +87,10 @@ int main(int argc, char** argv) {
     case program::Invocation::Request::kVersion:
       return print(program::version_text());
     case program::Invocation::Request::kUnknownArgument:
-      std::cerr << program::unknown_argument_text(invocation.unknown_argument);
+      complain(program::unknown_argument_text(invocation.unknown_argument));
       return 2;
     case program::Invocation::Request::kBadArgument:
-      std::cerr << program::bad_argument_text(invocation.problem);
+      complain(program::bad_argument_text(invocation.problem));
       return 2;
     case program::Invocation::Request::kForget:
       return forget(invocation.forget);
@@ -103,7 +105,7 @@ int main(int argc, char** argv) {
     std::string problem;
     command_output = keep_standard_output(problem);
     if (command_output < 0) {
-      std::cerr << ravlo::program::note_text(problem);
+      complain(ravlo::program::note_text(problem));
       return 1;
     }
   }
@@ -127,10 +129,10 @@ int main(int argc, char** argv) {
   } catch (const std::exception& error) {
     outcome = {1, error.what()};
   }
-  for (const std::string& note : session.notes) std::cerr << program::note_text(note);
+  for (const std::string& note : session.notes) complain(program::note_text(note));
   if (!outcome.error.empty()) {
     // The message may name a path the user's files gave: shown, never obeyed.
-    std::cerr << program::note_text(outcome.error);
+    complain(program::note_text(outcome.error));
     return 1;
   }
   if (!session.print) return outcome.status;
@@ -138,7 +140,7 @@ int main(int argc, char** argv) {
   // print nothing, so that a script does not go on with an empty command.
   if (!session.printed_command) return 1;
   if (const int error = signals::write_all(command_output, *session.printed_command + "\n")) {
-    std::cerr << "ravlo: cannot write to standard output: " << std::strerror(error) << '\n';
+    complain(std::string("ravlo: cannot write to standard output: ") + std::strerror(error) + "\n");
     return 1;
   }
   return 0;

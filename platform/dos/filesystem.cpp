@@ -14,10 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 #include <tuple>
 #include <utility>
 
@@ -102,13 +99,22 @@ bool is_volume_mount_point(const std::string& path) {
 
 std::vector<std::string> volume_mount_points(std::string_view mountinfo) {
   std::vector<std::string> points;
-  std::istringstream lines{std::string(mountinfo)};
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string field;
-    for (int n = 0; n < 5 && fields >> field; ++n) {
-      if (n < 4) field.clear();
+  while (!mountinfo.empty()) {
+    const std::size_t end = std::min(mountinfo.find('\n'), mountinfo.size());
+    std::string_view line = mountinfo.substr(0, end);
+    mountinfo.remove_prefix(std::min(end + 1, mountinfo.size()));
+    // The fifth field, separated by blanks, is the mount point.
+    std::string_view field;
+    for (int n = 0; n < 5; ++n) {
+      const std::size_t start = line.find_first_not_of(" \t");
+      if (start == std::string_view::npos) {
+        field = {};
+        break;
+      }
+      line.remove_prefix(start);
+      const std::size_t length = std::min(line.find_first_of(" \t"), line.size());
+      field = line.substr(0, length);
+      line.remove_prefix(length);
     }
     if (field.empty()) continue;
     const std::string decoded = decode_mount_field(field);
@@ -244,13 +250,20 @@ FileSystem::FileSystem(std::vector<Drive> drives, std::string host_current_direc
 }
 
 FileSystem FileSystem::from_host() {
-  std::error_code error;
-  const std::filesystem::path current = std::filesystem::current_path(error);
-  FileSystem files({{'C', "/", ""}}, error ? std::string("/") : current.string(),
-                   "/proc/self/mountinfo");
+  // getcwd with a buffer that grows, for a path longer than any fixed one.
+  std::string current(256, '\0');
+  int error = 0;
+  while (::getcwd(current.data(), current.size()) == nullptr) {
+    if (errno != ERANGE) {
+      error = errno;
+      break;
+    }
+    current.resize(current.size() * 2);
+  }
+  current.resize(error ? 0 : std::strlen(current.c_str()));
+  FileSystem files({{'C', "/", ""}}, error ? std::string("/") : current, "/proc/self/mountinfo");
   if (error) {
-    files.current_directory_problem_ =
-        error.value() == ENOENT ? "it has been deleted" : error.message();
+    files.current_directory_problem_ = error == ENOENT ? "it has been deleted" : std::strerror(error);
   }
   return files;
 }
