@@ -263,7 +263,8 @@ FileSystem FileSystem::from_host() {
   current.resize(error ? 0 : std::strlen(current.c_str()));
   FileSystem files({{'C', "/", ""}}, error ? std::string("/") : current, "/proc/self/mountinfo");
   if (error) {
-    files.current_directory_problem_ = error == ENOENT ? "it has been deleted" : std::strerror(error);
+    files.current_directory_problem_ =
+        error == ENOENT ? "it has been deleted" : std::strerror(error);
   }
   return files;
 }

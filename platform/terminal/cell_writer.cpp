@@ -1,9 +1,5 @@
 #include "platform/terminal/cell_writer.h"
 
-// Functions, not macros: ncurses' macro forms would rewrite our own member names.
-#define NCURSES_NOMACROS 1
-#include <curses.h>
-
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
@@ -13,23 +9,6 @@
 #include "platform/terminal/terminfo.h"
 
 namespace ravlo::terminal {
-
-std::string terminal_capability(const char* name) {
-  const char* value = tigetstr(const_cast<char*>(name));
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  std::string text;
-  for (const char* p = value; *p != '\0'; ++p) {
-    if (p[0] == '$' && p[1] == '<') {  // padding, which a terminal emulator never needs
-      const char* close = std::strchr(p, '>');
-      if (close != nullptr) {
-        p = close;
-        continue;
-      }
-    }
-    text += *p;
-  }
-  return text;
-}
 
 namespace {
 
@@ -46,8 +25,6 @@ int solid_colour(const screen::Cell& cell) {
   if (cell.glyph == U'\u2588') return cell.fg;
   return -1;
 }
-
-bool flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
 
 // The parameters of a sequence that is exactly one SGR ("ESC [ 30;47 m").
 bool sgr_parameters(std::string_view sequence, std::string_view& parameters) {
@@ -88,41 +65,41 @@ class SgrJoiner {
 
 }  // namespace
 
-Capabilities Capabilities::from_terminfo() {
+Capabilities Capabilities::from_description(const TerminalDescription& description) {
   Capabilities c;
-  c.move_to = terminal_capability("cup");
-  c.to_column = terminal_capability("hpa");
-  c.to_row = terminal_capability("vpa");
-  c.right = terminal_capability("cuf1");
-  c.right_by = terminal_capability("cuf");
-  c.left = terminal_capability("cub1");
-  c.foreground = terminal_capability("setaf");
-  c.background = terminal_capability("setab");
+  c.move_to = description.string("cup");
+  c.to_column = description.string("hpa");
+  c.to_row = description.string("vpa");
+  c.right = description.string("cuf1");
+  c.right_by = description.string("cuf");
+  c.left = description.string("cub1");
+  c.foreground = description.string("setaf");
+  c.background = description.string("setab");
   if (c.foreground.empty() || c.background.empty()) {
-    c.foreground = terminal_capability("setf");
-    c.background = terminal_capability("setb");
+    c.foreground = description.string("setf");
+    c.background = description.string("setb");
     c.bgr_colours = true;
   }
-  if (!c.foreground.empty() && !c.background.empty()) c.colours = std::max(0, tigetnum("colors"));
-  c.default_colours = terminal_capability("op");
-  c.normal = terminal_capability("sgr0");
-  c.bold = terminal_capability("bold");
-  c.reverse = terminal_capability("rev");
-  c.drawing_on = terminal_capability("smacs");
-  c.drawing_off = terminal_capability("rmacs");
-  c.drawing_map = terminal_capability("acsc");
-  c.clear = terminal_capability("clear");
-  c.scroll_forward = terminal_capability("ind");
-  c.scroll_reverse = terminal_capability("ri");
-  c.show_cursor = terminal_capability("cnorm");
-  c.hide_cursor = terminal_capability("civis");
-  c.wrap_off = terminal_capability("rmam");
-  c.wrap_on = terminal_capability("smam");
-  c.auto_wrap = flag("am");
-  c.wrap_glitch = flag("xenl");
-  c.move_in_standout = flag("msgr");
-  c.erase_in_colour = flag("bce");
-  c.direct_colour = flag("RGB") || flag("Tc");
+  if (!c.foreground.empty() && !c.background.empty()) c.colours = description.number("colors");
+  c.default_colours = description.string("op");
+  c.normal = description.string("sgr0");
+  c.bold = description.string("bold");
+  c.reverse = description.string("rev");
+  c.drawing_on = description.string("smacs");
+  c.drawing_off = description.string("rmacs");
+  c.drawing_map = description.string("acsc");
+  c.clear = description.string("clear");
+  c.scroll_forward = description.string("ind");
+  c.scroll_reverse = description.string("ri");
+  c.show_cursor = description.string("cnorm");
+  c.hide_cursor = description.string("civis");
+  c.wrap_off = description.string("rmam");
+  c.wrap_on = description.string("smam");
+  c.auto_wrap = description.flag("am");
+  c.wrap_glitch = description.flag("xenl");
+  c.move_in_standout = description.flag("msgr");
+  c.erase_in_colour = description.flag("bce");
+  c.direct_colour = description.flag("RGB") || description.flag("Tc");
   return c;
 }
 

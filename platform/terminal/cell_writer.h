@@ -11,12 +11,9 @@
 #include <string_view>
 
 #include "platform/screen/cells.h"
+#include "platform/terminal/terminfo.h"
 
 namespace ravlo::terminal {
-
-// A terminfo string capability of the current terminal without its padding marks ("$<5>");
-// empty when the terminal lacks it.
-std::string terminal_capability(const char* name);
 
 // The terminal's own control strings (terminfo's, without padding); an empty string is a
 // capability the terminal lacks. Parameterised ones are in terminfo's % notation.
@@ -53,8 +50,8 @@ struct Capabilities {
   // are sent as ISO 8613-6 SGRs, which every terminal that has them reads.
   int colours = 0;
 
-  // The capabilities of the terminal ncurses has set up.
-  static Capabilities from_terminfo();
+  // The capabilities of the terminal `description` describes.
+  static Capabilities from_description(const TerminalDescription& description);
 };
 
 class CellWriter {

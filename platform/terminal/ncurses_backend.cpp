@@ -62,12 +62,12 @@ struct TerminalSize {
 
 // The size the terminal reports; where it reports none, its description's. LINES and
 // COLUMNS are never asked: they say what some terminal was when they were set.
-TerminalSize query_size() {
+TerminalSize query_size(const TerminalDescription& description) {
   winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
     return {ws.ws_col, ws.ws_row};
   }
-  return {terminal_number("cols"), terminal_number("lines")};
+  return {description.number("cols"), description.number("lines")};
 }
 
 // Ravlo's modes of the terminal: each byte as it is typed, unechoed, untranslated (a
@@ -89,23 +89,23 @@ termios own_modes(termios modes) {
 // line-drawing set ready, no insert mode, wrapping at the margin as terminfo says, the
 // cursor keys in their normal mode, all eight bits of a key (the meta mode), all
 // attributes off; the scrolling region the whole screen when `rows` is known.
-std::string entering(int rows) {
-  std::string bytes = terminal_capability("enacs") + terminal_capability("smcup");
-  if (rows > 0) bytes += terminal_capability_with("csr", 0, rows - 1);
+std::string entering(const TerminalDescription& description, int rows) {
+  std::string bytes = description.string("enacs") + description.string("smcup");
+  if (rows > 0) bytes += fill_capability(description.string("csr"), 0, rows - 1);
   for (const char* name : {"sgr0", "rmir", "smam", "rmkx", "smm"}) {
-    bytes += terminal_capability(name);
+    bytes += description.string(name);
   }
   return bytes;
 }
 
 // Back to the main screen: where there is no screen of our own to leave, the cursor goes to
 // the bottom line first, so that what follows starts below the picture.
-std::string leaving(int rows) {
+std::string leaving(const TerminalDescription& description, int rows) {
   std::string bytes;
-  if (rows > 0) bytes += terminal_capability_with("cup", rows - 1, 0);
-  bytes += terminal_capability("rmcup");
+  if (rows > 0) bytes += fill_capability(description.string("cup"), rows - 1, 0);
+  bytes += description.string("rmcup");
   bytes += '\r';
-  bytes += terminal_capability("rmkx");
+  bytes += description.string("rmkx");
   return bytes;
 }
 
@@ -117,6 +117,7 @@ struct NcursesBackend::State {
   int wake_read_fd = -1;
   int wake_write_fd = -1;
   bool utf8 = false;
+  TerminalDescription description;   // once `described`
   std::optional<CellWriter> writer;  // once the terminal is set up
   InputDecoder decoder;
   DoubleClickDetector clicks;
@@ -177,7 +178,7 @@ NcursesBackend::NcursesBackend() : state_(std::make_unique<State>()) {
   s.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 
   // Nothing is sent and no mode is changed before the terminal is known to be usable.
-  load_terminal_description();
+  s.description = load_terminal_description();
   s.described = true;
 
   int pipe_fds[2];
@@ -199,7 +200,7 @@ NcursesBackend::NcursesBackend() : state_(std::make_unique<State>()) {
   s.catching_signals = true;
 
   // The cells are written by our own writer, in the terminal's own strings.
-  Capabilities capabilities = Capabilities::from_terminfo();
+  Capabilities capabilities = Capabilities::from_description(s.description);
   const int terminfo_colours = capabilities.colours;
   s.colours = colour_depth(std::getenv("RAVLO_COLORS"), std::getenv("NO_COLOR"),
                            std::getenv("COLORTERM"), capabilities.direct_colour, terminfo_colours);
@@ -219,15 +220,15 @@ NcursesBackend::NcursesBackend() : state_(std::make_unique<State>()) {
   const std::string restore = kModesOff + capabilities.drawing_off + capabilities.default_colours +
                               capabilities.normal + capabilities.show_cursor;
   s.writer.emplace(std::move(capabilities), s.utf8);
-  const std::string leave = terminal_capability("rmcup");
-  const std::string enter = terminal_capability("smcup") + kModesOn;
+  const std::string leave = s.description.string("rmcup");
+  const std::string enter = s.description.string("smcup") + kModesOn;
   tcgetattr(STDIN_FILENO, &s.original);
   s.own = own_modes(s.original);
   signals::Screen screen{.own = s.own, .restore = restore, .leave = leave, .enter = enter};
   static const bool registered = std::atexit(restore_at_exit) == 0;
   (void)registered;
 
-  s.size = query_size();
+  s.size = query_size(s.description);
   s.writer->resize(s.size.columns, s.size.rows);
   signals::terminal_taken(screen);
   s.enter();
@@ -249,7 +250,7 @@ NcursesBackend::~NcursesBackend() {
 void NcursesBackend::State::enter() {
   tcsetattr(STDIN_FILENO, TCSANOW, &own);
   // Sent with the frame that follows, in the same write.
-  held += entering(size.rows);
+  held += entering(description, size.rows);
   held += kModesOn;
   taken = true;
 }
@@ -261,7 +262,7 @@ void NcursesBackend::State::leave() {
     bytes = writer->take_output();
   }
   bytes += kModesOff;
-  bytes += leaving(size.rows);
+  bytes += leaving(description, size.rows);
   send(bytes);
   tcsetattr(STDIN_FILENO, TCSANOW, &original);
 }
@@ -286,7 +287,6 @@ void NcursesBackend::State::shut_down() {
   }
   if (described) {
     writer.reset();
-    unload_terminal_description();
     described = false;
   }
   if (wake_read_fd >= 0) close(wake_read_fd);
@@ -295,7 +295,7 @@ void NcursesBackend::State::shut_down() {
 }
 
 void NcursesBackend::State::check_size(bool request_resize) {
-  TerminalSize now = query_size();
+  TerminalSize now = query_size(description);
   if (request_resize && !now.fits()) {
     // Ask for at least 80 x 25, never smaller than the terminal is now.
     const std::string ask =
@@ -306,7 +306,7 @@ void NcursesBackend::State::check_size(bool request_resize) {
     // redraws. Only one that would show the notice waits for the answer.
     pollfd wake{wake_read_fd, POLLIN, 0};
     if (!now.holds_view() && poll(&wake, 1, kResizeWaitMs) > 0) drain_wake();
-    now = query_size();
+    now = query_size(description);
   }
   if (!(now == size)) {
     size = now;
@@ -518,7 +518,9 @@ void NcursesBackend::resume() {
   s.check_size(false);
 }
 
-bool NcursesBackend::leaving_hides_screen() const { return !terminal_capability("rmcup").empty(); }
+bool NcursesBackend::leaving_hides_screen() const {
+  return !state_->description.string("rmcup").empty();
+}
 
 void NcursesBackend::clear() {
   State& s = *state_;

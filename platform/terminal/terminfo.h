@@ -1,24 +1,61 @@
 // The terminal's description from the terminfo database, as the cell writer and the back
-// end read it. Only the description: no curses screen is set up.
+// end read it. Only the description: no curses screen is set up, and once it is read nothing
+// of the terminal library stays loaded.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace ravlo::terminal {
 
-// Loads the description of the terminal named by TERM (or `type`) for standard output. The size
-// variables LINES and COLUMNS are never read: the size comes from the terminal alone.
-// Raises std::runtime_error, with a one-line message that names what is missing, when TERM
-// is unset or unknown, or when the terminal cannot place the cursor.
-void load_terminal_description(const char* type = nullptr);
-// Frees the description loaded last; terminfo strings read before are then gone.
-void unload_terminal_description();
+// The capabilities Ravlo uses of a terminal, read once. Strings come without their padding
+// marks ("$<5>"), which a terminal emulator never needs.
+class TerminalDescription {
+ public:
+  // The string capability `name`; empty when the terminal lacks it.
+  const std::string& string(std::string_view name) const;
+  // The numeric capability `name`; 0 when the terminal lacks it.
+  int number(std::string_view name) const;
+  bool flag(std::string_view name) const;
+
+  // Asking for a capability that is not among those kept is a mistake in the program, and
+  // raises std::logic_error.
+  static constexpr std::size_t kKept = 42;
+  struct Value {
+    std::string text;  // a string capability's
+    int number = 0;    // a numeric one's, or a flag's 1
+    friend bool operator==(const Value&, const Value&) = default;
+  };
+  std::array<Value, kKept>& values() { return values_; }
+  const std::array<Value, kKept>& values() const { return values_; }
+  friend bool operator==(const TerminalDescription&, const TerminalDescription&) = default;
+
+ private:
+  const Value& value(std::string_view name) const;
+  std::array<Value, kKept> values_{};
+};
+
+// Loads the description of the terminal named by TERM (or `type`). The size variables LINES
+// and COLUMNS are never read: the size comes from the terminal alone. Raises
+// std::runtime_error, with a one-line message that names what is missing, when TERM is unset
+// or unknown, or when the terminal cannot place the cursor.
+TerminalDescription load_terminal_description(const char* type = nullptr);
+
+// The compiled entry `bytes` (the terminfo database's file format), or nothing where it is
+// not one.
+std::optional<TerminalDescription> read_compiled_description(std::string_view bytes);
+// The path of the compiled entry for `type`, searched where the terminal library searches
+// (TERMINFO, ~/.terminfo, TERMINFO_DIRS, then the system's directories); nothing where it is
+// not found or the search cannot be made the library's way (a hashed database, a program
+// running with other rights than its user's), which is left to the library.
+std::optional<std::string> find_compiled_description(std::string_view type);
+// The description as the terminal library reads it: the way for every entry the search
+// above leaves to the library.
+std::optional<TerminalDescription> library_description(const char* type, int& error);
+
 // A parameterised capability (as read) filled in; empty when `format` is.
 std::string fill_capability(const std::string& format, int first, int second = 0);
-// A string capability with its two parameters filled in, padding left out; empty when the
-// terminal lacks it.
-std::string terminal_capability_with(const char* name, int first, int second);
-// A numeric capability of the loaded description; 0 when it has none.
-int terminal_number(const char* name);
 
 }  // namespace ravlo::terminal
