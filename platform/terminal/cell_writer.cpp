@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cwchar>
 #include <utility>
 
 #include "platform/terminal/cell_style.h"
+#include "platform/terminal/locale.h"
 #include "platform/terminal/terminfo.h"
 
 namespace ravlo::terminal {
@@ -116,7 +116,7 @@ CellWriter::CellWriter(Capabilities capabilities, bool utf8)
   }
   for (std::size_t code = 0; code < shapes_.size(); ++code) {
     const char32_t glyph = screen::cp437_to_unicode(static_cast<std::uint8_t>(code));
-    shapes_[code] = shape_of(glyph);
+    shapes_[code] = shape_of(glyph, true);  // every one of them is one column wide
     if (glyph < cp437_code_.size()) cp437_code_[glyph] = static_cast<std::uint8_t>(code);
   }
   make_pens();
@@ -134,11 +134,11 @@ void CellWriter::resize(int columns, int rows) {
   cursor_known_ = false;
 }
 
-CellWriter::Shape CellWriter::shape_of(char32_t glyph) const {
+CellWriter::Shape CellWriter::shape_of(char32_t glyph, bool narrow) const {
   Shape shape;
   shape.glyph = glyph;
   if (utf8_) {
-    const char32_t shown = wcwidth(static_cast<wchar_t>(glyph)) == 1 ? glyph : U'?';
+    const char32_t shown = narrow || glyph_columns(glyph) == 1 ? glyph : U'?';
     std::string bytes;
     screen::append_utf8(bytes, shown);
     shape.length = static_cast<std::uint8_t>(std::min(bytes.size(), shape.bytes.size()));
@@ -162,7 +162,7 @@ CellWriter::Shape CellWriter::shape_for(char32_t glyph) const {
     const Shape& known = shapes_[cp437_code_[glyph]];
     if (known.glyph == glyph) return known;
   }
-  return shape_of(glyph);
+  return shape_of(glyph, false);
 }
 
 void CellWriter::make_pens() {

@@ -113,7 +113,8 @@ class CellWriter {
   };
 
   Glyph glyph_for(const screen::Cell& cell) const;
-  Shape shape_of(char32_t glyph) const;
+  // `narrow`: the glyph is known to take one column, which spares asking the locale.
+  Shape shape_of(char32_t glyph, bool narrow) const;
   // The shape from the table of the code page 437 glyphs, else worked out.
   Shape shape_for(char32_t glyph) const;
   // The pen of every pair of DOS colours (the foreground's four bits, then the

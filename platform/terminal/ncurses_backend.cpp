@@ -1,7 +1,6 @@
 #include "platform/terminal/ncurses_backend.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -9,7 +8,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +20,7 @@
 #include "platform/terminal/cell_writer.h"
 #include "platform/terminal/colour_probe.h"
 #include "platform/terminal/input_decoder.h"
+#include "platform/terminal/locale.h"
 #include "platform/terminal/terminfo.h"
 
 namespace ravlo::terminal {
@@ -172,10 +171,7 @@ NcursesBackend::NcursesBackend() : state_(std::make_unique<State>()) {
   }
   State& s = *state_;
 
-  // Only the character type: the rest of the program keeps the "C" rules for numbers.
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  s.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  s.utf8 = locale_takes_utf8();
 
   // Nothing is sent and no mode is changed before the terminal is known to be usable.
   s.description = load_terminal_description();
