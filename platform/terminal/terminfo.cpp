@@ -48,6 +48,17 @@ constexpr Kept kKeptCapabilities[] = {
 };
 static_assert(std::size(kKeptCapabilities) == TerminalDescription::kKept);
 
+// Where the extended ones stand among those kept: an entry names dozens of extended
+// capabilities, and only these are looked for among them.
+constexpr auto kKeptExtended = [] {
+  std::array<std::size_t, 2> places{};
+  std::size_t found = 0;
+  for (std::size_t i = 0; i < std::size(kKeptCapabilities); ++i) {
+    if (kKeptCapabilities[i].index < 0) places.at(found++) = i;
+  }
+  return places;
+}();
+
 // The system's own places for the database, searched after the user's.
 constexpr const char* kSystemPlaces[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
 // Larger than any entry the database's compiler writes.
@@ -222,9 +233,8 @@ std::optional<TerminalDescription> read_compiled_description(std::string_view by
     const std::size_t index = kind == Kind::kFlag     ? n
                               : kind == Kind::kNumber ? n - flags_count
                                                       : n - flags_count - numbers_count;
-    for (std::size_t i = 0; i < std::size(kKeptCapabilities); ++i) {
-      if (kKeptCapabilities[i].index < 0 && kKeptCapabilities[i].name == name &&
-          kKeptCapabilities[i].kind == kind) {
+    for (const std::size_t i : kKeptExtended) {
+      if (kKeptCapabilities[i].name == name && kKeptCapabilities[i].kind == kind) {
         keep(description.values()[i], kind, extended, ext_table, index);
       }
     }
