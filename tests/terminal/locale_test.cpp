@@ -56,6 +56,7 @@ TEST(Locale, TheNameThatCountsSaysWhetherTheTerminalTakesUtf8) {
       {"C", nullptr, "C.UTF-8", false},             // LC_ALL comes first
       {"", "C.UTF-8", "C", true},                   // an empty variable counts for nothing
       {nullptr, "POSIX", "en_US.UTF-8", false},     // LC_CTYPE before LANG
+      {nullptr, nullptr, "xx_XX.UTF-8", true},      // named so, though not installed here
       {nullptr, nullptr, "xx_XX.UTF-16", false},    // not UTF-8, and no such locale to load
   };
   for (const Case& c : cases) {
