@@ -133,6 +133,9 @@ struct NcursesBackend::State {
   void leave();
   void check_size(bool request_resize);
   void show_too_small_notice();
+  // The set-up strings that wait for a frame go ahead of it in the writer's own output,
+  // which is then sent as it is: a frame is not copied once more behind them.
+  void pass_held();
   void draw(const screen::Frame& frame);
   // Sends what the writer has made.
   void flush();
@@ -165,7 +168,10 @@ struct NcursesBackend::State {
   termios own{};
 };
 
-NcursesBackend::NcursesBackend() : state_(std::make_unique<State>()) {
+// Default-initialised, not value-initialised as make_unique would: every member has its
+// own initial value, and zeroing all of it first (the writer's room among it) would touch
+// some 50 KB of fresh memory for nothing before the first frame.
+NcursesBackend::NcursesBackend() : state_(new State) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     throw std::runtime_error("Ravlo needs a terminal on its standard input and output");
   }
@@ -337,7 +343,13 @@ void NcursesBackend::State::show_too_small_notice() {
   flush();
 }
 
+void NcursesBackend::State::pass_held() {
+  writer->pass(held);
+  held.clear();
+}
+
 void NcursesBackend::State::draw(const screen::Frame& frame) {
+  pass_held();
   writer->draw(frame);
   flush();
 }
@@ -354,6 +366,7 @@ void NcursesBackend::present(const screen::Frame& frame) {
     return;
   }
   // Right after the first frame, in its write, so that the frame never waits for an answer.
+  s.pass_held();
   s.writer->draw(frame);
   s.send(s.writer->take_output() + DirectColourProbe::first_question());
   s.asked = true;
