@@ -56,7 +56,8 @@ bool flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
 
 // The parameters of a sequence that is exactly one SGR ("ESC [ 30;47 m").
 bool sgr_parameters(std::string_view sequence, std::string_view& parameters) {
-  if (sequence.size() < 3 || sequence.substr(0, 2) != "\x1b[" || sequence.back() != 'm') {
+  if (sequence.size() < 3 || sequence[0] != '\x1b' || sequence[1] != '[' ||
+      sequence.back() != 'm') {
     return false;
   }
   parameters = sequence.substr(2, sequence.size() - 3);
@@ -74,7 +75,8 @@ class SgrJoiner {
   void add(std::string_view sequence) {
     if (sequence.empty()) return;
     std::string_view parameters;
-    if (open_ != kNone && sgr_parameters(sequence, parameters)) {
+    const bool one_sgr = sgr_parameters(sequence, parameters);
+    if (open_ != kNone && one_sgr) {
       out_.pop_back();                            // the open SGR's final 'm'
       if (out_.size() == open_ + 2) out_ += '0';  // "ESC[m" is "ESC[0m"
       out_ += ';';
@@ -83,6 +85,10 @@ class SgrJoiner {
       return;
     }
     out_ += sequence;
+    if (one_sgr) {
+      open_ = out_.size() - sequence.size();
+      return;
+    }
     const std::size_t last = sequence.rfind("\x1b[");
     open_ = last != kNone && sgr_parameters(sequence.substr(last), parameters)
                 ? out_.size() - (sequence.size() - last)
@@ -209,6 +215,8 @@ CellWriter::CellWriter(Capabilities capabilities, bool utf8)
       if (letter < drawing_map_.size()) drawing_map_[letter] = map[i + 1];
     }
   }
+  // Each ground has at most the sixteen DOS colours' values.
+  for (std::vector<ColourText>& texts : colour_texts_) texts.reserve(16);
   block_of_.fill(kNoBlock);
   std::size_t blocks = 0;
   for (std::size_t code = 0; code < shapes_.size(); ++code) {
@@ -546,41 +554,53 @@ void CellWriter::draw(const screen::Frame& frame) {
   if (all && !erased && !rewrite_all_) clear_for_picture();
   // Neighbouring cells are mostly alike (blanks, lines, the desktop's shade): a cell like
   // the one before it takes that one's glyph. Most cells also follow the last one in its
-  // pen, short of the terminal's last cell: such a run is gathered here and appended whole.
+  // pen: such a run is gathered here and appended whole, the cursor moved past it then.
   screen::Cell last;
   bool have_last = false;
   Glyph glyph;
-  std::array<char, screen::kColumns * 4 + sizeof glyph.bytes> run;
+  std::array<char, screen::kColumns * sizeof glyph.bytes> run;
   std::size_t run_length = 0;
+  int run_cells = 0;
+  const auto end_run = [&] {
+    out_.append(run.data(), run_length);
+    if (run_cells > 0) advance(run_cells);
+    run_length = 0;
+    run_cells = 0;
+  };
+  // The terminal's last cell goes through `put`, which keeps it from scrolling.
+  const int last_column = columns_ - 1;
+  const int last_row = rows_ - 1;
   for (int y = first_row_; y < first_row_ + rows; ++y) {
+    bool follows = false;  // the cursor is on this cell (past the run), in the glyph's pen
     for (int x = 0; x < columns; ++x) {
       const screen::Cell& cell = frame.cells.at(x, y);
       if (erased || (!all && cell == shown_.at(x, y))) {
         shown_.at(x, y) = cell;
+        follows = false;
         continue;
       }
       if (!have_last || !(cell == last)) {
         glyph = glyph_for(cell);
         last = cell;
         have_last = true;
+        follows = follows && pen_ == glyph.pen;
       }
       const int column = left_ + x;
       const int row = top_ + y;
-      if (cursor_known_ && cursor_x_ == column && cursor_y_ == row && pen_known_ &&
-          pen_ == glyph.pen && !(column == columns_ - 1 && row == rows_ - 1) &&
-          run_length + glyph.bytes.size() <= run.size()) {
+      if (follows && !(column == last_column && row == last_row)) {
         std::memcpy(run.data() + run_length, glyph.bytes.data(), glyph.bytes.size());
         run_length += static_cast<std::size_t>(glyph.length);
-        advance(1);
+        ++run_cells;
       } else {
-        out_.append(run.data(), run_length);
-        run_length = 0;
+        end_run();
         put(column, row, glyph);
+        follows = cursor_known_ && cursor_x_ == column + 1 && cursor_y_ == row && pen_known_ &&
+                  pen_ == glyph.pen;
       }
       shown_.at(x, y) = cell;
     }
+    end_run();
   }
-  out_.append(run.data(), run_length);
   picture_known_ = true;
   rewrite_all_ = false;
   screen_blank_ = false;
