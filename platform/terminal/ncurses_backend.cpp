@@ -186,14 +186,11 @@ NcursesBackend::NcursesBackend() : state_(new State) {
   load_terminal_description();
   s.described = true;
 
+  // Never blocking, and closed in the game: made so in one call.
   int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) {
+  if (pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) != 0) {
     s.shut_down();
     throw std::runtime_error("cannot create the resize pipe");
-  }
-  for (int fd : pipe_fds) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
   s.wake_read_fd = pipe_fds[0];
   s.wake_write_fd = pipe_fds[1];
