@@ -558,7 +558,7 @@ void CellWriter::draw(const screen::Frame& frame) {
   screen::Cell last;
   bool have_last = false;
   Glyph glyph;
-  std::array<char, screen::kColumns * sizeof glyph.bytes> run;
+  std::array<char, screen::kColumns * sizeof glyph.bytes> run;  // a run ends with its row
   std::size_t run_length = 0;
   int run_cells = 0;
   const auto end_run = [&] {
