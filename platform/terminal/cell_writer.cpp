@@ -1,6 +1,7 @@
 #include "platform/terminal/cell_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <utility>
 
@@ -13,6 +14,10 @@ namespace ravlo::terminal {
 namespace {
 
 constexpr std::size_t kNone = std::string::npos;
+
+// The room kept for a frame written whole, so that its bytes are not copied again and again
+// as they grow: the screens drawn take about three bytes a cell, colour changes included.
+constexpr std::size_t kWholeFrameBytes = screen::kColumns * screen::kRows * 4;
 
 // A cell of `shown_` whose contents on the terminal are not known: no frame's cell is equal
 // to it (a frame's glyphs are printable), so it is always written.
@@ -28,11 +33,15 @@ int solid_colour(const screen::Cell& cell) {
 
 // The parameters of a sequence that is exactly one SGR ("ESC [ 30;47 m").
 bool sgr_parameters(std::string_view sequence, std::string_view& parameters) {
-  if (sequence.size() < 3 || sequence.substr(0, 2) != "\x1b[" || sequence.back() != 'm') {
+  if (sequence.size() < 3 || sequence[0] != '\x1b' || sequence[1] != '[' ||
+      sequence.back() != 'm') {
     return false;
   }
   parameters = sequence.substr(2, sequence.size() - 3);
-  return parameters.find_first_not_of("0123456789;") == std::string_view::npos;
+  for (const char c : parameters) {
+    if ((c < '0' || c > '9') && c != ';') return false;
+  }
+  return true;
 }
 
 // Appends control strings, joining neighbouring SGRs into one: "ESC[30m" then "ESC[47m"
@@ -43,7 +52,8 @@ class SgrJoiner {
   void add(std::string_view sequence) {
     if (sequence.empty()) return;
     std::string_view parameters;
-    if (open_ != kNone && sgr_parameters(sequence, parameters)) {
+    const bool one_sgr = sgr_parameters(sequence, parameters);
+    if (open_ != kNone && one_sgr) {
       out_.pop_back();                            // the open SGR's final 'm'
       if (out_.size() == open_ + 2) out_ += '0';  // "ESC[m" is "ESC[0m"
       out_ += ';';
@@ -52,6 +62,10 @@ class SgrJoiner {
       return;
     }
     out_ += sequence;
+    if (one_sgr) {
+      open_ = out_.size() - sequence.size();
+      return;
+    }
     const std::size_t last = sequence.rfind("\x1b[");
     open_ = last != kNone && sgr_parameters(sequence.substr(last), parameters)
                 ? out_.size() - (sequence.size() - last)
@@ -64,6 +78,65 @@ class SgrJoiner {
 };
 
 }  // namespace
+
+ParameterString::ParameterString(std::string format) : format_(std::move(format)) {
+  // Text, "%i" before any parameter, and "%p1%d" or "%p2%d"; anything else, or more of it
+  // than the pieces hold, is left to the interpreter.
+  if (format_.size() > 0xFF) return;
+  const std::string_view text = format_;
+  std::array<Piece, kMostPieces> pieces{};
+  int count = 0;
+  std::size_t start = 0;
+  bool one_based = false;
+  bool any_parameter = false;
+  const auto close = [&](std::size_t end, int parameter) {
+    if (count == kMostPieces) return false;
+    pieces[static_cast<std::size_t>(count++)] =
+        Piece{static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(end - start),
+              static_cast<std::uint8_t>(parameter)};
+    return true;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != '%') {
+      ++i;
+      continue;
+    }
+    const std::string_view rest = text.substr(i);
+    if (rest.starts_with("%i") && !one_based && !any_parameter) {
+      if (!close(i, 0)) return;
+      one_based = true;
+      i += 2;
+    } else if (rest.starts_with("%p1%d") || rest.starts_with("%p2%d")) {
+      if (!close(i, rest[2] - '0')) return;
+      any_parameter = true;
+      i += 5;
+    } else {
+      return;
+    }
+    start = i;
+  }
+  if (!close(text.size(), 0)) return;
+  piece_ = pieces;
+  pieces_ = count;
+  one_based_ = one_based;
+}
+
+std::string ParameterString::fill(int first, int second) const {
+  if (pieces_ == 0) return fill_capability(format_, first, second);
+  const int values[] = {first + (one_based_ ? 1 : 0), second + (one_based_ ? 1 : 0)};
+  std::string text;
+  for (int i = 0; i < pieces_; ++i) {
+    const Piece& piece = piece_[static_cast<std::size_t>(i)];
+    text.append(format_, piece.start, piece.length);
+    if (piece.parameter != 0) {
+      char digits[12];
+      const auto end =
+          std::to_chars(digits, digits + sizeof digits, values[piece.parameter - 1]).ptr;
+      text.append(digits, end);
+    }
+  }
+  return text;
+}
 
 Capabilities Capabilities::from_description(const TerminalDescription& description) {
   Capabilities c;
@@ -104,7 +177,12 @@ Capabilities Capabilities::from_description(const TerminalDescription& descripti
 }
 
 CellWriter::CellWriter(Capabilities capabilities, bool utf8)
-    : caps_(std::move(capabilities)), utf8_(utf8) {
+    : caps_(std::move(capabilities)),
+      utf8_(utf8),
+      move_to_(caps_.move_to),
+      to_column_(caps_.to_column),
+      to_row_(caps_.to_row),
+      right_by_(caps_.right_by) {
   normal_ends_drawing_ =
       !caps_.drawing_off.empty() && caps_.normal.find(caps_.drawing_off) != std::string::npos;
   if (!caps_.drawing_on.empty() && !caps_.drawing_off.empty()) {
@@ -114,10 +192,19 @@ CellWriter::CellWriter(Capabilities capabilities, bool utf8)
       if (letter < drawing_map_.size()) drawing_map_[letter] = map[i + 1];
     }
   }
+  // Each ground has at most the sixteen DOS colours' values.
+  for (std::vector<ColourText>& texts : colour_texts_) texts.reserve(16);
+  block_of_.fill(kNoBlock);
+  std::size_t blocks = 0;
   for (std::size_t code = 0; code < shapes_.size(); ++code) {
     const char32_t glyph = screen::cp437_to_unicode(static_cast<std::uint8_t>(code));
-    shapes_[code] = shape_of(glyph, true);  // every one of them is one column wide
-    if (glyph < cp437_code_.size()) cp437_code_[glyph] = static_cast<std::uint8_t>(code);
+    if (glyph >= block_of_.size() * 256) continue;
+    std::uint8_t& block = block_of_[glyph >> 8];
+    if (block == kNoBlock) {
+      if (blocks == code_in_block_.size()) continue;  // worked out each time instead
+      block = static_cast<std::uint8_t>(blocks++);
+    }
+    code_in_block_[block][glyph & 0xFF] = static_cast<std::uint8_t>(code);
   }
   make_pens();
 }
@@ -158,14 +245,20 @@ CellWriter::Shape CellWriter::shape_of(char32_t glyph, bool narrow) const {
 }
 
 CellWriter::Shape CellWriter::shape_for(char32_t glyph) const {
-  if (glyph < cp437_code_.size()) {
-    const Shape& known = shapes_[cp437_code_[glyph]];
-    if (known.glyph == glyph) return known;
+  if (glyph < block_of_.size() * 256 && block_of_[glyph >> 8] != kNoBlock) {
+    const std::uint8_t code = code_in_block_[block_of_[glyph >> 8]][glyph & 0xFF];
+    Shape& known = shapes_[code];
+    if (known.length != 0 && known.glyph == glyph) return known;
+    if (known.length == 0 && screen::cp437_to_unicode(code) == glyph) {
+      known = shape_of(glyph, true);  // every glyph of the code page is one column wide
+      return known;
+    }
   }
   return shape_of(glyph, false);
 }
 
 void CellWriter::make_pens() {
+  for (std::vector<ColourText>& texts : colour_texts_) texts.clear();
   for (std::size_t pair = 0; pair < pens_.size(); ++pair) {
     const TerminalStyle style = style_for(static_cast<std::uint8_t>(pair >> 4),
                                           static_cast<std::uint8_t>(pair & 15), caps_.colours);
@@ -230,6 +323,15 @@ std::string CellWriter::colour(bool background, int value) const {
                                                    : value);
 }
 
+const std::string& CellWriter::colour_text(bool background, int value) {
+  std::vector<ColourText>& texts = colour_texts_[background ? 1 : 0];
+  for (const ColourText& known : texts) {
+    if (known.value == value) return known.text;
+  }
+  texts.push_back(ColourText{value, colour(background, value)});
+  return texts.back().text;
+}
+
 void CellWriter::set_pen(const Pen& target) {
   if (pen_known_ && pen_ == target) return;
   enum { kOff, kOn, kUnknown } drawing = !pen_known_ ? kUnknown : pen_.drawing ? kOn : kOff;
@@ -251,8 +353,8 @@ void CellWriter::set_pen(const Pen& target) {
   }
   if (target.bold && !now.bold) out.add(caps_.bold);
   if (target.reverse && !now.reverse) out.add(caps_.reverse);
-  if (target.fg >= 0 && target.fg != now.fg) out.add(colour(false, target.fg));
-  if (target.bg >= 0 && target.bg != now.bg) out.add(colour(true, target.bg));
+  if (target.fg >= 0 && target.fg != now.fg) out.add(colour_text(false, target.fg));
+  if (target.bg >= 0 && target.bg != now.bg) out.add(colour_text(true, target.bg));
   if (target.drawing && drawing != kOn) out.add(caps_.drawing_on);
   pen_ = target;
   pen_known_ = true;
@@ -280,20 +382,20 @@ void CellWriter::move(int x, int y) {
     plain.bold = plain.reverse = false;
     set_pen(plain);
   }
-  std::string best = fill_capability(caps_.move_to, y, x);
+  std::string best = move_to_.fill(y, x);
   const auto consider = [&best](std::string candidate) {
     if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
   };
   if (cursor_known_ && y == cursor_y_) {
-    consider(fill_capability(caps_.to_column, x));
+    consider(to_column_.fill(x));
     if (x == cursor_x_ + 1) consider(caps_.right);
     if (x == cursor_x_ - 1) consider(caps_.left);
     if (x > cursor_x_) {
-      consider(fill_capability(caps_.right_by, x - cursor_x_));
+      consider(right_by_.fill(x - cursor_x_));
       if (picture_known_ && x - cursor_x_ <= 8) consider(resend_up_to(x));
     }
   } else if (cursor_known_ && x == cursor_x_) {
-    consider(fill_capability(caps_.to_row, y));
+    consider(to_row_.fill(y));
   }
   out_ += best;
   cursor_x_ = x;
@@ -425,27 +527,56 @@ void CellWriter::draw(const screen::Frame& frame) {
     for (int x = 0; x < columns; ++x) changed += !(frame.cells.at(x, y) == shown_.at(x, y));
   }
   const bool erased = (all || changed > 4) && erase_to(frame);
+  if (all && !erased) out_.reserve(out_.size() + kWholeFrameBytes);
   if (all && !erased && !rewrite_all_) clear_for_picture();
   // Neighbouring cells are mostly alike (blanks, lines, the desktop's shade): a cell like
-  // the one before it takes that one's glyph.
+  // the one before it takes that one's glyph. Most cells also follow the last one in its
+  // pen: such a run is gathered here and appended whole, the cursor moved past it then.
   screen::Cell last;
   bool have_last = false;
   Glyph glyph;
+  std::array<char, screen::kColumns * sizeof glyph.bytes> run;  // a run ends with its row
+  std::size_t run_length = 0;
+  int run_cells = 0;
+  const auto end_run = [&] {
+    out_.append(run.data(), run_length);
+    if (run_cells > 0) advance(run_cells);
+    run_length = 0;
+    run_cells = 0;
+  };
+  // The terminal's last cell goes through `put`, which keeps it from scrolling.
+  const int last_column = columns_ - 1;
+  const int last_row = rows_ - 1;
   for (int y = first_row_; y < first_row_ + rows; ++y) {
+    bool follows = false;  // the cursor is on this cell (past the run), in the glyph's pen
     for (int x = 0; x < columns; ++x) {
       const screen::Cell& cell = frame.cells.at(x, y);
       if (erased || (!all && cell == shown_.at(x, y))) {
         shown_.at(x, y) = cell;
+        follows = false;
         continue;
       }
       if (!have_last || !(cell == last)) {
         glyph = glyph_for(cell);
         last = cell;
         have_last = true;
+        follows = follows && pen_ == glyph.pen;
       }
-      put(left_ + x, top_ + y, glyph);
+      const int column = left_ + x;
+      const int row = top_ + y;
+      if (follows && !(column == last_column && row == last_row)) {
+        std::memcpy(run.data() + run_length, glyph.bytes.data(), glyph.bytes.size());
+        run_length += static_cast<std::size_t>(glyph.length);
+        ++run_cells;
+      } else {
+        end_run();
+        put(column, row, glyph);
+        follows = cursor_known_ && cursor_x_ == column + 1 && cursor_y_ == row && pen_known_ &&
+                  pen_ == glyph.pen;
+      }
       shown_.at(x, y) = cell;
     }
+    end_run();
   }
   picture_known_ = true;
   rewrite_all_ = false;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/screen/cells.h"
 #include "platform/terminal/terminfo.h"
@@ -54,6 +55,33 @@ struct Capabilities {
   static Capabilities from_description(const TerminalDescription& description);
 };
 
+// A parameterised capability, made ready to be filled in often. The common form, text
+// around decimal parameters (xterm's cup, "ESC[%i%p1%d;%p2%dH"), is filled in here; any
+// other goes through terminfo's own interpreter, so the result is the same either way.
+class ParameterString {
+ public:
+  ParameterString() = default;
+  explicit ParameterString(std::string format);
+  bool empty() const { return format_.empty(); }
+  // The capability with its parameters filled in; empty when the terminal lacks it.
+  std::string fill(int first, int second = 0) const;
+  // Whether `fill` does without the interpreter.
+  bool filled_here() const { return pieces_ > 0; }
+
+ private:
+  // Text of the format (from `start`, `length` bytes), then parameter `parameter` (0: none).
+  struct Piece {
+    std::uint8_t start = 0;
+    std::uint8_t length = 0;
+    std::uint8_t parameter = 0;
+  };
+  static constexpr int kMostPieces = 6;
+  std::string format_;
+  bool one_based_ = false;  // %i: both parameters count from one
+  std::array<Piece, kMostPieces> piece_{};
+  int pieces_ = 0;  // 0: the interpreter fills it in
+};
+
 class CellWriter {
  public:
   CellWriter(Capabilities capabilities, bool utf8);
@@ -85,6 +113,8 @@ class CellWriter {
   // After it is taken back: nothing about it is known until the next frame sets it.
   void reclaim();
 
+  // Bytes of the caller's own, to go out ahead of what is appended next, in its output.
+  void pass(std::string_view bytes) { out_ += bytes; }
   // The bytes appended since the last call, for the caller to send.
   std::string take_output();
 
@@ -121,6 +151,8 @@ class CellWriter {
   // background's), for the current colour depth.
   void make_pens();
   std::string colour(bool background, int value) const;
+  // `colour`'s text, made once per colour depth and value.
+  const std::string& colour_text(bool background, int value);
   void set_pen(const Pen& pen);
   // Clears the screen before the whole picture is drawn, the margin around it black.
   void clear_for_picture();
@@ -144,13 +176,28 @@ class CellWriter {
   bool utf8_;
   bool normal_ends_drawing_;  // sgr0 also switches line drawing off
   std::array<char, 128> drawing_map_{};
-  // Made once per writer, as every frame's cells are nearly all from these: the shapes of
-  // the 256 code page 437 glyphs, by their codes, and the pens of the 256 colour pairs.
-  std::array<Shape, 256> shapes_{};
+  ParameterString move_to_;
+  ParameterString to_column_;
+  ParameterString to_row_;
+  ParameterString right_by_;
+  // Every frame's cells are nearly all from these: the shapes of the 256 code page 437
+  // glyphs, by their codes (each made when first needed; a length of 0 is one not made),
+  // and the pens of the 256 colour pairs, made once per colour depth.
+  mutable std::array<Shape, 256> shapes_{};
   std::array<Pen, 256> pens_{};
-  // The code page 437 code of each code point below U+2700 (where all its glyphs lie);
-  // a code whose shape is not of that glyph means none.
-  std::array<std::uint8_t, 0x2700> cp437_code_{};
+  // The code page 437 code of each code point below U+2700 (where all its glyphs lie), in
+  // blocks of 256 code points: the block of each run of 256 (kNoBlock where no glyph lies
+  // in it), then the code by the low byte. A code that is not of that glyph means none.
+  // The glyphs lie in nine such runs; a glyph in a run beyond the blocks is worked out.
+  static constexpr std::uint8_t kNoBlock = 0xFF;
+  std::array<std::uint8_t, 0x27> block_of_{};
+  std::array<std::array<std::uint8_t, 256>, 9> code_in_block_{};
+  // The colour SGRs made so far at the colour depth, by value, foreground then background.
+  struct ColourText {
+    int value = 0;
+    std::string text;
+  };
+  std::array<std::vector<ColourText>, 2> colour_texts_;
   int columns_ = screen::kColumns;
   int rows_ = screen::kRows;
   int left_ = 0;

@@ -133,6 +133,9 @@ struct NcursesBackend::State {
   void leave();
   void check_size(bool request_resize);
   void show_too_small_notice();
+  // The set-up strings that wait for a frame go ahead of it in the writer's own output,
+  // which is then sent as it is: a frame is not copied once more behind them.
+  void pass_held();
   void draw(const screen::Frame& frame);
   // Sends what the writer has made.
   void flush();
@@ -165,7 +168,10 @@ struct NcursesBackend::State {
   termios own{};
 };
 
-NcursesBackend::NcursesBackend() : state_(std::make_unique<State>()) {
+// Default-initialised, not value-initialised as make_unique would: every member has its
+// own initial value, and zeroing all of it first (the writer's room among it) would touch
+// some 50 KB of fresh memory for nothing before the first frame.
+NcursesBackend::NcursesBackend() : state_(new State) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     throw std::runtime_error("Ravlo needs a terminal on its standard input and output");
   }
@@ -177,14 +183,11 @@ NcursesBackend::NcursesBackend() : state_(std::make_unique<State>()) {
   s.description = load_terminal_description();
   s.described = true;
 
+  // Never blocking, and closed in the game: made so in one call.
   int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) {
+  if (pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) != 0) {
     s.shut_down();
     throw std::runtime_error("cannot create the resize pipe");
-  }
-  for (int fd : pipe_fds) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
   s.wake_read_fd = pipe_fds[0];
   s.wake_write_fd = pipe_fds[1];
@@ -333,7 +336,13 @@ void NcursesBackend::State::show_too_small_notice() {
   flush();
 }
 
+void NcursesBackend::State::pass_held() {
+  writer->pass(held);
+  held.clear();
+}
+
 void NcursesBackend::State::draw(const screen::Frame& frame) {
+  pass_held();
   writer->draw(frame);
   flush();
 }
@@ -350,6 +359,7 @@ void NcursesBackend::present(const screen::Frame& frame) {
     return;
   }
   // Right after the first frame, in its write, so that the frame never waits for an answer.
+  s.pass_held();
   s.writer->draw(frame);
   s.send(s.writer->take_output() + DirectColourProbe::first_question());
   s.asked = true;

@@ -325,6 +325,62 @@ TEST_F(CellWriterTest, OneCellInEachColourDepth) {
   EXPECT_EQ(draw(writer, frame), R"(\e[2;1H\e[93;44mY)");
 }
 
+// Every colour as a foreground and as a background, in turn, each SGR as the depth spells
+// that colour: a colour once sent is sent alike again, as the other ground too.
+TEST_F(CellWriterTest, EveryColourOnEitherGroundInEachColourDepth) {
+  struct Case {
+    const char* depth;
+    int colours;
+    std::string (*spelling)(std::uint8_t dos_colour, bool background);
+  };
+  const Case cases[] = {
+      {"direct", kDirectColour,
+       [](std::uint8_t dos, bool background) {
+         const std::uint32_t rgb = vga_rgb(dos);
+         return std::string(background ? "48" : "38") + ";2;" + std::to_string(rgb >> 16) + ";" +
+                std::to_string(rgb >> 8 & 0xFF) + ";" + std::to_string(rgb & 0xFF);
+       }},
+      {"256", 256,
+       [](std::uint8_t dos, bool background) {
+         return std::string(background ? "48" : "38") + ";5;" + std::to_string(nearest_256(dos));
+       }},
+      {"16", 16,
+       [](std::uint8_t dos, bool background) {
+         const int ansi = ansi_colour(dos);
+         return std::to_string((ansi < 8 ? 30 + ansi : 90 + ansi - 8) + (background ? 10 : 0));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depth);
+    Capabilities capabilities = xterm();
+    capabilities.colours = c.colours;
+    CellWriter writer = after(marked_frame(), capabilities);
+    std::string before_fg = c.spelling(screen::kLightGrey, false);
+    std::string before_bg = c.spelling(screen::kBlack, true);
+    for (const bool swapped : {false, true}) {
+      Frame frame = marked_frame();
+      // To the row's start: from below the picture the first time, along the row after.
+      std::string expected = swapped ? R"(\e[1G)" : R"(\e[2;1H)";
+      for (std::uint8_t colour = 0; colour < 16; ++colour) {
+        const auto other = static_cast<std::uint8_t>(15 - colour);
+        const std::uint8_t fg = swapped ? other : colour;
+        const std::uint8_t bg = swapped ? colour : other;
+        put(frame, colour, 1, U"x", fg, bg);
+        const std::string fg_text = c.spelling(fg, false);
+        const std::string bg_text = c.spelling(bg, true);
+        std::string parameters = fg_text != before_fg ? fg_text : "";
+        if (bg_text != before_bg) parameters += (parameters.empty() ? "" : ";") + bg_text;
+        if (!parameters.empty()) expected += R"(\e[)" + parameters + "m";
+        expected += "x";
+        before_fg = fg_text;
+        before_bg = bg_text;
+      }
+      SCOPED_TRACE(swapped ? "swapped" : "first");
+      EXPECT_EQ(draw(writer, frame), expected);
+    }
+  }
+}
+
 TEST_F(CellWriterTest, DoubleLinesWithoutUtf8StandOutInEveryDepth) {
   // A focused button's corner and an unfocused one's: with single lines only, the double
   // one is drawn in reversed colours, so the two never look the same.
@@ -499,6 +555,46 @@ TEST_F(CellWriterTest, ClearAndTextForTheSizeNotice) {
   // Back to full size: the next frame clears the notice away and draws everything.
   writer.resize(80, 25);
   EXPECT_EQ(draw(writer, marked_frame()).rfind(R"(\e[H\e[2J\e[37;40m)", 0), 0u);
+}
+
+// Cursor addressing and the like, filled in by the writer itself where the capability is
+// plain text around decimal parameters, come out as terminfo's own interpreter makes them.
+TEST(ParameterStringTest, FillsInAsTerminfoDoes) {
+  ASSERT_FALSE(xterm().move_to.empty()) << "no xterm-256color in the terminfo database";
+  struct Case {
+    const char* format;
+    bool filled_here;
+  };
+  const Case cases[] = {
+      {"\x1b[%i%p1%d;%p2%dH", true},  // cup
+      {"\x1b[%i%p1%dG", true},        // hpa
+      {"\x1b[%i%p1%dd", true},        // vpa
+      {"\x1b[%p1%dC", true},          // cuf
+      {"\x1b[%i%p2%d;%p1%dR", true},  // the parameters the other way round
+      {"\x1b[%p1%d;%p2%dH", true},    // counted from nought
+      {"%p1%d:%p1%d", true},          // one parameter twice
+      {"\x1b[H", true},               // no parameter
+      {"", true},
+      {"\x1b=%p1%' '%+%c%p2%' '%+%c", false},          // characters offset by a blank
+      {"\x1b[%p1%02d;%p2%03dH", false},                // padded with noughts
+      {"\x1b[%p1%d%%", false},                         // a per cent sign
+      {"\x1b[%p1%d;%i%p2%dH", false},                  // counting from one once the first is out
+      {"\x1b[%p1%{1}%+%dG", false},                    // arithmetic
+      {"%p1%d;%p1%d;%p1%d;%p1%d;%p1%d;%p1%d", false},  // more pieces than are kept
+      {"\x1b[%dH", false},                             // a termcap-style parameter
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(visible(c.format));
+    const ParameterString string{std::string(c.format)};
+    EXPECT_EQ(string.filled_here(), c.filled_here);
+    EXPECT_EQ(string.empty(), std::string(c.format).empty());
+    for (int first = 0; first <= 260; first += first < 12 ? 1 : 7) {
+      for (int second = 0; second <= 130; second += second < 12 ? 1 : 9) {
+        ASSERT_EQ(string.fill(first, second), fill_capability(c.format, first, second))
+            << first << ", " << second;
+      }
+    }
+  }
 }
 
 }  // namespace
