@@ -55,33 +55,6 @@ struct Capabilities {
   static Capabilities from_description(const TerminalDescription& description);
 };
 
-// A parameterised capability, made ready to be filled in often. The common form, text
-// around decimal parameters (xterm's cup, "ESC[%i%p1%d;%p2%dH"), is filled in here; any
-// other goes through terminfo's own interpreter, so the result is the same either way.
-class ParameterString {
- public:
-  ParameterString() = default;
-  explicit ParameterString(std::string format);
-  bool empty() const { return format_.empty(); }
-  // The capability with its parameters filled in; empty when the terminal lacks it.
-  std::string fill(int first, int second = 0) const;
-  // Whether `fill` does without the interpreter.
-  bool filled_here() const { return pieces_ > 0; }
-
- private:
-  // Text of the format (from `start`, `length` bytes), then parameter `parameter` (0: none).
-  struct Piece {
-    std::uint8_t start = 0;
-    std::uint8_t length = 0;
-    std::uint8_t parameter = 0;
-  };
-  static constexpr int kMostPieces = 6;
-  std::string format_;
-  bool one_based_ = false;  // %i: both parameters count from one
-  std::array<Piece, kMostPieces> piece_{};
-  int pieces_ = 0;  // 0: the interpreter fills it in
-};
-
 class CellWriter {
  public:
   CellWriter(Capabilities capabilities, bool utf8);

@@ -9,6 +9,7 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -361,10 +362,73 @@ TerminalDescription load_terminal_description(const char* type) {
   return *std::move(description);
 }
 
-std::string fill_capability(const std::string& format, int first, int second) {
+std::string interpret_capability(const std::string& format, int first, int second) {
   if (format.empty()) return {};
   const char* text = tiparm(format.c_str(), first, second);
   return text != nullptr ? text : std::string();
+}
+
+std::string fill_capability(const std::string& format, int first, int second) {
+  return ParameterString(format).fill(first, second);
+}
+
+ParameterString::ParameterString(std::string format) : format_(std::move(format)) {
+  // Text, "%i" before any parameter, and "%p1%d" or "%p2%d"; anything else, or more of it
+  // than the pieces hold, is left to the interpreter.
+  if (format_.size() > 0xFF) return;
+  const std::string_view text = format_;
+  std::array<Piece, kMostPieces> pieces{};
+  int count = 0;
+  std::size_t start = 0;
+  bool one_based = false;
+  bool any_parameter = false;
+  const auto close = [&](std::size_t end, int parameter) {
+    if (count == kMostPieces) return false;
+    pieces[static_cast<std::size_t>(count++)] =
+        Piece{static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(end - start),
+              static_cast<std::uint8_t>(parameter)};
+    return true;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != '%') {
+      ++i;
+      continue;
+    }
+    const std::string_view rest = text.substr(i);
+    if (rest.starts_with("%i") && !one_based && !any_parameter) {
+      if (!close(i, 0)) return;
+      one_based = true;
+      i += 2;
+    } else if (rest.starts_with("%p1%d") || rest.starts_with("%p2%d")) {
+      if (!close(i, rest[2] - '0')) return;
+      any_parameter = true;
+      i += 5;
+    } else {
+      return;
+    }
+    start = i;
+  }
+  if (!close(text.size(), 0)) return;
+  piece_ = pieces;
+  pieces_ = count;
+  one_based_ = one_based;
+}
+
+std::string ParameterString::fill(int first, int second) const {
+  if (pieces_ == 0) return interpret_capability(format_, first, second);
+  const int values[] = {first + (one_based_ ? 1 : 0), second + (one_based_ ? 1 : 0)};
+  std::string text;
+  for (int i = 0; i < pieces_; ++i) {
+    const Piece& piece = piece_[static_cast<std::size_t>(i)];
+    text.append(format_, piece.start, piece.length);
+    if (piece.parameter != 0) {
+      char digits[12];
+      const auto end =
+          std::to_chars(digits, digits + sizeof digits, values[piece.parameter - 1]).ptr;
+      text.append(digits, end);
+    }
+  }
+  return text;
 }
 
 }  // namespace ravlo::terminal

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,5 +58,34 @@ std::optional<TerminalDescription> library_description(const char* type, int& er
 
 // A parameterised capability (as read) filled in; empty when `format` is.
 std::string fill_capability(const std::string& format, int first, int second = 0);
+// The same by terminfo's own interpreter alone, whatever the form of `format`.
+std::string interpret_capability(const std::string& format, int first, int second = 0);
+
+// A parameterised capability, made ready to be filled in often. The common form, text
+// around decimal parameters (xterm's cup, "ESC[%i%p1%d;%p2%dH"), is filled in here; any
+// other goes through terminfo's own interpreter, so the result is the same either way.
+class ParameterString {
+ public:
+  ParameterString() = default;
+  explicit ParameterString(std::string format);
+  bool empty() const { return format_.empty(); }
+  // The capability with its parameters filled in; empty when the terminal lacks it.
+  std::string fill(int first, int second = 0) const;
+  // Whether `fill` does without the interpreter.
+  bool filled_here() const { return pieces_ > 0; }
+
+ private:
+  // Text of the format (from `start`, `length` bytes), then parameter `parameter` (0: none).
+  struct Piece {
+    std::uint8_t start = 0;
+    std::uint8_t length = 0;
+    std::uint8_t parameter = 0;
+  };
+  static constexpr int kMostPieces = 6;
+  std::string format_;
+  bool one_based_ = false;  // %i: both parameters count from one
+  std::array<Piece, kMostPieces> piece_{};
+  int pieces_ = 0;  // 0: the interpreter fills it in
+};
 
 }  // namespace ravlo::terminal

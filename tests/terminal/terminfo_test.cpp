@@ -18,8 +18,11 @@
 
 namespace {
 
+using ravlo::terminal::fill_capability;
 using ravlo::terminal::find_compiled_description;
+using ravlo::terminal::interpret_capability;
 using ravlo::terminal::library_description;
+using ravlo::terminal::ParameterString;
 using ravlo::terminal::read_compiled_description;
 using ravlo::terminal::TerminalDescription;
 
@@ -193,6 +196,46 @@ TEST(TerminfoReader, LoadingNamesWhatIsWrong) {
     }
   }
   EXPECT_THROW(TerminalDescription().string("kf1"), std::logic_error);
+}
+
+// Cursor addressing and the like, filled in without the interpreter where the capability is
+// plain text around decimal parameters, come out as terminfo's own interpreter makes them.
+TEST(ParameterStringTest, FillsInAsTerminfoDoes) {
+  struct Case {
+    const char* format;
+    bool filled_here;
+  };
+  const Case cases[] = {
+      {"\x1b[%i%p1%d;%p2%dH", true},  // cup
+      {"\x1b[%i%p1%dG", true},        // hpa
+      {"\x1b[%i%p1%dd", true},        // vpa
+      {"\x1b[%p1%dC", true},          // cuf
+      {"\x1b[%i%p2%d;%p1%dR", true},  // the parameters the other way round
+      {"\x1b[%p1%d;%p2%dH", true},    // counted from nought
+      {"%p1%d:%p1%d", true},          // one parameter twice
+      {"\x1b[H", true},               // no parameter
+      {"", true},
+      {"\x1b=%p1%' '%+%c%p2%' '%+%c", false},          // characters offset by a blank
+      {"\x1b[%p1%02d;%p2%03dH", false},                // padded with noughts
+      {"\x1b[%p1%d%%", false},                         // a per cent sign
+      {"\x1b[%p1%d;%i%p2%dH", false},                  // counting from one once the first is out
+      {"\x1b[%p1%{1}%+%dG", false},                    // arithmetic
+      {"%p1%d;%p1%d;%p1%d;%p1%d;%p1%d;%p1%d", false},  // more pieces than are kept
+      {"\x1b[%dH", false},                             // a termcap-style parameter
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const ParameterString string{std::string(c.format)};
+    EXPECT_EQ(string.filled_here(), c.filled_here);
+    EXPECT_EQ(string.empty(), std::string(c.format).empty());
+    for (int first = 0; first <= 260; first += first < 12 ? 1 : 7) {
+      for (int second = 0; second <= 130; second += second < 12 ? 1 : 9) {
+        ASSERT_EQ(string.fill(first, second), interpret_capability(c.format, first, second))
+            << first << ", " << second;
+        ASSERT_EQ(fill_capability(c.format, first, second), string.fill(first, second));
+      }
+    }
+  }
 }
 
 }  // namespace
