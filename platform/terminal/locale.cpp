@@ -24,8 +24,8 @@ bool names_utf8(std::string_view codeset) {
   return wanted.empty();
 }
 
-// Sets the character types from the user's locale, once; false where the program has set
-// a locale of its own already.
+// Sets the character types from the user's locale, once, unless the program has set a
+// locale of its own already.
 void load_user_locale() {
   static const bool loaded = [] {
     const char* current = std::setlocale(LC_CTYPE, nullptr);
