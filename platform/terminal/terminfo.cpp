@@ -287,7 +287,12 @@ std::optional<TerminalDescription> library_description(const char* type, int& er
   // made the terminal library allocate without bound.
   use_env(FALSE);
   error = 0;
-  if (setupterm(type, STDOUT_FILENO, &error) != OK) return std::nullopt;
+  const bool loaded = setupterm(type, STDOUT_FILENO, &error) == OK;
+  if (!loaded) {
+    // A refused entry (a generic type, a printing terminal) may have been loaded all the same.
+    if (TERMINAL* refused = set_curterm(nullptr)) del_curterm(refused);
+    return std::nullopt;
+  }
   TerminalDescription description;
   for (std::size_t i = 0; i < std::size(kKeptCapabilities); ++i) {
     const std::string name(kKeptCapabilities[i].name);
