@@ -263,7 +263,10 @@ std::optional<std::string> find_compiled_description(std::string_view type) {
     while (true) {
       const std::size_t colon = rest.find(':');
       const std::string_view place = rest.substr(0, colon);
-      places.emplace_back(place.empty() ? std::string_view("/usr/share/terminfo") : place);
+      // An empty item stands for the library's own default place, which only it knows
+      // (a distribution may have moved it): such a list is the library's to search.
+      if (place.empty()) return std::nullopt;
+      places.emplace_back(place);
       if (colon == std::string_view::npos) break;
       rest.remove_prefix(colon + 1);
     }

@@ -165,6 +165,13 @@ TEST(TerminfoReader, TheSearchGoesWhereTheLibraryLooksAndNowhereElse) {
     const ScopedVariable dirs("TERMINFO_DIRS", (std::string(place) + "/none:" + own).c_str());
     EXPECT_EQ(find_compiled_description("xterm-256color"), own + "/x/xterm-256color");
   }
+  // An empty item of the list is the library's default place, which the library alone knows
+  // (on Debian /etc/terminfo): an entry after it is the library's to find or pass over.
+  for (const std::string& list : {":" + own, std::string(place) + "::" + own}) {
+    const ScopedVariable terminfo("TERMINFO", nullptr);
+    const ScopedVariable dirs("TERMINFO_DIRS", list.c_str());
+    EXPECT_FALSE(find_compiled_description("xterm-256color").has_value()) << list;
+  }
   {
     // A hashed database comes first: the library reads it, not this search.
     const ScopedVariable terminfo("TERMINFO", database_file.c_str());
