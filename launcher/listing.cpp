@@ -67,21 +67,8 @@ ListingFile read_listing_file(const std::string& path, std::size_t count) {
     result.error = "it is not a regular file";
   } else {
     std::string& text = result.listing.text;
-    text.resize(count);
-    std::size_t got = 0;
-    while (got < count) {
-      const ssize_t read = ::read(fd, text.data() + got, count - got);
-      if (read > 0) {
-        got += static_cast<std::size_t>(read);
-      } else if (read == 0) {
-        break;
-      } else if (errno != EINTR) {
-        result.error = std::strerror(errno);
-        break;
-      }
-    }
-    text.resize(got);
-    result.listing.too_short = got > 0 && got < count;
+    if (const int error = signals::read_up_to(fd, count, text)) result.error = std::strerror(error);
+    result.listing.too_short = !text.empty() && text.size() < count;
   }
   ::close(fd);
   return result;

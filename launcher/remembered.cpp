@@ -483,24 +483,16 @@ std::optional<Remembered> MemoryFile::read(std::string& problem) const {
     return std::nullopt;
   }
   std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      problem = "cannot read " + path_ + ": " + error_text(errno);
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > kLargestFile) {
-      problem = path_ + " is too large to be Ravlo's remembered choices";
-      ::close(fd);
-      return std::nullopt;
-    }
-  }
+  const int error = signals::read_up_to(fd, kLargestFile + 1, text);
   ::close(fd);
+  if (error != 0) {
+    problem = "cannot read " + path_ + ": " + error_text(error);
+    return std::nullopt;
+  }
+  if (text.size() > kLargestFile) {
+    problem = path_ + " is too large to be Ravlo's remembered choices";
+    return std::nullopt;
+  }
   std::string what;
   std::optional<Remembered> remembered = parse_remembered(text, game_directory_, name_, what);
   if (!remembered) problem = path_ + " " + what;

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/dos/host_paths.h"
+#include "platform/signals/signals.h"
 
 namespace ravlo::dos {
 
@@ -308,13 +309,8 @@ namespace {
 
 std::string read_whole(int fd) {
   std::string text;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return text;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
+  signals::read_up_to(fd, text.max_size(), text);
+  return text;
 }
 
 constexpr long kProcMagic = 0x9fa0;

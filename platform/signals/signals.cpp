@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -238,6 +239,18 @@ int write_all(int fd, const char* data, std::size_t length) {
     if (n == 0) return EIO;
     data += n;
     length -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int read_up_to(int fd, std::size_t most, std::string& text) {
+  char buffer[16384];
+  while (text.size() < most) {
+    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, most - text.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    text.append(buffer, static_cast<std::size_t>(n));
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <termios.h>
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace ravlo::signals {
@@ -64,5 +65,9 @@ int write_all(int fd, const char* data, std::size_t length);
 inline int write_all(int fd, std::string_view text) {
   return write_all(fd, text.data(), text.size());
 }
+// Appends what `fd` holds to `text`, up to its end or until `text` holds `most` bytes, again
+// after an interrupted read; returns 0, or the errno of the read that failed (what was read
+// before it stays in `text`).
+int read_up_to(int fd, std::size_t most, std::string& text);
 
 }  // namespace ravlo::signals

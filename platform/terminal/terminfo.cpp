@@ -1,5 +1,7 @@
 #include "platform/terminal/terminfo.h"
 
+#include "platform/signals/signals.h"
+
 // term.h names every capability as a macro ("columns", "lines"): it comes after every
 // header of ours, and only this unit sees it.
 #define NCURSES_NOMACROS 1
@@ -63,7 +65,7 @@ constexpr auto kKeptExtended = [] {
 // The system's own places for the database, searched after the user's.
 constexpr const char* kSystemPlaces[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
 // Larger than any entry the database's compiler writes.
-constexpr off_t kLargestEntry = 1 << 16;
+constexpr std::size_t kLargestEntry = 1 << 16;
 
 std::string without_padding(const char* value) {
   std::string text;
@@ -321,21 +323,9 @@ std::optional<TerminalDescription> read_description_file(const std::string& path
   if (fd < 0) return std::nullopt;
   struct stat status {};
   std::string bytes;
-  bool whole =
-      ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= kLargestEntry;
-  if (whole) {
-    bytes.resize(static_cast<std::size_t>(status.st_size));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t read = ::read(fd, bytes.data() + got, bytes.size() - got);
-      if (read > 0) {
-        got += static_cast<std::size_t>(read);
-      } else if (read == 0 || errno != EINTR) {
-        whole = false;
-        break;
-      }
-    }
-  }
+  const bool whole = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                     signals::read_up_to(fd, kLargestEntry + 1, bytes) == 0 &&
+                     bytes.size() <= kLargestEntry;
   ::close(fd);
   return whole ? read_compiled_description(bytes) : std::nullopt;
 }
