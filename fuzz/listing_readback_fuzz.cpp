@@ -1,6 +1,6 @@
-// Arbitrary bytes as the executable check's listing file, read back both from memory and from
-// a real file read as the check reads it: the two must agree, and what comes back is the
-// listing's first characters, never more, never changed, with a short listing reported.
+// Arbitrary bytes as the executable check's listing file, read back from a real file as the
+// check reads it: what comes back is the listing's first characters, never more, never
+// changed, with a short listing reported.
 #include <unistd.h>
 
 #include <cstddef>
@@ -32,31 +32,25 @@ const std::string& scratch_file() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using ravlo::program::ListingText;
-  using ravlo::program::read_listing;
   if (size < 1) return 0;
   // The first byte is how many characters to read (the check asks for 8 or 9); the rest is
   // the listing.
   const std::size_t count = data[0] % 16;
   const std::string_view listing(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  const ListingText read = read_listing(listing, count);
-  if (listing.empty()) {
-    check(read.text.empty() && !read.too_short);
-  } else if (listing.size() >= count) {
-    check(read.text == listing.substr(0, count) && !read.too_short);
-  } else {
-    check(read.text == listing && read.too_short);
-  }
-
   {
     std::ofstream(scratch_file(), std::ios::binary | std::ios::trunc)
         .write(listing.data(), static_cast<std::streamsize>(listing.size()));
   }
-  const ravlo::program::ListingFile again =
-      ravlo::program::read_listing_file(scratch_file(), count);
+  const ravlo::program::ListingFile read = ravlo::program::read_listing_file(scratch_file(), count);
   std::remove(scratch_file().c_str());  // the file exists only while one input is read
-  check(again.error.empty());
-  check(again.listing.text == read.text && again.listing.too_short == read.too_short);
+  check(read.error.empty());
+  if (listing.empty()) {
+    check(read.listing.text.empty() && !read.listing.too_short);
+  } else if (listing.size() >= count) {
+    check(read.listing.text == listing.substr(0, count) && !read.listing.too_short);
+  } else {
+    check(read.listing.text == listing && read.listing.too_short);
+  }
   return 0;
 }

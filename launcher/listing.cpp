@@ -44,14 +44,6 @@ int write_and_close(int fd, std::string_view text) {
 
 }  // namespace
 
-ListingText read_listing(std::string_view listing, std::size_t count) {
-  ListingText read;
-  if (listing.empty()) return read;
-  read.text = listing.substr(0, count);
-  read.too_short = listing.size() < count;
-  return read;
-}
-
 ListingFile read_listing_file(const std::string& path, std::size_t count) {
   ListingFile result;
   // O_NONBLOCK: a FIFO put under the name must not hang the open.

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <set>
 #include <string>
-#include <string_view>
 
 namespace ravlo::dos {
 class FileSystem;
@@ -21,16 +20,13 @@ struct ListingText {
   bool too_short = false;  // the listing holds something, but fewer characters than asked for
 };
 
-// The first `count` characters of a listing, read as bytes (no line-end or end-of-file
-// translation); empty when the listing is empty.
-ListingText read_listing(std::string_view listing, std::size_t count);
-
 struct ListingFile {
   ListingText listing;
   std::string error;  // why the file could not be read; empty when it was
 };
 
-// The listing file at `path`, read as read_listing reads it. A link in the last component is
+// The first `count` characters of the listing file at `path`, read as bytes (no line-end
+// or end-of-file translation); empty when the listing is empty. A link in the last component is
 // never followed and only a regular file is read, so that nothing put under the name by
 // someone else is taken for the listing.
 ListingFile read_listing_file(const std::string& path, std::size_t count);
