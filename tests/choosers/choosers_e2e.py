@@ -20,6 +20,23 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import ravlo_e2e  # noqa: E402
 
 
+def choose_my_config(s):
+    """CONFIGS\\MY.CFG chosen in the configuration dialog by clicks, from the main window
+    back to it, the option then on."""
+    s.send_keys("M-o")  # "&Options"
+    s.wait_for("[ ] Choose A Config File")
+    s.send_keys("M-c")
+    s.wait_for("Alternate Configuration")
+    ravlo_e2e.click_on(s, "CONFIGS")
+    s.send_keys("Enter")
+    ravlo_e2e.click_on(s, "MY.CFG")
+    s.send_keys("M-f")
+    s.wait_gone("Alternate Configuration")
+    s.wait_for("[X] Choose A Config File")
+    s.send_keys("M-f")
+    s.wait_gone("Choose A Config File")
+
+
 def wads_and_config(program):
     files = ("DOOM.EXE", "ONE.WAD", "&C.WAD", "LEVELS/TWO.WAD", "CONFIGS/MY.CFG")
     with ravlo_e2e.game_directory(*files) as game_dir:
@@ -54,18 +71,7 @@ def wads_and_config(program):
             s.send_keys("M-f")
             s.wait_gone("External WAD")
 
-            s.send_keys("M-o")  # "&Options"
-            s.wait_for("[ ] Choose A Config File")
-            s.send_keys("M-c")
-            s.wait_for("Alternate Configuration")
-            ravlo_e2e.click_on(s, "CONFIGS")
-            s.send_keys("Enter")
-            ravlo_e2e.click_on(s, "MY.CFG")
-            s.send_keys("M-f")
-            s.wait_gone("Alternate Configuration")
-            s.wait_for("[X] Choose A Config File")
-            s.send_keys("M-f")
-            s.wait_gone("Choose A Config File")
+            choose_my_config(s)
 
             ravlo_e2e.run_doom(s)
         ravlo_e2e.expect_last_command(game_dir, expected)
@@ -79,17 +85,7 @@ def config_gone_after_setup(program):
     with ravlo_e2e.game_directory("DOOM.EXE", "CONFIGS/MY.CFG") as game_dir:
         with ravlo_e2e.start(program, game_dir) as s:
             ravlo_e2e.choose_doom(s)
-            s.send_keys("M-o")  # "&Options"
-            s.wait_for("[ ] Choose A Config File")
-            s.send_keys("M-c")
-            s.wait_for("Alternate Configuration")
-            ravlo_e2e.click_on(s, "CONFIGS")
-            s.send_keys("Enter")
-            ravlo_e2e.click_on(s, "MY.CFG")
-            s.send_keys("M-f")
-            s.wait_for("[X] Choose A Config File")
-            s.send_keys("M-f")
-            s.wait_gone("Choose A Config File")
+            choose_my_config(s)
 
             shutil.rmtree(os.path.join(game_dir, "CONFIGS"))
             s.send_keys("M-s")  # "Run &Setup"
