@@ -167,6 +167,13 @@ class Ravlo:
         return PtySession([self.binary], cwd=cwd, env=self.env)
 
     @staticmethod
+    def choose_doom(session: PtySession, **wait) -> None:
+        """From start-up past the About window ("d": DOOM) to the main window."""
+        session.wait_until(RAVLO_ABOUT, **wait)
+        session.send(b"d")
+        session.wait_until(RAVLO_MAIN, **wait)
+
+    @staticmethod
     def quit(session: PtySession) -> None:
         """Exit, and OK in the message box; from the main window with no dialog open."""
         session.send(ALT + b"x")
@@ -290,9 +297,7 @@ def figure_bytes(ravlo: Ravlo, game: str) -> list[dict]:
                      "checked": check})
 
     with ravlo.start(game) as s:
-        s.wait_until(RAVLO_ABOUT)
-        s.send(b"d")
-        s.wait_until(RAVLO_MAIN)
+        Ravlo.choose_doom(s)
         result = keystroke(s, TAB)  # Run DOOM -> Exit
         record("Tab (main window, focus to the next button)", result, result[2] > 0)
         # The skill list: one Down selects the first row, the next moves the selection.
@@ -433,6 +438,12 @@ def count_directory_reads(trace: str, directory: str) -> int:
         return sum(1 for line in f if f'"{directory}"' in line and "O_DIRECTORY" in line)
 
 
+def traced(ravlo: Ravlo, directory: str, trace: str) -> PtySession:
+    """A session of Ravlo whose opens strace writes to `trace`."""
+    argv = ["strace", "-f", "-qq", "-e", "trace=openat", "-o", trace, ravlo.binary]
+    return PtySession(argv, cwd=directory, env=ravlo.env)
+
+
 def figure_reads(ravlo: Ravlo, directory: str, work: str) -> dict:
     """How often the game directory is opened for reading (strace): up to the first frame
     of the extra WAD dialog, and the same session with page steps, focus moves and the
@@ -440,11 +451,8 @@ def figure_reads(ravlo: Ravlo, directory: str, work: str) -> dict:
     counts = []
     for extra in ([], [PGDN] * 5 + [TAB] * 2 + [ALT + b"f", ALT + b"a"]):
         trace = os.path.join(work, "reads.trace")
-        argv = ["strace", "-f", "-qq", "-e", "trace=openat", "-o", trace, ravlo.binary]
-        with PtySession(argv, cwd=directory, env=ravlo.env) as s:
-            s.wait_until(RAVLO_ABOUT, timeout=120)
-            s.send(b"d")
-            s.wait_until(RAVLO_MAIN, timeout=120)
+        with traced(ravlo, directory, trace) as s:
+            Ravlo.choose_doom(s, timeout=120)
             s.send(ALT + b"a")
             s.wait_until(lambda t: t.contains("External WAD"), timeout=120)
             for key in extra:
@@ -457,11 +465,8 @@ def figure_reads(ravlo: Ravlo, directory: str, work: str) -> dict:
         counts.append(count_directory_reads(trace, directory))
     # A road that shows no drive list never reads the mount table.
     trace = os.path.join(work, "mounts.trace")
-    argv = ["strace", "-f", "-qq", "-e", "trace=openat", "-o", trace, ravlo.binary]
-    with PtySession(argv, cwd=directory, env=ravlo.env) as s:
-        s.wait_until(RAVLO_ABOUT, timeout=120)
-        s.send(b"d")
-        s.wait_until(RAVLO_MAIN, timeout=120)
+    with traced(ravlo, directory, trace) as s:
+        Ravlo.choose_doom(s, timeout=120)
         Ravlo.quit(s)
     with open(trace) as f:
         mount_table_reads = sum(1 for line in f if "/proc/self/mountinfo" in line)
@@ -472,9 +477,7 @@ def figure_memory(ravlo: Ravlo, home: str, game: str, frame: str, runs: int) -> 
     ours, theirs, floors = [], [], []
     for _ in range(runs):
         with ravlo.start(game) as s:
-            s.wait_until(RAVLO_ABOUT)
-            s.send(b"d")
-            s.wait_until(RAVLO_MAIN)
+            Ravlo.choose_doom(s)
             for opener, shown in ((b"o", "Set Turbo scale"), (b"a", "External WAD"),
                                   (b"k", "Skill Level:"), (b"m", "Knee Deep in the Dead")):
                 s.send(ALT + opener)
@@ -497,9 +500,7 @@ def figure_memory(ravlo: Ravlo, home: str, game: str, frame: str, runs: int) -> 
 def figure_burst(ravlo: Ravlo, directory: str, keys: int) -> dict:
     """`keys` Down keys in one write to the extra WAD file list, which has the focus."""
     with ravlo.start(directory) as s:
-        s.wait_until(RAVLO_ABOUT, timeout=120)
-        s.send(b"d")
-        s.wait_until(RAVLO_MAIN, timeout=120)
+        Ravlo.choose_doom(s, timeout=120)
         s.send(ALT + b"a")
         s.wait_until(lambda t: t.contains("External WAD"), timeout=120)
         s.settle()
@@ -564,9 +565,7 @@ def figure_mixed(ravlo: Ravlo, directory: str, small: str, runs: int) -> dict:
     def session(where: str, twice: bool) -> tuple[float, float, int]:
         first = first_wad(where)
         with ravlo.start(where) as s:
-            s.wait_until(RAVLO_ABOUT, timeout=300)
-            s.send(b"d")
-            s.wait_until(RAVLO_MAIN, timeout=300)
+            Ravlo.choose_doom(s, timeout=300)
             sent = s.send(ALT + b"a")
             opened = s.wait_until(addfile_done(first), timeout=300) - sent
             s.send(ALT + b"f")
