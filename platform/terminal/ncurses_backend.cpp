@@ -111,12 +111,11 @@ std::string leaving(const TerminalDescription& description, int rows) {
 }  // namespace
 
 struct NcursesBackend::State {
-  bool described = false;  // the terminal's description is loaded
-  bool taken = false;      // the terminal is in our modes, or lent out from them
+  bool taken = false;  // the terminal is in our modes, or lent out from them
   int wake_read_fd = -1;
   int wake_write_fd = -1;
   bool utf8 = false;
-  TerminalDescription description;   // once `described`
+  TerminalDescription description;
   std::optional<CellWriter> writer;  // once the terminal is set up
   InputDecoder decoder;
   DoubleClickDetector clicks;
@@ -181,7 +180,6 @@ NcursesBackend::NcursesBackend() : state_(new State) {
 
   // Nothing is sent and no mode is changed before the terminal is known to be usable.
   s.description = load_terminal_description();
-  s.described = true;
 
   // Never blocking, and closed in the game: made so in one call.
   int pipe_fds[2];
@@ -284,10 +282,7 @@ void NcursesBackend::State::shut_down() {
     signals::release_signals();
     catching_signals = false;
   }
-  if (described) {
-    writer.reset();
-    described = false;
-  }
+  writer.reset();
   if (wake_read_fd >= 0) close(wake_read_fd);
   if (wake_write_fd >= 0) close(wake_write_fd);
   wake_read_fd = wake_write_fd = -1;
