@@ -319,13 +319,13 @@ std::optional<TerminalDescription> library_description(const char* type, int& er
 namespace {
 
 std::optional<TerminalDescription> read_description_file(const std::string& path) {
+  // The search found a regular file there. Anything put in its place since (a FIFO, which
+  // O_NONBLOCK keeps from holding up the open, a directory, a device) reads as no entry.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
-  struct stat status {};
   std::string bytes;
-  const bool whole = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                     signals::read_up_to(fd, kLargestEntry + 1, bytes) == 0 &&
-                     bytes.size() <= kLargestEntry;
+  const bool whole =
+      signals::read_up_to(fd, kLargestEntry + 1, bytes) == 0 && bytes.size() <= kLargestEntry;
   ::close(fd);
   return whole ? read_compiled_description(bytes) : std::nullopt;
 }
