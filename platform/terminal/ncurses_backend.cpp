@@ -182,6 +182,9 @@ NcursesBackend::NcursesBackend() : state_(new State) {
 
   // Nothing is sent and no mode is changed before the terminal is known to be usable.
   s.description = load_terminal_description();
+  for (const TerminalDescription::Value& value : s.description.values()) {
+    s.modes.note_sent(value.text);
+  }
 
   // Never blocking, and closed in the game: made so in one call.
   int pipe_fds[2];
