@@ -57,6 +57,8 @@ struct Record {
   std::size_t leave_length = 0;
   char enter[128] = {};
   std::size_t enter_length = 0;
+  char window[32] = {};
+  volatile std::sig_atomic_t window_length = 0;
   int wake_fd = -1;
   volatile std::sig_atomic_t ending_child = 0;  // an ending signal was passed on to the child
   bool caught[NSIG] = {};
@@ -85,7 +87,12 @@ void restore_now() {
   if (g_record.ours || g_record.lent_out) {
     write_all(STDOUT_FILENO, g_record.restore, g_record.restore_length);
   }
-  if (g_record.ours) write_all(STDOUT_FILENO, g_record.leave, g_record.leave_length);
+  if (g_record.ours) {
+    const std::size_t window_length = static_cast<std::size_t>(g_record.window_length);
+    g_record.window_length = 0;
+    write_all(STDOUT_FILENO, g_record.window, window_length);
+    write_all(STDOUT_FILENO, g_record.leave, g_record.leave_length);
+  }
   g_record.ours = 0;
   ::tcsetattr(STDIN_FILENO, TCSANOW, &g_record.original);
 }
@@ -282,6 +289,7 @@ bool catch_signals(int wake_fd) {
 void release_signals() {
   if (!g_record.in_use) return;
   g_record.ours = 0;
+  g_record.window_length = 0;
   g_record.lent_out = 0;
   g_record.given_back = 0;
   ::tcsetattr(STDIN_FILENO, TCSANOW, &g_record.original);
@@ -303,6 +311,18 @@ void terminal_taken(const Screen& screen) {
   g_record.lent_out = 0;
   g_record.ours = 1;
 }
+
+void set_window_restore(std::string_view bytes) {
+  // The handler never sees a length with half its bytes.
+  g_record.window_length = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  const std::size_t length = bytes.size() <= sizeof g_record.window ? bytes.size() : 0;
+  std::memcpy(g_record.window, bytes.data(), length);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_record.window_length = static_cast<std::sig_atomic_t>(length);
+}
+
+bool window_restore_held() { return g_record.window_length > 0; }
 
 void terminal_lent_out() {
   g_record.ours = 0;

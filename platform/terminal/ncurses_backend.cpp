@@ -36,8 +36,10 @@ constexpr int kEscapeWaitMs = 40;
 constexpr int kSequenceWaitMs = 500;
 // How long after the colour questions a hand-over waits for the answers still to come.
 constexpr std::chrono::milliseconds kAnswerWait{500};
-// How long start-up waits for the terminal to act on the resize request.
+// How long start-up waits for the terminal to act on the request to grow, and how long after
+// it a change of size is still taken for the answer (else only the size asked for is).
 constexpr int kResizeWaitMs = 200;
+constexpr std::chrono::seconds kResizeAnswerTime{1};
 // What poll reports when a read of the terminal would not wait: input, or its end.
 constexpr short kReadable = POLLIN | POLLHUP | POLLERR | POLLNVAL;
 
@@ -55,6 +57,11 @@ struct TerminalSize {
   bool holds_view() const { return columns >= screen::kColumns && rows >= kLeastRows; }
   friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
 };
+
+// The window operation that asks the terminal for `size`.
+std::string size_request(const TerminalSize& size) {
+  return "\x1b[8;" + std::to_string(size.rows) + ";" + std::to_string(size.columns) + "t";
+}
 
 // The size the terminal reports; where it reports none, its description's. LINES and
 // COLUMNS are never asked: they say what some terminal was when they were set.
@@ -124,13 +131,27 @@ struct NcursesBackend::State {
   bool suspended = false;
   bool too_small = false;
   TerminalSize size;
+  // A window grown at Ravlo's request, given back on every way out: its size before, the size
+  // asked for, and the size the terminal gave once it has answered. A size changed after that
+  // is the user's own, and is left as it is.
+  struct Growth {
+    TerminalSize before;
+    TerminalSize asked;
+    std::chrono::steady_clock::time_point asked_at;
+    std::optional<TerminalSize> granted;
+  };
+  std::optional<Growth> growth;
   screen::Frame last;  // the last frame the program presented
   bool have_last = false;
 
   // Into our modes and onto our own screen, and back.
   void enter();
   void leave();
-  void check_size(bool request_resize);
+  // Reads the terminal's size again. With `may_ask`, a terminal that cannot show even the
+  // 24-row view is asked to grow to the whole screen.
+  void check_size(bool may_ask);
+  void follow_growth(const TerminalSize& now);
+  void forget_growth();
   void show_too_small_notice();
   // The set-up strings that wait for a frame go ahead of it in the writer's own output,
   // which is then sent as it is: a frame is not copied once more behind them.
@@ -265,6 +286,11 @@ void NcursesBackend::State::leave() {
     bytes = writer->take_output();
   }
   bytes += modes.off();
+  // The window as it was found, where it still has the size Ravlo asked for.
+  if (growth && growth->granted && query_size(description) == *growth->granted) {
+    bytes += size_request(growth->before);
+  }
+  forget_growth();
   bytes += leaving(description, size.rows);
   send(bytes);
   tcsetattr(STDIN_FILENO, TCSANOW, &original);
@@ -294,26 +320,49 @@ void NcursesBackend::State::shut_down() {
   wake_read_fd = wake_write_fd = -1;
 }
 
-void NcursesBackend::State::check_size(bool request_resize) {
+void NcursesBackend::State::check_size(bool may_ask) {
   TerminalSize now = query_size(description);
-  if (request_resize && !now.fits() && modes.window_operations) {
-    // Ask for at least 80 x 25, never smaller than the terminal is now.
-    const std::string ask =
-        "\x1b[8;" + std::to_string(now.rows < screen::kRows ? screen::kRows : now.rows) + ";" +
-        std::to_string(now.columns < screen::kColumns ? screen::kColumns : now.columns) + "t";
-    send(ask);
-    // A terminal that shows a view already starts at once: should it grow, the resize
-    // redraws. Only one that would show the notice waits for the answer.
+  // An 80 x 24 terminal shows the screen whole, in the 24-row view: only a smaller one is
+  // asked to grow, for the whole screen, never smaller than it is now.
+  if (may_ask && !now.holds_view() && modes.window_operations && !growth) {
+    const TerminalSize asked{now.columns < screen::kColumns ? screen::kColumns : now.columns,
+                             now.rows < screen::kRows ? screen::kRows : now.rows};
+    send(size_request(asked));
+    growth = Growth{now, asked, std::chrono::steady_clock::now(), std::nullopt};
+    // Should it grow, the resize redraws; meanwhile it would show the notice.
     pollfd wake{wake_read_fd, POLLIN, 0};
-    if (!now.holds_view() && poll(&wake, 1, kResizeWaitMs) > 0) drain_wake();
+    if (poll(&wake, 1, kResizeWaitMs) > 0) drain_wake();
     now = query_size(description);
   }
+  follow_growth(now);
   if (!(now == size)) {
     size = now;
     writer->resize(now.columns, now.rows);
   }
   too_small = !now.holds_view();
   if (too_small) show_too_small_notice();
+}
+
+void NcursesBackend::State::follow_growth(const TerminalSize& now) {
+  if (!growth || now == growth->before) return;
+  if (!growth->granted) {
+    // A terminal that does not grow on request leaves a later change to its user.
+    if (!(now == growth->asked) &&
+        std::chrono::steady_clock::now() - growth->asked_at > kResizeAnswerTime) {
+      forget_growth();
+      return;
+    }
+    // The terminal's answer: a signal that ends or stops the program gives it back too.
+    growth->granted = now;
+    signals::set_window_restore(size_request(growth->before));
+  } else if (!(now == *growth->granted)) {
+    forget_growth();
+  }
+}
+
+void NcursesBackend::State::forget_growth() {
+  growth.reset();
+  signals::set_window_restore({});
 }
 
 void NcursesBackend::State::show_too_small_notice() {
@@ -447,9 +496,13 @@ InputEvent NcursesBackend::read_input() {
     if (resized && !s.suspended) {
       const bool was_small = s.too_small;
       const TerminalSize before = s.size;
-      // After a stop the terminal shows whatever was drawn meanwhile: forget all of it.
-      if (redraw) s.writer->reclaim();
-      s.check_size(false);
+      // After a stop the terminal shows whatever was drawn meanwhile: forget all of it. The
+      // stop gave the window back, where it had grown: it may be asked to grow again.
+      if (redraw) {
+        s.writer->reclaim();
+        if (!signals::window_restore_held()) s.growth.reset();
+      }
+      s.check_size(redraw);
       if (!s.too_small && (redraw || was_small || !(before == s.size))) {
         if (s.have_last) s.draw(s.last);
         InputEvent resize;
@@ -522,7 +575,7 @@ void NcursesBackend::resume() {
   // The child may have left any attributes or cursor: the next frame sets them and draws
   // every cell.
   s.writer->reclaim();
-  s.check_size(false);
+  s.check_size(true);  // given back at the hand-over, the window may be asked to grow again
 }
 
 bool NcursesBackend::leaving_hides_screen() const {
