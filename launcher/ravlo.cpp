@@ -154,8 +154,16 @@ std::string files_piece(forms::Registry& registry) {
   return names.empty() ? "" : "-FILE " + names;
 }
 
+// The Exit button's question; Ctrl+C asks it too, wherever the user is.
+void ask_to_exit(forms::Registry& registry) {
+  const int answer =
+      registry.message_box("! EXIT Ravlo?", forms::Buttons::kOkCancel, "Termination");
+  if (answer == forms::kAnswerOk) registry.end_program(0);
+}
+
 void ravlo_load(Form& self) {
   forms::Registry& registry = self.registry();
+  registry.set_interrupt_handler(ask_to_exit);
   Form& addfile = self.other("ADDFILE");
   for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
     addfile[slot_name(slot)].set_caption(std::string(kEmptySlot));
@@ -201,11 +209,7 @@ void command1_click(Form& self) {
   registry.end_program(0);
 }
 
-void command2_click(Form& self) {
-  const int answer =
-      self.registry().message_box("! EXIT Ravlo?", forms::Buttons::kOkCancel, "Termination");
-  if (answer == forms::kAnswerOk) self.registry().end_program(0);
-}
+void command2_click(Form& self) { ask_to_exit(self.registry()); }
 
 void command3_click(Form& self) { self.other("OPTION").show(); }
 

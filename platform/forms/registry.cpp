@@ -279,7 +279,9 @@ void Registry::dispatch(const InputEvent& event) {
   Form* active = active_form();
   if (event.type == InputEvent::Type::kKey) {
     InputEvent key = event;
-    if (active && as_form_key(key, *active)) active->handle_key(key);
+    if (!active || !as_form_key(key, *active) || active->handle_key(key)) return;
+    const bool interrupt = key.key == Key::kChar && key.ctrl && !key.alt && key.ch == U'c';
+    if (interrupt && interrupt_ != nullptr && modal_.empty()) interrupt_(*this);
     return;
   }
   if (event.type == InputEvent::Type::kPaste) {

@@ -78,6 +78,12 @@ class Registry {
   [[noreturn]] void end_program(int status = 0);
   void beep();
 
+  // What the program does on Ctrl+C, the terminal's interrupt key (asking whether to end,
+  // say), where the form and its controls do not take the key and no message box waits
+  // for an answer. Without one, Ctrl+C does nothing there.
+  using InterruptHandler = void (*)(Registry& registry);
+  void set_interrupt_handler(InterruptHandler handler) { interrupt_ = handler; }
+
   dos::FileSystem& files() const { return files_; }
   dos::CommandRunner& interpreter() const { return interpreter_; }
   Host& host() const { return host_; }
@@ -119,7 +125,8 @@ class Registry {
   int mouse_y_ = 0;
   Control* mouse_capture_ = nullptr;  // the control a mouse press started on
   ProgramState* program_state_ = nullptr;
-  bool escape_held_ = false;          // a lone Escape waits for its letter
+  InterruptHandler interrupt_ = nullptr;
+  bool escape_held_ = false;  // a lone Escape waits for its letter
 };
 
 }  // namespace ravlo::forms

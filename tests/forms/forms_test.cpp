@@ -40,6 +40,7 @@ void retry_click(Form& self) {
 }
 void quit_click(Form& self) { self.registry().end_program(0); }
 void main_paste(Form& self) { note(self, "paste=" + self.pasted()); }
+void on_interrupt(forms::Registry& registry) { note(registry.form("MAIN"), "interrupt"); }
 
 const forms::FormDefinition& main_form() {
   static const forms::FormDefinition definition{
@@ -469,6 +470,35 @@ TEST_F(FormsTest, MessageBoxIsModalAndAnswers) {
   EXPECT_EQ(log(), "load;answer=2;answer=2;answer=1;answer=2;");
   EXPECT_FALSE(ui.registry().modal());
   EXPECT_EQ(ui.registry().active_form(), &main());
+}
+
+// Ctrl+C goes to the program's interrupt handler from every form and control (none takes it
+// as its own), but not out of a message box, which waits for its answer.
+TEST_F(FormsTest, CtrlCIsTheProgramsInterruptWhereNoControlTakesItAndNoBoxIsOpen) {
+  screen::InputEvent ctrl_c = screen::InputEvent::character(U'c');
+  ctrl_c.ctrl = true;
+  ui.send(ctrl_c);  // no handler: nothing at all
+  EXPECT_EQ(log(), "load;");
+  ui.registry().set_interrupt_handler(on_interrupt);
+  ui.send(ctrl_c);  // on a button
+  ui.alt('m');      // in the text box: its text stays as it was
+  ui.send(ctrl_c);
+  EXPECT_EQ(main()["name"].selected_text(), "abc");
+  ui.key(Key::kEscape);  // after a held Escape
+  ui.send(ctrl_c);
+  screen::InputEvent alt_ctrl_c = ctrl_c;
+  alt_ctrl_c.alt = true;  // not the interrupt key
+  ui.send(alt_ctrl_c);
+  EXPECT_EQ(log(), "load;interrupt;interrupt;interrupt;");
+  ui.alt('a');
+  ui.send(ctrl_c);
+  EXPECT_TRUE(ui.registry().modal());
+  ui.key(Key::kEscape);
+  EXPECT_EQ(log(), "load;interrupt;interrupt;interrupt;answer=2;");
+  ui.alt('e');  // another form on top
+  ASSERT_EQ(ui.registry().active_form(), &ui.form("SECOND"));
+  ui.send(ctrl_c);
+  EXPECT_EQ(log(), "load;interrupt;interrupt;interrupt;answer=2;interrupt;");
 }
 
 TEST_F(FormsTest, RetryCancelBoxAnswersFourAndTwo) {
