@@ -460,6 +460,13 @@ InputEvent NcursesBackend::read_input() {
   hang_up.type = InputEvent::Type::kHangUp;
   for (;;) {
     while (auto event = s.decoder.next()) {
+      // Ctrl+Z, the terminal's suspend key (a key here, in raw mode), stops the program as
+      // SIGTSTP does, wherever it is typed; the continue redraws the screen.
+      if (event->type == InputEvent::Type::kKey && event->key == screen::Key::kChar &&
+          event->ctrl && !event->alt && event->ch == U'z') {
+        std::raise(SIGTSTP);
+        continue;
+      }
       // While the terminal is too small nothing on the screen can be seen or aimed at;
       // only Ctrl+C, which the notice offers, does anything: it interrupts the program.
       if (s.too_small) {
