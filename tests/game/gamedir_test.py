@@ -53,9 +53,10 @@ REAL_GAMES = {"freedoom1": "Freedoom: Phase 1", "freedoom2": "Freedoom: Phase 2"
               "freedm": "FreeDM"}
 
 
-def run(args, env=None, **kw):
+def run(args, env=None, timeout=60, **kw):
+    """Runs a command to its end; one that hangs fails the test instead of blocking it."""
     return subprocess.run(args, env=env if env is not None else clean_env(), text=True,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw)
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout, **kw)
 
 
 def clean_env(**extra):
@@ -111,8 +112,8 @@ class Scratch(unittest.TestCase):
         write(path, STAND_IN, 0o755)
         return path
 
-    def gamedir(self, *args, env=None):
-        return run([GAMEDIR, *args], env=env)
+    def gamedir(self, *args, env=None, timeout=60):
+        return run([GAMEDIR, *args], env=env, timeout=timeout)
 
     def make(self, port, game_dir, *extra):
         program = self.stand_in(port)
@@ -312,12 +313,14 @@ class Wrappers(Scratch):
 
 class GameDirectory(Scratch):
     def test_a_file_it_did_not_make_is_kept_and_named(self):
-        for kind in ("file", "symlink"):
+        for kind in ("file", "symlink", "fifo"):
             with self.subTest(kind):
                 game_dir = os.path.join(self.tmp, kind)
                 os.mkdir(game_dir)
                 if kind == "file":
                     write(os.path.join(game_dir, "DOOM.EXE"), "MZ the user's own")
+                elif kind == "fifo":
+                    os.mkfifo(os.path.join(game_dir, "DOOM.EXE"))
                 else:
                     os.symlink("/usr/games/chocolate-doom", os.path.join(game_dir, "DOOM.EXE"))
                 before = sorted(os.listdir(game_dir))
@@ -869,6 +872,37 @@ class Stores(Scratch):
                 write(os.path.join(self.home, ".config/heroic/gog_store/installed.json"),
                       text)
                 self.assertIn("(none found)", self.listing())
+
+    def test_a_store_file_that_is_not_a_file_is_passed_over_and_never_waited_on(self):
+        """A FIFO or a device where a store's list belongs, or a list too large for any
+        store: --list and the making of a directory go on, and --verbose says why."""
+        steam = os.path.join(self.home, ".local/share/Steam")
+        lists = {os.path.join(steam, "steamapps/libraryfolders.vdf"): "Steam",
+                 os.path.join(self.home, ".config/heroic/gog_store/installed.json"):
+                 "GOG (Heroic)"}
+        tnt = self.at_home("GOG Games/Final DOOM/TNT/TNT.WAD", "tnt")
+        dsda = self.stand_in("dsda-doom")
+        for kind, reason in (("fifo", "not a regular file"), ("device", "not a regular file"),
+                             ("huge", "larger than 4 MiB")):
+            for path, origin in lists.items():
+                with self.subTest(kind=kind, origin=origin):
+                    for other in lists:
+                        if os.path.lexists(other):
+                            os.remove(other)
+                    os.makedirs(os.path.dirname(path), exist_ok=True)
+                    if kind == "fifo":
+                        os.mkfifo(path)
+                    elif kind == "device":
+                        os.symlink("/dev/zero", path)
+                    else:
+                        write(path, '{"installed": []}' + " " * (5 << 20))
+                    shown = self.gamedir("--list", "--verbose", env=self.env, timeout=20)
+                    self.assertEqual(shown.returncode, 0, shown.stderr)
+                    self.assertIn(f"  {path}\n           {reason}, in {origin}\n", shown.stdout)
+                    result = self.gamedir("--port", dsda, os.path.join(self.tmp, "g"),
+                                          env=self.env, timeout=20)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertIn(f"DOOM2.EXE: dsda-doom ({dsda}) with {tnt}\n", result.stdout)
 
     def test_gog_games_from_heroic_and_by_hand(self):
         heroic = os.path.join(self.tmp, "Games/Heroic/DOOM II")

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -24,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/gamedir/files.h"
 #include "tools/gamedir/iwad.h"
 #include "tools/gamedir/places.h"
 #include "tools/gamedir/switch_table.h"
@@ -351,13 +351,17 @@ bool exists_or_link(const std::string& path) {
   return ::lstat(path.c_str(), &status) == 0;
 }
 
+// Whether `path` is a wrapper this command made: a regular file itself (no link) with the
+// marker among its first lines.
 bool is_ours(const std::string& path) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  std::ifstream in(path);
-  std::string line;
-  for (int i = 0; i < 3 && std::getline(in, line); ++i) {
-    if (line == kMarker) return true;
+  const std::optional<std::string> start = read_start_of(path, 4096);
+  if (!start) return false;
+  std::size_t at = 0;
+  for (int i = 0; i < 3 && at < start->size(); ++i) {
+    std::size_t end = start->find('\n', at);
+    if (end == std::string::npos) end = start->size();
+    if (std::string_view(*start).substr(at, end - at) == kMarker) return true;
+    at = end + 1;
   }
   return false;
 }
