@@ -366,6 +366,16 @@ bool is_ours(const std::string& path) {
   return false;
 }
 
+[[noreturn]] void put_there_meanwhile(const std::string& path, const Replacing& replacing) {
+  std::cerr << kMe << ": " << path
+            << " is in the way: ravlo-gamedir did not make it, so it is kept (it was put there "
+               "while the directory was being made)\n";
+  if (!replacing.moved_to.empty()) {
+    std::cerr << kMe << ": it could not be put back: it is now at " << replacing.moved_to << '\n';
+  }
+  throw Exit{1};
+}
+
 void make_directories(const std::string& path) {
   std::string sofar;
   std::size_t at = 0;
@@ -399,14 +409,23 @@ void write_wrapper(const std::string& path, const std::string& text) {
     }
     done += static_cast<std::size_t>(wrote);
   }
-  const int saved = errno;
-  written = written && ::fchmod(fd, 0755) == 0;
-  if (::close(fd) != 0) written = false;
-  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    const std::string why = std::strerror(written ? errno : saved);
-    ::unlink(temporary.c_str());
-    fail("cannot write " + path + ": " + why);
+  int error = errno;
+  if (written && ::fchmod(fd, 0755) != 0) {
+    written = false;
+    error = errno;
   }
+  if (::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  // What is there is replaced only if it is still one of ours, checked as it is replaced:
+  // a file of the user's own may have been put there since the first look.
+  const Replacing replacing = written ? put_in_place(temporary, path, is_ours) : Replacing{};
+  if (!written || replacing.result == Replacing::kFailed) {
+    ::unlink(temporary.c_str());
+    fail("cannot write " + path + ": " + std::strerror(written ? replacing.error : error));
+  }
+  if (replacing.result == Replacing::kInTheWay) put_there_meanwhile(path, replacing);
 }
 
 std::string game_titles(Family family) {
@@ -457,8 +476,13 @@ void make_game_dir(const Choices& choices) {
       std::cout << exe << ": not made: no " << game << " IWAD found (" << game_titles(family)
                 << "); Ravlo reports " << game << " missing\n";
       if (is_ours(path)) {
-        ::unlink(path.c_str());
-        std::cout << exe << ": the one made before is removed\n";
+        bool removed = false;
+        const Replacing replacing = remove_if_ours(path, is_ours, removed);
+        if (replacing.result == Replacing::kFailed) {
+          fail("cannot remove " + path + ": " + std::strerror(replacing.error));
+        }
+        if (!replacing.moved_to.empty()) put_there_meanwhile(path, replacing);
+        if (removed) std::cout << exe << ": the one made before is removed\n";
       }
       continue;
     }
