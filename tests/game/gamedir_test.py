@@ -370,9 +370,25 @@ class GameDirectory(Scratch):
     def test_errors_in_the_command_line(self):
         for args in ([], ["--port"], ["a", "b"], ["--bogus", "d"], ["--list", "d"],
                      ["--verbose", "d"], ["--list", "--verbose", "d"], ["--switches", "--verbose"],
-                     ["--verbose", "--switches"]):
+                     ["--verbose", "--switches"], ["d", "--list"], ["--list", "--switches"],
+                     ["--list", "--list"], ["--", "a", "b"], ["-"], ["-x", "d"], ["--list=x"],
+                     ["--port=x"], ["--bogus=x", "d"], [""]):
             with self.subTest(args):
                 self.assertEqual(self.gamedir(*args).returncode, 2)
+        # What is wrong, in one line before the usage or a pointer to --help.
+        usage = self.gamedir("--help").stdout
+        missing = "ravlo-gamedir: DIR is missing: name the game directory to make\n" + usage
+        for args, shown in (([], missing), (["--port", "dsda-doom"], missing), (["--"], missing),
+                            (["--port"], usage), (["a", "b"], usage),
+                            (["--bogus=x", "d"], "ravlo-gamedir: unknown option --bogus=x (see "
+                             "--help)\n"),
+                            (["-vx"], "ravlo-gamedir: unknown option -x (see --help)\n"),
+                            (["--list=x"], "ravlo-gamedir: --list takes no value (see --help)\n"),
+                            (["--verbose=1", "--list"], "ravlo-gamedir: --verbose takes no value "
+                             "(see --help)\n")):
+            with self.subTest(args):
+                result = self.gamedir(*args)
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (2, "", shown))
         for args in (["--list", "--verbose"], ["--verbose", "--list"], ["--list", "-v"]):
             with self.subTest(args):
                 result = self.gamedir(*args, env=clean_env(HOME=self.tmp))
@@ -384,9 +400,29 @@ class GameDirectory(Scratch):
         self.assertEqual(result.returncode, 1)
         self.assertIn("a path with a line break cannot be used", result.stderr)
         self.assertFalse(os.path.exists(os.path.join(self.tmp, "two\nlines")))
-        result = self.gamedir("--port", os.path.join(self.tmp, "doom-legacy"), "d")
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("is not a supported port", result.stderr)
+        for port in ("doom-legacy", "prboom-plus"):  # a path names the program itself
+            with self.subTest(port):
+                result = self.gamedir("--port", os.path.join(self.tmp, port), "d")
+                self.assertEqual(result.returncode, 1)
+                self.assertIn("is not a supported port", result.stderr)
+
+    def test_each_value_follows_its_option_as_the_next_word_or_after_an_equals_sign(self):
+        program = self.stand_in("chocolate-doom")
+        self.stand_in("chocolate-setup")
+        doom, doom2 = self.iwads + "/freedoom1.wad", self.iwads + "/freedoom2.wad"
+        game_dir = os.path.join(self.tmp, "g")
+        expected = (f"DOOM.EXE: chocolate-doom ({program}) with {doom}\n"
+                    f"DOOM2.EXE: chocolate-doom ({program}) with {doom2}\n")
+        for args in (["--port", program, "--doom", doom, "--doom2", doom2],
+                     [f"--port={program}", f"--doom={doom}", f"--doom2={doom2}"],
+                     [f"--doom2={doom2}", "--port", program, f"--doom={doom}"]):
+            # The directory last or first, whatever POSIXLY_CORRECT says.
+            for order, env in (([*args, game_dir], clean_env()),
+                               ([game_dir, *args], clean_env(POSIXLY_CORRECT="1"))):
+                with self.subTest(order):
+                    result = self.gamedir(*order, env=env)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertTrue(result.stdout.startswith(expected), result.stdout)
 
 
 class Finding(Scratch):
@@ -499,6 +535,23 @@ class Finding(Scratch):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn(f"DOOM.EXE: dsda-doom ({self.bin}/dsda-doom) with "
                       f"{home}/.local/share/games/doom/freedoom1.wad", result.stdout)
+
+
+    def test_the_name_of_debians_package_is_taken_for_the_port_it_installs(self):
+        root, _, env = self.scratch_env()
+        doom2 = iwads.write_game_wad(os.path.join(self.tmp, "waddir/doom2.wad"), "doom2")
+        game_dir = os.path.join(self.tmp, "g")
+        note = ("ravlo-gamedir: prboom-plus is taken as dsda-doom (Debian's prboom-plus package "
+                "installs dsda-doom)\n")
+        older = self.stand_in("prboom-plus", os.path.join(root, "usr/games"))  # PrBoom+ itself
+        result = self.gamedir("--port=prboom-plus", game_dir, env=env)
+        self.assertEqual((result.returncode, result.stderr), (1, note + (
+            "ravlo-gamedir: dsda-doom is not found on PATH, in /usr/games or /usr/local/games "
+            f"({older} is PrBoom+ itself, which is not supported)\n")))
+        dsda = self.stand_in("dsda-doom")
+        result = self.gamedir("--port", "prboom-plus", game_dir, env=env)
+        self.assertEqual((result.returncode, result.stderr), (0, note))
+        self.assertIn(f"DOOM2.EXE: dsda-doom ({dsda}) with {doom2}\n", result.stdout)
 
 
 class Identifying(Scratch):
