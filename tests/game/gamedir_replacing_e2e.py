@@ -57,6 +57,9 @@ class Case:
         # Nothing to be found but what is named: no DOOM II IWAD without --doom2.
         self.env = {"PATH": os.environ["PATH"], "HOME": os.path.join(top, "home"),
                     "RAVLO_GAMEDIR_ROOT": os.path.join(top, "root")}
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):  # a sanitizer build's, as CTest gives them
+            if name in os.environ:
+                self.env[name] = os.environ[name]
 
     def args(self, with_doom2=True):
         args = ["--port", self.port, "--doom", self.doom]
@@ -75,7 +78,9 @@ class Case:
         process = subprocess.Popen(
             ["strace", "-qq", "-s", "4096", "-o", trace, "-e", f"trace={CALLS}",
              *SYSTEMS[system], GAMEDIR, *self.args(with_doom2)],
-            env=self.env, text=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            # LeakSanitizer cannot work under ptrace; the runs without strace check leaks.
+            env=dict(self.env, ASAN_OPTIONS=self.env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"),
+            text=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             if plant:
                 named = f'{os.path.join(self.game_dir, when)}"'
