@@ -34,6 +34,13 @@ namespace {
 // sequence waits for its rest (a slow link may split it) before it is given up.
 constexpr int kEscapeWaitMs = 40;
 constexpr int kSequenceWaitMs = 500;
+// How long a terminal's reply, once begun, may take to come whole over a slow link that
+// splits it; how long after a question its answer is awaited (a lone Escape may then be
+// its first byte); and the pause that no terminal makes inside a paste, after which a paste
+// whose end has not come ends.
+constexpr std::chrono::milliseconds kReplyWait{2000};
+constexpr std::chrono::seconds kAnswerDue{10};
+constexpr int kPastePauseMs = 3000;
 // How long after the colour questions a hand-over waits for the answers still to come.
 constexpr std::chrono::milliseconds kAnswerWait{500};
 // How long start-up waits for the terminal to act on the request to grow, and how long after
@@ -181,6 +188,14 @@ struct NcursesBackend::State {
   DirectColourProbe probe;
   bool asked = false;  // the colour questions have been sent
   std::chrono::steady_clock::time_point asked_at;
+  std::optional<std::chrono::steady_clock::time_point> reply_held_since;
+  std::chrono::steady_clock::time_point answer_due_until;
+  // A question was sent: its answer is awaited until it comes or for kAnswerDue.
+  void asked_now();
+  // How long to wait for what the decoder holds; -1: for the next byte, however long.
+  int input_wait();
+  // Notes, before a wait, that the bytes that come after it were not sent with those before.
+  void note_wait();
   bool lending = false;         // the terminal is about to be lent out: nothing more is drawn
   std::string unknown_colours;  // a RAVLO_COLORS that names no depth, told at the end
   std::string held;             // set-up strings that go out with the next bytes sent
@@ -414,6 +429,7 @@ void NcursesBackend::present(const screen::Frame& frame) {
   s.send(s.writer->take_output() + DirectColourProbe::first_question());
   s.asked = true;
   s.asked_at = std::chrono::steady_clock::now();
+  s.asked_now();
 }
 
 void NcursesBackend::State::take_replies() {
@@ -425,7 +441,11 @@ void NcursesBackend::State::take_replies() {
       writer->set_colour_depth(kDirectColour);
       if (have_last && !suspended && !too_small && !lending) draw(last);
     }
-    if (!next.empty() && !suspended) send(next);
+    if (probe.outcome() != DirectColourProbe::Outcome::kWaiting) decoder.expect_replies(false);
+    if (!next.empty() && !suspended) {
+      send(next);
+      asked_now();
+    }
   }
 }
 
@@ -490,9 +510,8 @@ InputEvent NcursesBackend::read_input() {
     }
     if (s.hung_up) return hang_up;
 
-    int timeout = -1;
-    if (s.decoder.pending() == InputDecoder::Pending::kEscape) timeout = kEscapeWaitMs;
-    if (s.decoder.pending() == InputDecoder::Pending::kSequence) timeout = kSequenceWaitMs;
+    const int timeout = s.input_wait();
+    s.note_wait();
     bool input_ready = false;
     bool resized = false;
     bool redraw = false;
@@ -519,6 +538,41 @@ InputEvent NcursesBackend::read_input() {
     }
     if (input_ready) s.read_terminal();
   }
+}
+
+void NcursesBackend::State::asked_now() {
+  decoder.expect_replies(true);
+  answer_due_until = std::chrono::steady_clock::now() + kAnswerDue;
+}
+
+int NcursesBackend::State::input_wait() {
+  const auto now = std::chrono::steady_clock::now();
+  if (decoder.expecting_replies() && now >= answer_due_until) decoder.expect_replies(false);
+  const InputDecoder::Pending pending = decoder.pending();
+  if (pending != InputDecoder::Pending::kReply) reply_held_since.reset();
+  switch (pending) {
+    case InputDecoder::Pending::kEscape:
+      return kEscapeWaitMs;
+    case InputDecoder::Pending::kSequence:
+      return kSequenceWaitMs;
+    case InputDecoder::Pending::kPaste:
+      return kPastePauseMs;
+    case InputDecoder::Pending::kReply: {
+      if (!reply_held_since) reply_held_since = now;
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(*reply_held_since + kReplyWait - now);
+      return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+    }
+    case InputDecoder::Pending::kNone:
+      break;
+  }
+  return -1;
+}
+
+void NcursesBackend::State::note_wait() {
+  if (decoder.pending() == InputDecoder::Pending::kNone) return;
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  if (poll(&in, 1, 0) == 0) decoder.pause();
 }
 
 void NcursesBackend::State::read_terminal() {
@@ -554,6 +608,7 @@ void NcursesBackend::State::await_answers() {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
+    note_wait();
     pollfd in{STDIN_FILENO, POLLIN, 0};
     const int n = poll(&in, 1, static_cast<int>(left.count()));
     if (n < 0 && errno == EINTR) continue;
