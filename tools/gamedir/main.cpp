@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "tools/gamedir/iwad.h"
+#include "tools/gamedir/netplay.h"
 #include "tools/gamedir/places.h"
 #include "tools/gamedir/switch_table.h"
 #include "tools/gamedir/text.h"
@@ -458,8 +459,8 @@ void make_game_dir(const Choices& choices) {
       }
       continue;
     }
-    write_wrapper(path,
-                  game_wrapper_text({exe, port.name, port.program, iwad->path, iwad->complevel}));
+    write_wrapper(path, game_wrapper_text({exe, port.name, port.program, iwad->path,
+                                           iwad->complevel, own_program_path()}));
     std::cout << exe << ": " << port.name << " (" << port.program << ") with " << iwad->path
               << '\n';
     ++made;
@@ -523,6 +524,10 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What a wrapper runs for -NET (ravlo-gamedir(1), NETWORK GAMES).
+  if (argc > 1 && std::string_view(argv[1]) == "--net-game") {
+    return net_game_main(std::vector<std::string>(argv + 2, argv + argc));
+  }
   try {
     const int status = run(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     std::cout << std::flush;
