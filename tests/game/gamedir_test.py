@@ -1239,6 +1239,43 @@ class NetGame(Scratch):
         self.assertIn("DOOM2.EXE: the port could not host: a game waiting for players already "
                       f"holds UDP port {self.port}\n", result["said"])
 
+    def test_an_end_asked_of_the_wrapper_reaches_the_hosting_port(self):
+        """As when Ravlo is ended while the game waits for players: the port ends too, and
+        the wrapper with the port's status."""
+        self.stand_in_server()
+        wrapper = subprocess.Popen([self.doom2, "-NET", "2", "-port", str(self.port)],
+                                   cwd=self.game_dir, start_new_session=True,
+                                   env=clean_env(ARGS_OUT=os.path.join(self.tmp, "args"),
+                                                 DISPLAY=":0"),
+                                   stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            self.wait_for_starts(1)
+            port = self.port_process(wrapper.pid)
+            wrapper.send_signal(signal.SIGTERM)
+            self.assertEqual(wrapper.wait(20), 128 + signal.SIGTERM)
+            self.assertFalse(os.path.exists(f"/proc/{port}"), "the port was left running")
+        finally:
+            try:
+                os.killpg(wrapper.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            wrapper.wait()
+
+    def port_process(self, parent):
+        """The process id of the port that `parent` started."""
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            for entry in os.listdir("/proc"):
+                try:
+                    with open(f"/proc/{entry}/stat") as f:
+                        stat = f.read()
+                except (OSError, ValueError):
+                    continue
+                if stat[stat.rindex(")") + 2:].split()[1] == str(parent):
+                    return int(entry)
+            time.sleep(0.01)
+        self.fail("the wrapper started no port")
+
     def test_a_host_named_by_ravlo_net_host_is_joined_without_looking(self):
         address = f"127.0.0.1:{self.port}"
         received, said = self.play(["-NET", "2"], RAVLO_NET_HOST=address)

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -220,14 +221,32 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
+  // Starts `command`; the wrapper's own signals are its until then, and the port gets
+  // those the wrapper was started with (an interrupt ignored under nohup stays ignored).
   bool start(const std::vector<std::string>& command) {
     std::vector<char*> argv;
     for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
+    constexpr int kPassed[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+    struct sigaction inherited[std::size(kPassed)]{};
+    struct sigaction passing {};
+    passing.sa_handler = note_signal;
+    sigemptyset(&passing.sa_mask);
+    struct sigaction ignoring {};
+    ignoring.sa_handler = SIG_IGN;
+    sigemptyset(&ignoring.sa_mask);
+    for (std::size_t i = 0; i < std::size(kPassed); ++i) {
+      // The terminal's interrupt and quit reach the port directly, with the whole
+      // foreground group; an end asked of the wrapper is passed on to it.
+      const bool from_terminal = kPassed[i] == SIGINT || kPassed[i] == SIGQUIT;
+      ::sigaction(kPassed[i], from_terminal ? &ignoring : &passing, &inherited[i]);
+    }
     pid_ = ::fork();
     if (pid_ < 0) return false;
     if (pid_ == 0) {
-      for (int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) std::signal(number, SIG_DFL);
+      for (std::size_t i = 0; i < std::size(kPassed); ++i) {
+        ::sigaction(kPassed[i], &inherited[i], nullptr);
+      }
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
@@ -396,13 +415,6 @@ class NetGame {
     std::vector<std::string> command = request_.command;
     command.insert(command.end(), {"-privateserver", "-nodes", std::to_string(request_.players),
                                    "-servername", description});
-    struct sigaction passed {};
-    passed.sa_handler = note_signal;
-    sigemptyset(&passed.sa_mask);
-    for (int number : {SIGTERM, SIGHUP}) ::sigaction(number, &passed, nullptr);
-    // The terminal's interrupt goes to the whole foreground group: the port has it.
-    std::signal(SIGINT, SIG_IGN);
-    std::signal(SIGQUIT, SIG_IGN);
     Child child;
     if (!child.start(command)) {
       say_("cannot start " + command[0] + ": " + std::strerror(errno));
@@ -410,14 +422,15 @@ class NetGame {
     }
     const bool answered = wait_until_up(child, description);
     lock.release();
-    if (!answered) {
-      if (child.ended() && child.status() != 0) return join_after_failure(child.status());
-      return child.wait();
+    if (child.ended()) {
+      const bool could_not_host = !answered && child.status() != 0;
+      return could_not_host ? join_after_failure(child.status()) : child.status();
     }
     return watch(child, description);
   }
 
-  // Waits until the port's own server answers on this machine, or the port ends.
+  // Waits until the port's own server answers on this machine, or the port ends, or a
+  // slow start has taken too long (its game is then watched all the same).
   bool wait_until_up(Child& child, const std::string& description) {
     Asker asker;
     std::vector<FoundServer> found;
