@@ -154,6 +154,10 @@ def env_for(home):
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     env.update(HOME=home, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
                XDG_RUNTIME_DIR=home)
+    # The ports' output is line-buffered through stdbuf's preloaded library, which also
+    # reaches ravlo-gamedir's network game; a sanitizer build of it takes that.
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
+                                                 "verify_asan_link_order=0"]))
     return env
 
 
