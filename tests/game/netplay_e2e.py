@@ -219,6 +219,13 @@ def play_round(program, display, tmp, title, choices, gap):
             player.choose(mission, skill)
         players[0].run()
         if gap:
+            # A second after the first player's game has begun to look, however loaded the
+            # machine is.
+            deadline = time.monotonic() + SECONDS
+            while "DOOM2.EXE: looking on the local network" not in players[0].said():
+                if time.monotonic() > deadline:
+                    break
+                time.sleep(0.01)
             time.sleep(gap)
         players[1].run()
         started = [player.wait_for_start() for player in players]
