@@ -13,8 +13,9 @@ press Run:
 Each pane's output is logged (tmux pipe-pane): the wrappers' lines ("hosting a game for 2
 players; waiting for them", "joined the game of 127.0.0.1") and the port's own report,
 which must show the host's mission and skill ("startskill ... startmap") and the players
-1 and 2 of 2. The test ends each process it started by its own process id: the ports, the
-Ravlos' tmux servers and Xvfb.
+1 and 2 of 2. The test ends what it started: the ports and whatever else runs below each
+Ravlo by their own process ids (Ravlo then ends), each pane's private tmux server, and
+Xvfb by its process id.
 
 The script runs in a network namespace of its own (netns.py), where the port's UDP port
 2342 and its broadcasts are the test's alone.
