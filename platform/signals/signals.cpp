@@ -350,7 +350,7 @@ void set_window_restore(std::string_view bytes) {
   g_record.window_length = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   const std::size_t length = bytes.size() <= sizeof g_record.window ? bytes.size() : 0;
-  std::memcpy(g_record.window, bytes.data(), length);
+  if (length > 0) std::memcpy(g_record.window, bytes.data(), length);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   g_record.window_length = static_cast<std::sig_atomic_t>(length);
 }
