@@ -1,7 +1,9 @@
 #include "launcher/invocation.h"
 
+#include <getopt.h>
+
+#include <algorithm>
 #include <cstdio>
-#include <optional>
 
 #include "platform/dos/quoting.h"
 
@@ -31,16 +33,6 @@ std::string shown_argument(std::string_view argument) {
   return shown;
 }
 
-// "--remember" or "--remember=NAME" (likewise --forget): the name, the default one, or
-// nothing when the argument is another option.
-std::optional<std::string_view> named_option(std::string_view argument, std::string_view option) {
-  if (!argument.starts_with(option)) return std::nullopt;
-  const std::string_view rest = argument.substr(option.size());
-  if (rest.empty()) return kDefaultMemoryName;
-  if (rest.front() != '=') return std::nullopt;
-  return rest.substr(1);
-}
-
 }  // namespace
 
 bool valid_memory_name(std::string_view name) {
@@ -53,6 +45,35 @@ bool valid_memory_name(std::string_view name) {
   return true;
 }
 
+namespace {
+
+enum Option : int {
+  kHelpOption = 256,
+  kVersionOption,
+  kPrintOption,
+  kRememberOption,
+  kForgetOption
+};
+
+// Every option by its whole name: an abbreviation ("--rem") is not taken, so that a script's
+// command line keeps its meaning when an option is added.
+constexpr option kOptions[] = {
+    {"help", no_argument, nullptr, kHelpOption},
+    {"version", no_argument, nullptr, kVersionOption},
+    {"print", no_argument, nullptr, kPrintOption},
+    {"remember", optional_argument, nullptr, kRememberOption},
+    {"forget", optional_argument, nullptr, kForgetOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Whether `argument` ("--name" or "--name=VALUE") spells out the option's whole name.
+bool whole_name(std::string_view argument, const option& chosen) {
+  const std::string_view written = argument.substr(2, argument.find('=') - 2);
+  return written == chosen.name;
+}
+
+}  // namespace
+
 Invocation read_invocation(const std::vector<std::string_view>& arguments) {
   Invocation invocation;
   bool help = false;
@@ -64,40 +85,78 @@ Invocation read_invocation(const std::vector<std::string_view>& arguments) {
     mistake.problem = std::move(problem);
     return mistake;
   };
-  for (const std::string_view argument : arguments) {
-    std::optional<std::string_view> name;
-    if (argument == "--help") {
-      help = true;
-    } else if (argument == "--version") {
-      version = true;
-    } else if (argument == "--print") {
-      invocation.print = true;
-    } else if ((name = named_option(argument, "--remember")) ||
-               (name = named_option(argument, "--forget"))) {
-      const bool remember = argument.starts_with("--remember");
-      if (!valid_memory_name(*name)) {
-        // Built up in steps: GCC 12 takes "'" + a temporary for an overlapping copy.
-        std::string problem = "'";
-        problem += shown_argument(*name);
-        problem +=
-            "' cannot name remembered choices: use 1 to 64 letters, digits, '-', '_' and "
-            "'.', not starting with '.'";
-        return bad(problem);
+  const auto unknown = [](std::string_view argument) {
+    Invocation mistake;
+    mistake.request = Invocation::Request::kUnknownArgument;
+    mistake.unknown_argument = std::string(argument);
+    return mistake;
+  };
+  // getopt_long reads C strings, the program's name first.
+  std::vector<std::string> texts{"ravlo"};
+  texts.insert(texts.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(texts.size());
+  // "+": the options end at the first word that is none, which Ravlo then names as not
+  // understood; 0: getopt_long starts afresh, as for every call; no messages of its own.
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    const int at = std::max(optind, 1);
+    // Ravlo takes no operands, so "--" ends nothing: it is not understood.
+    if (at < argc && texts[static_cast<std::size_t>(at)] == "--") return unknown("--");
+    int index = -1;
+    const int chosen = ::getopt_long(argc, argv.data(), "+", kOptions, &index);
+    if (chosen == -1) break;
+    const std::string_view argument = texts[static_cast<std::size_t>(at)];
+    if (chosen == '?' || index < 0 || !whole_name(argument, kOptions[index])) {
+      return unknown(argument);
+    }
+    switch (chosen) {
+      case kHelpOption:
+        help = true;
+        break;
+      case kVersionOption:
+        version = true;
+        break;
+      case kPrintOption:
+        invocation.print = true;
+        break;
+      case kRememberOption:
+      case kForgetOption: {
+        const bool remember = chosen == kRememberOption;
+        // The name as "--remember=NAME", or as the next word ("--remember NAME") when that
+        // is no option: Ravlo takes no other words.
+        std::string_view name = kDefaultMemoryName;
+        if (optarg != nullptr) {
+          name = optarg;
+        } else if (optind < argc && !texts[static_cast<std::size_t>(optind)].starts_with('-')) {
+          name = texts[static_cast<std::size_t>(optind++)];
+        }
+        if (!valid_memory_name(name)) {
+          // Built up in steps: GCC 12 takes "'" + a temporary for an overlapping copy.
+          std::string problem = "'";
+          problem += shown_argument(name);
+          problem +=
+              "' cannot name remembered choices: use 1 to 64 letters, digits, '-', '_' and "
+              "'.', not starting with '.'";
+          return bad(problem);
+        }
+        std::string& kept = remember ? invocation.remember : invocation.forget;
+        if (!kept.empty() && kept != name) {
+          return bad(std::string(remember ? "--remember" : "--forget") +
+                     " is given two different names");
+        }
+        kept = std::string(name);
+        forget = forget || !remember;
+        break;
       }
-      std::string& kept = remember ? invocation.remember : invocation.forget;
-      if (!kept.empty() && kept != *name) {
-        return bad(std::string(remember ? "--remember" : "--forget") +
-                   " is given two different names");
-      }
-      kept = std::string(*name);
-      forget = forget || !remember;
-    } else {
-      Invocation mistake;
-      mistake.request = Invocation::Request::kUnknownArgument;
-      mistake.unknown_argument = std::string(argument);
-      return mistake;
+      default:
+        return unknown(argument);
     }
   }
+  if (optind < argc) return unknown(texts[static_cast<std::size_t>(optind)]);
   if (help) {
     invocation.request = Invocation::Request::kHelp;
   } else if (version) {
@@ -138,6 +197,7 @@ WAD dialog go into its slots.
   --forget[=NAME]
                remove the choices saved under NAME (default "last") for this
                game directory, and exit
+               (NAME may also be the next argument:  ravlo --remember coop)
   --help       show this text and exit
   --version    show the version and exit
 

@@ -57,6 +57,21 @@ CASES = [
     (["--remember=a\x1b"], 2, "", bad("'a\\x1B' " + BAD_NAME)),
     (["--remember=a", "--remember=b"], 2, "", bad("--remember is given two different names")),
     (["--forget", "--print"], 2, "", bad("--forget goes with neither --print nor --remember")),
+    # Only whole option names, and no "--": Ravlo takes no operands.
+    (["--hel"], 2, "", unknown("--hel")),
+    (["--rem=x"], 2, "", unknown("--rem=x")),
+    (["--help=x"], 2, "", unknown("--help=x")),
+    (["--"], 2, "", unknown("--")),
+    (["--version", "--", "--help"], 2, "", unknown("--")),
+    # A name also as the next word, when that is no option.
+    (["--remember", "x", "--version"], 0, VERSION, ""),
+    (["--remember", "--help"], 0, USAGE, ""),
+    (["--remember", "../x"], 2, "", bad("'../x' " + BAD_NAME)),
+    (["--remember", ""], 2, "", bad("'' " + BAD_NAME)),
+    (["--remember", "a", "--remember=b"], 2, "", bad("--remember is given two different names")),
+    (["--remember=a", "--remember", "a", "--version"], 0, VERSION, ""),
+    (["--forget", "x", "--print"], 2, "", bad("--forget goes with neither --print nor --remember")),
+    (["--forget", "x", "y"], 2, "", unknown("y")),
 ]
 
 

@@ -282,11 +282,12 @@ def remember_cases(program):
         remembered_run(program, game_dir, state, ["--remember=calm"], no_monsters)
         check(remembered_run(program, game_dir, state, ["--remember=fast"]) ==
               "DOOM -DEVPARM -FAST ", "the name 'fast' lost its choices")
-        check(remembered_run(program, game_dir, state, ["--remember=calm"]) ==
+        # The name may also be the next word.
+        check(remembered_run(program, game_dir, state, ["--remember", "calm"]) ==
               "DOOM -DEVPARM -NOMONSTERS ", "the name 'calm' lost its choices")
         env = dict(os.environ, XDG_STATE_HOME=state)
         subprocess.run([program, "--forget=fast"], cwd=game_dir, env=env, check=True)
-        gone = subprocess.run([program, "--forget=fast"], cwd=game_dir, env=env,
+        gone = subprocess.run([program, "--forget", "fast"], cwd=game_dir, env=env,
                               capture_output=True, text=True)
         check(gone.returncode == 1 and "nothing is remembered as 'fast'" in gone.stderr,
               f"a second --forget: {gone.returncode} {gone.stderr!r}")
