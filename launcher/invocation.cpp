@@ -209,6 +209,8 @@ Environment:
   COLORTERM    "truecolor" or "24bit" tells of direct colour
   RAVLO_COLORS the colour depth to use: truecolor (or 24bit), 256, 16, 8 or
                mono; unset: found from the terminal
+  NO_COLOR     set and not empty: the look of a terminal without colour,
+               unless RAVLO_COLORS chooses a depth
   LC_ALL, LC_CTYPE, LANG
                the locale; with UTF-8 the lines and blocks are drawn in Unicode
   XDG_STATE_HOME, HOME

@@ -14,8 +14,8 @@ import termios
 import time
 
 PROGRAM, RELEASE = sys.argv[1], sys.argv[2]
-ENVIRONMENT_NAMES = ["COMSPEC", "PATH", "TERM", "COLORTERM", "RAVLO_COLORS", "LC_ALL",
-                     "LC_CTYPE", "LANG", "XDG_STATE_HOME"]
+ENVIRONMENT_NAMES = ["COMSPEC", "PATH", "TERM", "COLORTERM", "RAVLO_COLORS", "NO_COLOR",
+                     "LC_ALL", "LC_CTYPE", "LANG", "XDG_STATE_HOME"]
 USAGE = "Usage: ravlo [--print] [--remember[=NAME]]\n"
 VERSION = f"ravlo {RELEASE}\n"
 
