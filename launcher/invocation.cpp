@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "platform/dos/quoting.h"
 
@@ -60,7 +61,7 @@ enum Option : int {
 constexpr option kOptions[] = {
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
-    {"print", no_argument, nullptr, kPrintOption},
+    {"print", optional_argument, nullptr, kPrintOption},
     {"remember", optional_argument, nullptr, kRememberOption},
     {"forget", optional_argument, nullptr, kForgetOption},
     {nullptr, 0, nullptr, 0},
@@ -70,6 +71,18 @@ constexpr option kOptions[] = {
 bool whole_name(std::string_view argument, const option& chosen) {
   const std::string_view written = argument.substr(2, argument.find('=') - 2);
   return written == chosen.name;
+}
+
+// The value of the option getopt_long has just read: "--option=VALUE", or the next word
+// ("--option VALUE") when that is no option, as Ravlo takes no other words; nullopt for none.
+std::optional<std::string_view> value_of(const std::vector<std::string>& texts, int& next) {
+  if (optarg != nullptr) return optarg;
+  const auto at = static_cast<std::size_t>(next);
+  if (at < texts.size() && !texts[at].starts_with('-')) {
+    ++next;
+    return texts[at];
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -120,20 +133,25 @@ Invocation read_invocation(const std::vector<std::string_view>& arguments) {
       case kVersionOption:
         version = true;
         break;
-      case kPrintOption:
+      case kPrintOption: {
+        const std::string_view form = value_of(texts, optind).value_or("dos");
+        if (form != "dos" && form != "sh") {
+          std::string problem = "'";  // built up in steps, as below
+          problem += shown_argument(form);
+          problem += "' is no form of --print: it takes dos (the default) or sh";
+          return bad(problem);
+        }
+        if (invocation.print && invocation.print_for_shell != (form == "sh")) {
+          return bad("--print is given two different forms");
+        }
         invocation.print = true;
+        invocation.print_for_shell = form == "sh";
         break;
+      }
       case kRememberOption:
       case kForgetOption: {
         const bool remember = chosen == kRememberOption;
-        // The name as "--remember=NAME", or as the next word ("--remember NAME") when that
-        // is no option: Ravlo takes no other words.
-        std::string_view name = kDefaultMemoryName;
-        if (optarg != nullptr) {
-          name = optarg;
-        } else if (optind < argc && !texts[static_cast<std::size_t>(optind)].starts_with('-')) {
-          name = texts[static_cast<std::size_t>(optind++)];
-        }
+        const std::string_view name = value_of(texts, optind).value_or(kDefaultMemoryName);
         if (!valid_memory_name(name)) {
           // Built up in steps: GCC 12 takes "'" + a temporary for an overlapping copy.
           std::string problem = "'";
@@ -173,7 +191,7 @@ Invocation read_invocation(const std::vector<std::string_view>& arguments) {
 std::string_view release() { return RAVLO_RELEASE; }
 
 std::string usage_text() {
-  return R"(Usage: ravlo [--print] [--remember[=NAME]]
+  return R"(Usage: ravlo [--print[=FORM]] [--remember[=NAME]]
        ravlo --forget[=NAME]
        ravlo [--help | --version]
 
@@ -184,12 +202,19 @@ dialogs and runs the game. With no arguments it starts the full screen and
 keeps no files of its own. WAD files dragged onto the terminal in the extra
 WAD dialog go into its slots.
 
-  --print      the run button writes the game's command line (as the command
-               interpreter would get it, trailing blank included) and a newline
-               to standard output instead of running the game, and Ravlo ends
+  --print[=FORM]
+               the run button writes the game's command line and a newline to
+               standard output instead of running the game, and Ravlo ends
                with status 0; any other end prints nothing and has status 1.
+               FORM dos (the default): the DOS command line, as the command
+               interpreter would get it, trailing blank included (-FILE C:\...).
+               FORM sh: a line a POSIX shell runs as it stands, starting what
+               the interpreter would: the game's program and every argument
+               quoted for sh, DOS paths as host paths, in the game directory;
+               with COMSPEC set, COMSPEC with /C and the DOS command line.
                Standard output may then be a pipe or a file: Ravlo draws on the
-               terminal (/dev/tty), as in  cmd=$(ravlo --print)
+               terminal (/dev/tty), as in  cmd=$(ravlo --print)  or
+               ravlo --print=sh > mygame.sh
   --remember[=NAME]
                start with the choices last saved under NAME (default "last")
                for this game directory, and save them when the game is run;

@@ -24,6 +24,8 @@ CASES = [
     ("ravlo --remember f", "ravlo --remember fast "),
     ("ravlo --forget c", "ravlo --forget co.op "),
     ("ravlo --remember --pr", "ravlo --remember --print "),
+    ("ravlo --print=s", "ravlo --print=sh "),
+    ("ravlo --print d", "ravlo --print dos "),
     ("ravlo --remember=c", "ravlo --remember=co.op "),
     ("ravlo-gamedir --l", "ravlo-gamedir --list "),
     ("ravlo-gamedir --port cr", "ravlo-gamedir --port crispy-doom "),
