@@ -1,7 +1,6 @@
 #include "choosers/dropped_files.h"
 
 #include <algorithm>
-#include <exception>
 #include <optional>
 
 #include "platform/forms/text.h"
@@ -116,7 +115,7 @@ std::vector<DroppedWad> dropped_wads(const dos::FileSystem& files, std::string_v
     std::vector<std::string> listed;
     try {
       listed = files.files(directory, name);
-    } catch (const std::exception&) {
+    } catch (const dos::Unreachable&) {
     }
     if (std::find(listed.begin(), listed.end(), name) == listed.end()) continue;
     wads.push_back({std::move(directory), std::move(name)});

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <map>
 #include <set>
 
@@ -219,7 +218,7 @@ struct Restorer {
     }
     try {
       files.check_ready(letter);
-    } catch (const std::exception&) {
+    } catch (const dos::DriveNotReady&) {
       // Setting it would ask about a drive that is not ready: that is for the user to do.
       notes.push_back("the remembered drive " + std::string(text) + " is not ready; left out");
       return;
@@ -237,7 +236,7 @@ struct Restorer {
     }
     try {
       list.set_path(dos_path);
-    } catch (const std::exception&) {
+    } catch (const dos::Unreachable&) {
       lost_directory.insert(&list.form());
       notes.push_back("the remembered directory " + std::string(dos_path) +
                       " cannot be read; left out");
