@@ -23,7 +23,8 @@ import time
 SAVER = os.path.abspath(sys.argv[1])
 NAME = "coop"
 GAME_DIRECTORY = "/games/doom"
-HOLD_AFTER_FSYNC = ["-e", "trace=fsync", "-e", "inject=fsync:signal=SIGSTOP:when=1"]
+HOLD_AFTER_FSYNC = ["-e", "trace=fsync", "-e", "signal=SIGSTOP",
+                    "-e", "inject=fsync:signal=SIGSTOP:when=1"]
 HOLD_AT_WRITE = ["-e", "trace=write", "-e", "inject=write:delay_enter=60000000:when=1"]
 
 
@@ -50,8 +51,10 @@ class Saver:
 
     def __init__(self, state, game, hold=None):
         command = [SAVER, os.path.join(state, "ravlo"), GAME_DIRECTORY, NAME, game]
+        # strace's account of the saver, where it says when the saver is stopped.
+        self.log = tempfile.NamedTemporaryFile(prefix="strace-", suffix=".log")
         if hold:
-            command = ["strace", "-qq", "-o", os.devnull, *hold, *command]
+            command = ["strace", "-qq", "-o", self.log.name, *hold, *command]
         # LeakSanitizer cannot work under ptrace.
         env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
         self.process = subprocess.Popen(command, stdout=subprocess.PIPE, text=True, env=env)
@@ -75,12 +78,10 @@ class Saver:
         return None
 
     def stopped(self):
-        """True once the saver is stopped by the SIGSTOP strace delivered."""
-        pid = self.pid()
-        if pid is None:
-            return False
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] in ("t", "T")
+        """True once the saver is stopped by the SIGSTOP strace delivered (a traced process
+        also stops briefly at every system call, which says nothing)."""
+        with open(self.log.name) as f:
+            return "--- stopped by SIGSTOP ---" in f.read()
 
     def go_on(self):
         os.kill(self.pid(), signal.SIGCONT)
