@@ -15,7 +15,7 @@ import time
 
 PROGRAM, RELEASE = sys.argv[1], sys.argv[2]
 ENVIRONMENT_NAMES = ["COMSPEC", "PATH", "TERM", "COLORTERM", "RAVLO_COLORS", "NO_COLOR",
-                     "LC_ALL", "LC_CTYPE", "LANG", "XDG_STATE_HOME"]
+                     "LC_ALL", "LC_CTYPE", "LANG", "XDG_STATE_HOME", "RAVLO_NET_HOST"]
 USAGE = "Usage: ravlo [--print[=FORM]] [--remember[=NAME]]\n"
 VERSION = f"ravlo {RELEASE}\n"
 
