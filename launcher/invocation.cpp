@@ -222,7 +222,7 @@ WAD dialog go into its slots.
   --forget[=NAME]
                remove the choices saved under NAME (default "last") for this
                game directory, and exit
-               (NAME may also be the next argument:  ravlo --remember coop)
+               (FORM and NAME may also be the next argument:  --remember coop)
   --help       show this text and exit
   --version    show the version and exit
 
