@@ -174,10 +174,16 @@ std::string left_out_message(
     std::u32string shown_path = forms::decode_utf8(path);
     if (shown_path.size() > room)
       shown_path = U"..." + shown_path.substr(shown_path.size() - room + 3);
-    message += "\n" + std::string(reason) + " - " + forms::encode_utf8(shown_path);
+    // Appended in steps: GCC 12 takes "\n" + a temporary for an overlapping copy.
+    message += '\n';
+    message += reason;
+    message += " - ";
+    message += forms::encode_utf8(shown_path);
   }
   if (shown < left_out.size()) {
-    message += "\n... and " + std::to_string(left_out.size() - shown) + " more";
+    message += "\n... and ";
+    message += std::to_string(left_out.size() - shown);
+    message += " more";
   }
   return message;
 }

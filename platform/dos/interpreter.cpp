@@ -796,8 +796,13 @@ std::string sh_quoted(std::string_view word) {
 }  // namespace
 
 std::string shell_line(const ProgramStart& start) {
-  std::string line = "(cd " + sh_quoted(start.directory) + " && exec";
-  for (const std::string& argument : start.arguments) line += " " + sh_quoted(argument);
+  std::string line = "(cd ";
+  line += sh_quoted(start.directory);
+  line += " && exec";
+  for (const std::string& argument : start.arguments) {
+    line += ' ';
+    line += sh_quoted(argument);
+  }
   return line + ")";
 }
 
