@@ -581,20 +581,25 @@ bool is_unary(char symbol) { return symbol == '!' || symbol == '~'; }
 ParameterString::ParameterString(std::string_view format, int parameters) : format_(format) {
   using Op = Step::Op;
   std::vector<Step> steps;
-  // The conditionals open here (%? not yet closed by its %;), each with its steps that wait
-  // to learn where to go on: a %t goes on after its branch's %e or at its %;, an %e at %;.
-  // The first stands for the string itself, whose %t, %e and %; outside any %? do the same
-  // as the terminal library has them do, and what still waits at the end goes on there.
-  struct Open {
-    std::vector<std::size_t> thens;
-    std::vector<std::size_t> elses;
+  // Each % gives at most one step, and so does each text between them.
+  steps.reserve(2 * static_cast<std::size_t>(std::count(format.begin(), format.end(), '%')) + 1);
+  // Each %t and %e that waits to learn where to go on, with the depth of the %? it is of
+  // (0: outside any, where the terminal library has them act all the same): a %t goes on
+  // after its branch's %e or at its %;, an %e at its %;, and what still waits at the end
+  // goes on there.
+  struct Waiting {
+    std::size_t step;
+    int depth;
+    bool is_else;
   };
-  std::vector<Open> open(1);
-  const auto go_on_here = [&steps](Open& conditional) {
-    for (const auto* waiting : {&conditional.thens, &conditional.elses}) {
-      for (const std::size_t step : *waiting) steps[step].value = static_cast<int>(steps.size());
-    }
-    conditional = Open{};
+  std::vector<Waiting> waiting;
+  int depth = 0;
+  const auto go_on_at = [&](std::size_t target, bool elses_too) {
+    std::erase_if(waiting, [&](const Waiting& w) {
+      if (w.depth != depth || (w.is_else && !elses_too)) return false;
+      steps[w.step].value = static_cast<int>(target);
+      return true;
+    });
   };
   bool names_parameter = false;
   bool takes_values = false;
@@ -643,13 +648,15 @@ ParameterString::ParameterString(std::string_view format, int parameters) : form
       return;
     }
     const char code = format[i++];
-    const std::string seen = std::string(format.substr(start, i - start - 1)) + shown_byte(code);
+    const auto seen = [&] {
+      return std::string(format.substr(start, i - start - 1)) + shown_byte(code);
+    };
     if (code == 's' || code == 'l') {
-      refuse("takes text (" + seen + "), not the numbers Ravlo gives");
+      refuse("takes text (" + seen() + "), not the numbers Ravlo gives");
       return;
     }
     if (field && std::string_view("doxX").find(code) == std::string_view::npos) {
-      refuse("has " + seen + ", which terminfo does not define");
+      refuse("has " + seen() + ", which terminfo does not define");
       return;
     }
     if (width > kWidest || precision > kWidest) {
@@ -699,7 +706,7 @@ ParameterString::ParameterString(std::string_view format, int parameters) : form
                              : name >= 'A' && name <= 'Z' ? 26 + (name - 'A')
                                                           : -1;
         if (variable < 0) {
-          refuse("has " + seen + (i < size ? shown_byte(name) : std::string()) +
+          refuse("has " + seen() + (i < size ? shown_byte(name) : std::string()) +
                  ", which names no variable");
           return;
         }
@@ -755,31 +762,28 @@ ParameterString::ParameterString(std::string_view format, int parameters) : form
         steps.push_back(Step{.op = Op::kIncrement});
         break;
       case '?':
-        open.emplace_back();
+        ++depth;
         break;
       case 't':
-        open.back().thens.push_back(steps.size());
+        waiting.push_back(Waiting{steps.size(), depth, false});
         steps.push_back(Step{.op = Op::kThen});
         takes_values = true;
         break;
       case 'e':
-        for (const std::size_t then : open.back().thens) {
-          steps[then].value = static_cast<int>(steps.size() + 1);
-        }
-        open.back().thens.clear();
-        open.back().elses.push_back(steps.size());
+        go_on_at(steps.size() + 1, false);
+        waiting.push_back(Waiting{steps.size(), depth, true});
         steps.push_back(Step{.op = Op::kElse});
         break;
       case ';':
-        go_on_here(open.back());
-        if (open.size() > 1) open.pop_back();
+        go_on_at(steps.size(), true);
+        if (depth > 0) --depth;
         break;
       default:
-        refuse("has " + seen + ", which terminfo does not define");
+        refuse("has " + seen() + ", which terminfo does not define");
         return;
     }
   }
-  for (Open& unclosed : open) go_on_here(unclosed);
+  for (const Waiting& w : waiting) steps[w.step].value = static_cast<int>(steps.size());
   // Values taken from a stack that no %p fills: termcap's way of giving parameters, which
   // terminfo's strings do not use.
   if (takes_values && !names_parameter) {
