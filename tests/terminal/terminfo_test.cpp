@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -279,6 +280,21 @@ TEST(TerminfoReader, TheSearchFindsTheEntryTheLibraryFinds) {
   const std::string database_file = scratch.path() + "/terminfo.db";
   write_file(database_file, "hashed");
 
+  // Asked in a child of its own: the library keeps the places it searched, and leaks them
+  // when the variables change between two searches.
+  const auto library_finds_own = [] {
+    const pid_t child = fork();
+    if (child == 0) {
+      int error = 0;
+      const std::optional<TerminalDescription> library =
+          library_description("xterm-256color", error);
+      _exit(!library ? 2 : library->number("cols") == 99 ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) < 2) << status;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+  };
   struct Case {
     std::optional<std::string> terminfo, dirs, home;
     bool finds_own;
@@ -306,10 +322,7 @@ TEST(TerminfoReader, TheSearchFindsTheEntryTheLibraryFinds) {
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(*found == own_entry || *found == home + "/.terminfo/x/xterm-256color", c.finds_own)
         << *found;
-    int error = 0;
-    const std::optional<TerminalDescription> library = library_description("xterm-256color", error);
-    ASSERT_TRUE(library.has_value());
-    EXPECT_EQ(library->number("cols") == 99, c.finds_own);
+    EXPECT_EQ(library_finds_own(), c.finds_own);
   }
   // Names that would lead out of the database name no entry, wherever the search starts.
   const ScopedVariable terminfo("TERMINFO", own.c_str());
