@@ -21,6 +21,7 @@
 #include "platform/terminal/colour_probe.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/locale.h"
+#include "platform/terminal/private_modes.h"
 #include "platform/terminal/terminfo.h"
 
 namespace ravlo::terminal {
@@ -29,10 +30,6 @@ using screen::InputEvent;
 
 namespace {
 
-// The mouse, Alt as an Escape prefix (xterm's eight-bit meta is saved and given back), and
-// bracketed paste: on while Ravlo has the terminal, off on every way out.
-constexpr const char* kModesOn = "\x1b[?1003h\x1b[?1006h\x1b[?1036s\x1b[?1036h\x1b[?2004h";
-constexpr const char* kModesOff = "\x1b[?1003l\x1b[?1006l\x1b[?1036r\x1b[?2004l";
 // How long a lone Escape waits for the rest of an Alt+key, and how long a started control
 // sequence waits for its rest (a slow link may split it) before it is given up.
 constexpr int kEscapeWaitMs = 40;
@@ -116,6 +113,9 @@ struct NcursesBackend::State {
   int wake_write_fd = -1;
   bool utf8 = false;
   TerminalDescription description;
+  // The mouse, bracketed paste and xterm's Alt, as far as the terminal takes them: on while
+  // Ravlo has the terminal, off on every way out.
+  PrivateModes modes;
   std::optional<CellWriter> writer;  // once the terminal is set up
   InputDecoder decoder;
   DoubleClickDetector clicks;
@@ -178,6 +178,8 @@ NcursesBackend::NcursesBackend() : state_(new State) {
   State& s = *state_;
 
   s.utf8 = locale_takes_utf8();
+  const char* term = std::getenv("TERM");
+  s.modes = PrivateModes::for_terminal(term ? term : "");
 
   // Nothing is sent and no mode is changed before the terminal is known to be usable.
   LoadedDescription loaded = load_terminal_description();
@@ -217,11 +219,12 @@ NcursesBackend::NcursesBackend() : state_(new State) {
     capabilities.background.clear();
   }
   // What a signal needs to give the terminal back and, after a stop, to take it again.
-  const std::string restore = kModesOff + capabilities.drawing_off + capabilities.default_colours +
-                              capabilities.normal + capabilities.show_cursor;
+  const std::string restore = s.modes.off() + capabilities.drawing_off +
+                              capabilities.default_colours + capabilities.normal +
+                              capabilities.show_cursor;
   s.writer.emplace(std::move(capabilities), s.utf8);
   const std::string leave = s.description.string("rmcup");
-  const std::string enter = s.description.string("smcup") + kModesOn;
+  const std::string enter = s.description.string("smcup") + s.modes.on();
   tcgetattr(STDIN_FILENO, &s.original);
   s.own = own_modes(s.original);
   signals::Screen screen{.own = s.own, .restore = restore, .leave = leave, .enter = enter};
@@ -252,7 +255,7 @@ void NcursesBackend::State::enter() {
   tcsetattr(STDIN_FILENO, TCSANOW, &own);
   // Sent with the frame that follows, in the same write.
   held += entering(description, size.rows);
-  held += kModesOn;
+  held += modes.on();
   taken = true;
 }
 
@@ -262,7 +265,7 @@ void NcursesBackend::State::leave() {
     writer->release();
     bytes = writer->take_output();
   }
-  bytes += kModesOff;
+  bytes += modes.off();
   bytes += leaving(description, size.rows);
   send(bytes);
   tcsetattr(STDIN_FILENO, TCSANOW, &original);
@@ -294,7 +297,7 @@ void NcursesBackend::State::shut_down() {
 
 void NcursesBackend::State::check_size(bool request_resize) {
   TerminalSize now = query_size(description);
-  if (request_resize && !now.fits()) {
+  if (request_resize && !now.fits() && modes.window_operations) {
     // Ask for at least 80 x 25, never smaller than the terminal is now.
     const std::string ask =
         "\x1b[8;" + std::to_string(now.rows < screen::kRows ? screen::kRows : now.rows) + ";" +

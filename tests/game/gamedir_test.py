@@ -53,9 +53,10 @@ REAL_GAMES = {"freedoom1": "Freedoom: Phase 1", "freedoom2": "Freedoom: Phase 2"
               "freedm": "FreeDM"}
 
 
-def run(args, env=None, **kw):
+def run(args, env=None, timeout=60, **kw):
+    """Runs a command to its end; one that hangs fails the test instead of blocking it."""
     return subprocess.run(args, env=env if env is not None else clean_env(), text=True,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw)
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout, **kw)
 
 
 def clean_env(**extra):
@@ -111,8 +112,8 @@ class Scratch(unittest.TestCase):
         write(path, STAND_IN, 0o755)
         return path
 
-    def gamedir(self, *args, env=None):
-        return run([GAMEDIR, *args], env=env)
+    def gamedir(self, *args, env=None, timeout=60):
+        return run([GAMEDIR, *args], env=env, timeout=timeout)
 
     def make(self, port, game_dir, *extra):
         program = self.stand_in(port)
@@ -312,12 +313,14 @@ class Wrappers(Scratch):
 
 class GameDirectory(Scratch):
     def test_a_file_it_did_not_make_is_kept_and_named(self):
-        for kind in ("file", "symlink"):
+        for kind in ("file", "symlink", "fifo"):
             with self.subTest(kind):
                 game_dir = os.path.join(self.tmp, kind)
                 os.mkdir(game_dir)
                 if kind == "file":
                     write(os.path.join(game_dir, "DOOM.EXE"), "MZ the user's own")
+                elif kind == "fifo":
+                    os.mkfifo(os.path.join(game_dir, "DOOM.EXE"))
                 else:
                     os.symlink("/usr/games/chocolate-doom", os.path.join(game_dir, "DOOM.EXE"))
                 before = sorted(os.listdir(game_dir))
@@ -367,9 +370,25 @@ class GameDirectory(Scratch):
     def test_errors_in_the_command_line(self):
         for args in ([], ["--port"], ["a", "b"], ["--bogus", "d"], ["--list", "d"],
                      ["--verbose", "d"], ["--list", "--verbose", "d"], ["--switches", "--verbose"],
-                     ["--verbose", "--switches"]):
+                     ["--verbose", "--switches"], ["d", "--list"], ["--list", "--switches"],
+                     ["--list", "--list"], ["--", "a", "b"], ["-"], ["-x", "d"], ["--list=x"],
+                     ["--port=x"], ["--bogus=x", "d"], [""]):
             with self.subTest(args):
                 self.assertEqual(self.gamedir(*args).returncode, 2)
+        # What is wrong, in one line before the usage or a pointer to --help.
+        usage = self.gamedir("--help").stdout
+        missing = "ravlo-gamedir: DIR is missing: name the game directory to make\n" + usage
+        for args, shown in (([], missing), (["--port", "dsda-doom"], missing), (["--"], missing),
+                            (["--port"], usage), (["a", "b"], usage),
+                            (["--bogus=x", "d"], "ravlo-gamedir: unknown option --bogus=x (see "
+                             "--help)\n"),
+                            (["-vx"], "ravlo-gamedir: unknown option -x (see --help)\n"),
+                            (["--list=x"], "ravlo-gamedir: --list takes no value (see --help)\n"),
+                            (["--verbose=1", "--list"], "ravlo-gamedir: --verbose takes no value "
+                             "(see --help)\n")):
+            with self.subTest(args):
+                result = self.gamedir(*args)
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (2, "", shown))
         for args in (["--list", "--verbose"], ["--verbose", "--list"], ["--list", "-v"]):
             with self.subTest(args):
                 result = self.gamedir(*args, env=clean_env(HOME=self.tmp))
@@ -381,9 +400,29 @@ class GameDirectory(Scratch):
         self.assertEqual(result.returncode, 1)
         self.assertIn("a path with a line break cannot be used", result.stderr)
         self.assertFalse(os.path.exists(os.path.join(self.tmp, "two\nlines")))
-        result = self.gamedir("--port", os.path.join(self.tmp, "doom-legacy"), "d")
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("is not a supported port", result.stderr)
+        for port in ("doom-legacy", "prboom-plus"):  # a path names the program itself
+            with self.subTest(port):
+                result = self.gamedir("--port", os.path.join(self.tmp, port), "d")
+                self.assertEqual(result.returncode, 1)
+                self.assertIn("is not a supported port", result.stderr)
+
+    def test_each_value_follows_its_option_as_the_next_word_or_after_an_equals_sign(self):
+        program = self.stand_in("chocolate-doom")
+        self.stand_in("chocolate-setup")
+        doom, doom2 = self.iwads + "/freedoom1.wad", self.iwads + "/freedoom2.wad"
+        game_dir = os.path.join(self.tmp, "g")
+        expected = (f"DOOM.EXE: chocolate-doom ({program}) with {doom}\n"
+                    f"DOOM2.EXE: chocolate-doom ({program}) with {doom2}\n")
+        for args in (["--port", program, "--doom", doom, "--doom2", doom2],
+                     [f"--port={program}", f"--doom={doom}", f"--doom2={doom2}"],
+                     [f"--doom2={doom2}", "--port", program, f"--doom={doom}"]):
+            # The directory last or first, whatever POSIXLY_CORRECT says.
+            for order, env in (([*args, game_dir], clean_env()),
+                               ([game_dir, *args], clean_env(POSIXLY_CORRECT="1"))):
+                with self.subTest(order):
+                    result = self.gamedir(*order, env=env)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertTrue(result.stdout.startswith(expected), result.stdout)
 
 
 class Finding(Scratch):
@@ -496,6 +535,23 @@ class Finding(Scratch):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn(f"DOOM.EXE: dsda-doom ({self.bin}/dsda-doom) with "
                       f"{home}/.local/share/games/doom/freedoom1.wad", result.stdout)
+
+
+    def test_the_name_of_debians_package_is_taken_for_the_port_it_installs(self):
+        root, _, env = self.scratch_env()
+        doom2 = iwads.write_game_wad(os.path.join(self.tmp, "waddir/doom2.wad"), "doom2")
+        game_dir = os.path.join(self.tmp, "g")
+        note = ("ravlo-gamedir: prboom-plus is taken as dsda-doom (Debian's prboom-plus package "
+                "installs dsda-doom)\n")
+        older = self.stand_in("prboom-plus", os.path.join(root, "usr/games"))  # PrBoom+ itself
+        result = self.gamedir("--port=prboom-plus", game_dir, env=env)
+        self.assertEqual((result.returncode, result.stderr), (1, note + (
+            "ravlo-gamedir: dsda-doom is not found on PATH, in /usr/games or /usr/local/games "
+            f"({older} is PrBoom+ itself, which is not supported)\n")))
+        dsda = self.stand_in("dsda-doom")
+        result = self.gamedir("--port", "prboom-plus", game_dir, env=env)
+        self.assertEqual((result.returncode, result.stderr), (0, note))
+        self.assertIn(f"DOOM2.EXE: dsda-doom ({dsda}) with {doom2}\n", result.stdout)
 
 
 class Identifying(Scratch):
@@ -869,6 +925,37 @@ class Stores(Scratch):
                 write(os.path.join(self.home, ".config/heroic/gog_store/installed.json"),
                       text)
                 self.assertIn("(none found)", self.listing())
+
+    def test_a_store_file_that_is_not_a_file_is_passed_over_and_never_waited_on(self):
+        """A FIFO or a device where a store's list belongs, or a list too large for any
+        store: --list and the making of a directory go on, and --verbose says why."""
+        steam = os.path.join(self.home, ".local/share/Steam")
+        lists = {os.path.join(steam, "steamapps/libraryfolders.vdf"): "Steam",
+                 os.path.join(self.home, ".config/heroic/gog_store/installed.json"):
+                 "GOG (Heroic)"}
+        tnt = self.at_home("GOG Games/Final DOOM/TNT/TNT.WAD", "tnt")
+        dsda = self.stand_in("dsda-doom")
+        for kind, reason in (("fifo", "not a regular file"), ("device", "not a regular file"),
+                             ("huge", "larger than 4 MiB")):
+            for path, origin in lists.items():
+                with self.subTest(kind=kind, origin=origin):
+                    for other in lists:
+                        if os.path.lexists(other):
+                            os.remove(other)
+                    os.makedirs(os.path.dirname(path), exist_ok=True)
+                    if kind == "fifo":
+                        os.mkfifo(path)
+                    elif kind == "device":
+                        os.symlink("/dev/zero", path)
+                    else:
+                        write(path, '{"installed": []}' + " " * (5 << 20))
+                    shown = self.gamedir("--list", "--verbose", env=self.env, timeout=20)
+                    self.assertEqual(shown.returncode, 0, shown.stderr)
+                    self.assertIn(f"  {path}\n           {reason}, in {origin}\n", shown.stdout)
+                    result = self.gamedir("--port", dsda, os.path.join(self.tmp, "g"),
+                                          env=self.env, timeout=20)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertIn(f"DOOM2.EXE: dsda-doom ({dsda}) with {tnt}\n", result.stdout)
 
     def test_gog_games_from_heroic_and_by_hand(self):
         heroic = os.path.join(self.tmp, "Games/Heroic/DOOM II")

@@ -364,6 +364,44 @@ class OutputTest(unittest.TestCase):
         self.assertIn(b'ravlo: RAVLO_COLORS="lots?[2J" is not truecolor, 24bit, 256, 16, 8 or '
                       b"mono; the terminal's own colours were used\r\n", after_restore)
 
+    def session_bytes(self, **changes):
+        """Every byte of a session: the start, a hand-over and back, and the end."""
+        self.start(**changes)
+        data = self.output_until_quiet()
+        os.write(self.master, b"h")
+        data += self.output_until_quiet()
+        os.write(self.master, b"q")
+        self.assertEqual(self.probe.wait(timeout=10), 0)
+        return data + self.output_until_quiet(quiet=0.1)
+
+    def test_xterms_own_modes_go_to_xterm_alone_and_are_restored_as_often_as_saved(self):
+        with tempfile.TemporaryDirectory() as entries:
+            # kitty's name, with xterm's description under it (kitty's own need not be here).
+            source = subprocess.run(["infocmp", "-x", "xterm-256color"], check=True,
+                                    stdout=subprocess.PIPE, text=True).stdout
+            subprocess.run(["tic", "-x", "-o", entries, "-"], check=True, text=True,
+                           input=source.replace("xterm-256color|", "xterm-kitty|", 1))
+            for term, extra, xterm, reporting in (("xterm-256color", {}, True, True),
+                                                  ("xterm", {}, True, True),
+                                                  ("xterm-kitty", {"TERMINFO": entries}, False,
+                                                   True),
+                                                  ("rxvt-unicode-256color", {}, False, True),
+                                                  ("linux", {}, False, False)):
+                with self.subTest(term=term):
+                    data = self.session_bytes(TERM=term, **extra)
+                    self.assertIn(b"#1 last: child 0", data)
+                    # Taken twice (at the start, after the hand-over) and left twice.
+                    expected = 2 if xterm else 0
+                    self.assertEqual(data.count(b"\x1b[?1036s"), expected)
+                    self.assertEqual(data.count(b"\x1b[?1036h"), expected)
+                    self.assertEqual(data.count(b"\x1b[?1036r"), expected)
+                    self.assertEqual(data.count(b"1036"), 3 * expected)
+                    for mode in (b"1003", b"1006", b"2004"):
+                        self.assertEqual(data.count(b"\x1b[?" + mode + b"h"),
+                                         2 if reporting else 0)
+                        self.assertEqual(data.count(b"\x1b[?" + mode + b"l"),
+                                         2 if reporting else 0)
+
     def test_the_size_comes_from_the_terminal_alone(self):
         for changes in ({"COLUMNS": "20000", "LINES": "20000"}, {"COLUMNS": "40000"},
                         {"COLUMNS": "10", "LINES": "5"}):
