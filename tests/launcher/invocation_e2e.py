@@ -15,7 +15,7 @@ import time
 
 PROGRAM, RELEASE = sys.argv[1], sys.argv[2]
 ENVIRONMENT_NAMES = ["COMSPEC", "PATH", "TERM", "COLORTERM", "RAVLO_COLORS", "LC_ALL",
-                     "LC_CTYPE", "LANG", "XDG_STATE_HOME"]
+                     "LC_CTYPE", "LANG", "XDG_STATE_HOME", "RAVLO_NET_HOST"]
 USAGE = "Usage: ravlo [--print] [--remember[=NAME]]\n"
 VERSION = f"ravlo {RELEASE}\n"
 
