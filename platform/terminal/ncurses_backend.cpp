@@ -46,6 +46,7 @@ constexpr std::chrono::milliseconds kAnswerWait{500};
 // How long start-up waits for the terminal to act on the request to grow, and how long after
 // it a change of size is still taken for the answer (else only the size asked for is).
 constexpr int kResizeWaitMs = 200;
+constexpr std::chrono::milliseconds kResizeWait{kResizeWaitMs};
 constexpr std::chrono::seconds kResizeAnswerTime{1};
 // What poll reports when a read of the terminal would not wait: input, or its end.
 constexpr short kReadable = POLLIN | POLLHUP | POLLERR | POLLNVAL;
@@ -306,13 +307,25 @@ void NcursesBackend::State::leave() {
   }
   bytes += modes.off();
   // The window as it was found, where it still has the size Ravlo asked for.
+  std::optional<TerminalSize> given_back;
   if (growth && growth->granted && query_size(description) == *growth->granted) {
+    given_back = growth->before;
     bytes += size_request(growth->before);
   }
   forget_growth();
   bytes += leaving(description, size.rows);
   send(bytes);
   tcsetattr(STDIN_FILENO, TCSANOW, &original);
+  // What runs next (the game, the shell's next command) gets the size the window is given
+  // back, which the terminal takes a moment to pass on.
+  const auto deadline = std::chrono::steady_clock::now() + kResizeWait;
+  while (given_back && !(query_size(description) == *given_back)) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd wake{wake_read_fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&wake, 1, static_cast<int>(left.count())) == 0) break;
+    drain_wake();
+  }
 }
 
 void NcursesBackend::State::send(std::string_view bytes) {

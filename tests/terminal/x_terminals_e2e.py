@@ -20,6 +20,7 @@ terminal).
 """
 
 import os
+import random
 import shlex
 import shutil
 import signal
@@ -55,16 +56,28 @@ def read(path):
 
 
 class XServer:
-    """A private Xvfb; the display number is the one it picked itself."""
+    """A private Xvfb, on a display number picked at random far above the first free ones
+    that other servers take: two servers that come to share a number take each other's
+    socket away when either ends."""
 
     def __init__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            self.display = ":" + pipe.readline().strip()
+        for _ in range(20):
+            number = random.randrange(200, 10000)
+            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                continue
+            read_end, write_end = os.pipe()
+            self.process = subprocess.Popen(
+                ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
+                 "1024x768x24", "-nolisten", "tcp"], pass_fds=(write_end,),
+                stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            with os.fdopen(read_end) as pipe:
+                ready = pipe.readline().strip()  # empty: the server could not start
+            if ready:
+                self.display = ":" + ready
+                return
+            self.process.wait()
+        raise RuntimeError("no X server could be started")
 
     def close(self):
         self.process.terminate()
@@ -254,12 +267,15 @@ def window_size_in_rxvt(program, display):
         expect_sizes("rxvt-unicode 80 x 20", run, "20 80", "20 80")
         print("ok: rxvt-unicode 80 x 20 grown to 80 x 25, and given back at a hand-over, a "
               "stop and the end")
-    with TerminalRun(program, display, small, as_a_job=True) as run:
+    # A signal's handler does not wait for the terminal to act on the request: the size is
+    # looked at until it has.
+    with TerminalRun(program, display, small, "sleep 10", as_a_job=True) as run:
         run.wait_size("25 80", "grown at the start")
         os.kill(run.pid(), signal.SIGTERM)
         if run.status() != str(128 + signal.SIGTERM):
             raise AssertionError(f"rxvt-unicode 80 x 20, SIGTERM: status {run.status()}")
-        expect_sizes("rxvt-unicode 80 x 20, SIGTERM", run, "20 80", "20 80")
+        run.wait_size("20 80", "after SIGTERM")
+        run.process.kill()
         print("ok: rxvt-unicode 80 x 20 given its size back when a signal ends ravlo")
 
 
