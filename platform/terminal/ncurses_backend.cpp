@@ -320,8 +320,8 @@ void NcursesBackend::State::leave() {
   // back, which the terminal takes a moment to pass on.
   const auto deadline = std::chrono::steady_clock::now() + kResizeWait;
   while (given_back && !(query_size(description) == *given_back)) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd wake{wake_read_fd, POLLIN, 0};
     if (left.count() <= 0 || poll(&wake, 1, static_cast<int>(left.count())) == 0) break;
     drain_wake();
