@@ -53,6 +53,10 @@ bool valid_memory_name(std::string_view name) {
   return true;
 }
 
+bool screen_reader_wanted(const char* value) {
+  return value != nullptr && *value != '\0' && std::string_view(value) != "0";
+}
+
 Invocation read_invocation(const std::vector<std::string_view>& arguments) {
   Invocation invocation;
   bool help = false;
@@ -72,6 +76,8 @@ Invocation read_invocation(const std::vector<std::string_view>& arguments) {
       version = true;
     } else if (argument == "--print") {
       invocation.print = true;
+    } else if (argument == "--screen-reader") {
+      invocation.screen_reader = true;
     } else if ((name = named_option(argument, "--remember")) ||
                (name = named_option(argument, "--forget"))) {
       const bool remember = argument.starts_with("--remember");
@@ -114,7 +120,7 @@ Invocation read_invocation(const std::vector<std::string_view>& arguments) {
 std::string_view release() { return RAVLO_RELEASE; }
 
 std::string usage_text() {
-  return R"(Usage: ravlo [--print] [--remember[=NAME]]
+  return R"(Usage: ravlo [--print] [--remember[=NAME]] [--screen-reader]
        ravlo --forget[=NAME]
        ravlo [--help | --version]
 
@@ -138,6 +144,10 @@ WAD dialog go into its slots.
   --forget[=NAME]
                remove the choices saved under NAME (default "last") for this
                game directory, and exit
+  --screen-reader
+               for screen readers and braille displays: in place of the
+               windows, one line of words says what each key changed
+               ("Options, button, 4 of 8"), with the cursor on it
   --help       show this text and exit
   --version    show the version and exit
 
@@ -149,6 +159,9 @@ Environment:
   COLORTERM    "truecolor" or "24bit" tells of direct colour
   RAVLO_COLORS the colour depth to use: truecolor (or 24bit), 256, 16, 8 or
                mono; unset: found from the terminal
+  RAVLO_SCREEN_READER
+               any value but empty or 0 (as RAVLO_SCREEN_READER=1 in a profile):
+               the --screen-reader mode
   LC_ALL, LC_CTYPE, LANG
                the locale; with UTF-8 the lines and blocks are drawn in Unicode
   XDG_STATE_HOME, HOME

@@ -57,7 +57,9 @@ void App::present_if_due() {
   if (!frame_due_ || handed_over_) return;
   reclaim_terminal();
   frame_due_ = false;
-  backend_.present(render::render(*registry_));
+  screen::Frame frame = render::render(*registry_);
+  if (narrator_) frame.words = render::words_of(narrator_->follow(*registry_));
+  backend_.present(frame);
 }
 
 void App::beep() { backend_.beep(); }

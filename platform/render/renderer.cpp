@@ -419,4 +419,12 @@ Frame render(const forms::Registry& registry) {
   return frame;
 }
 
+screen::Words words_of(const forms::Utterance& utterance) {
+  screen::Words words;
+  for (Utf8Reader reader(utterance.words); !reader.done();) words.text += cell_glyph(reader.next());
+  words.caret = std::clamp(utterance.caret, 0, static_cast<int>(words.text.size()));
+  words.caret_visible = utterance.caret_shown;
+  return words;
+}
+
 }  // namespace ravlo::render

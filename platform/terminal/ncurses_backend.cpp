@@ -123,6 +123,7 @@ struct NcursesBackend::State {
   bool hung_up = false;
   bool suspended = false;
   bool too_small = false;
+  bool words = false;  // frames are shown by their words (the screen-reader mode)
   TerminalSize size;
   screen::Frame last;  // the last frame the program presented
   bool have_last = false;
@@ -170,11 +171,12 @@ struct NcursesBackend::State {
 // Default-initialised, not value-initialised as make_unique would: every member has its
 // own initial value, and zeroing all of it first (the writer's room among it) would touch
 // some 50 KB of fresh memory for nothing before the first frame.
-NcursesBackend::NcursesBackend() : state_(new State) {
+NcursesBackend::NcursesBackend(bool words) : state_(new State) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     throw std::runtime_error("Ravlo needs a terminal on its standard input and output");
   }
   State& s = *state_;
+  s.words = words;
 
   s.utf8 = locale_takes_utf8();
   const char* term = std::getenv("TERM");
@@ -293,7 +295,7 @@ void NcursesBackend::State::shut_down() {
 
 void NcursesBackend::State::check_size(bool request_resize) {
   TerminalSize now = query_size(description);
-  if (request_resize && !now.fits() && modes.window_operations) {
+  if (request_resize && !now.fits() && modes.window_operations && !words) {
     // Ask for at least 80 x 25, never smaller than the terminal is now.
     const std::string ask =
         "\x1b[8;" + std::to_string(now.rows < screen::kRows ? screen::kRows : now.rows) + ";" +
@@ -309,7 +311,7 @@ void NcursesBackend::State::check_size(bool request_resize) {
     size = now;
     writer->resize(now.columns, now.rows);
   }
-  too_small = !now.holds_view();
+  too_small = !words && !now.holds_view();
   if (too_small) show_too_small_notice();
 }
 
@@ -341,7 +343,11 @@ void NcursesBackend::State::pass_held() {
 
 void NcursesBackend::State::draw(const screen::Frame& frame) {
   pass_held();
-  writer->draw(frame);
+  if (frame.words) {
+    writer->draw_words(*frame.words);
+  } else {
+    writer->draw(frame);
+  }
   flush();
 }
 
@@ -352,7 +358,8 @@ void NcursesBackend::present(const screen::Frame& frame) {
   s.last = frame;
   s.have_last = true;
   if (s.suspended || s.too_small) return;
-  if (s.asked || !s.colours.worth_asking()) {
+  // Words are shown in the terminal's own colours: there is nothing to ask it.
+  if (s.asked || s.words || !s.colours.worth_asking()) {
     s.draw(frame);
     return;
   }
@@ -422,6 +429,8 @@ InputEvent NcursesBackend::read_input() {
           following != nullptr && following->type == InputEvent::Type::kMouse) {
         continue;
       }
+      // Words stand for the screen in the screen-reader mode: a pointer points at none of it.
+      if (event->type == InputEvent::Type::kMouse && s.words) continue;
       if (event->type == InputEvent::Type::kMouse) {  // into the centred picture's cells
         event->x -= s.writer->left();
         event->y -= s.writer->top();

@@ -14,9 +14,9 @@ import termios
 import time
 
 PROGRAM, RELEASE = sys.argv[1], sys.argv[2]
-ENVIRONMENT_NAMES = ["COMSPEC", "PATH", "TERM", "COLORTERM", "RAVLO_COLORS", "LC_ALL",
-                     "LC_CTYPE", "LANG", "XDG_STATE_HOME"]
-USAGE = "Usage: ravlo [--print] [--remember[=NAME]]\n"
+ENVIRONMENT_NAMES = ["COMSPEC", "PATH", "TERM", "COLORTERM", "RAVLO_COLORS",
+                     "RAVLO_SCREEN_READER", "LC_ALL", "LC_CTYPE", "LANG", "XDG_STATE_HOME"]
+USAGE = "Usage: ravlo [--print] [--remember[=NAME]] [--screen-reader]\n"
 VERSION = f"ravlo {RELEASE}\n"
 
 
@@ -50,6 +50,8 @@ CASES = [
     (["--print", "--help"], 0, USAGE, ""),
     (["--remember=x", "--version"], 0, VERSION, ""),
     (["--print=yes"], 2, "", unknown("--print=yes")),
+    (["--screen-reader", "--help"], 0, USAGE, ""),
+    (["--screen-reader=yes"], 2, "", unknown("--screen-reader=yes")),
     (["--rememberme"], 2, "", unknown("--rememberme")),
     (["--remember="], 2, "", bad("'' " + BAD_NAME)),
     (["--remember=../x"], 2, "", bad("'../x' " + BAD_NAME)),

@@ -76,6 +76,7 @@ Ui::Ui(UiOptions options) {
   app_ = std::make_unique<app::App>(backend_, *files_, std::move(options.environment),
                                     options.record_commands ? &recorder_ : nullptr);
   if (options.record_commands) recorder_.attach(*files_, *app_);
+  app_->speak(options.screen_reader);
 }
 
 Ui::~Ui() {
@@ -173,6 +174,11 @@ std::pair<int, int> Ui::find(std::string_view text) const {
     if (at != std::u32string::npos) return {static_cast<int>(at), y};
   }
   return {-1, -1};
+}
+
+std::string Ui::spoken() const {
+  const screen::Frame frame = backend_.frame();
+  return frame.words ? forms::encode_utf8(frame.words->text) : std::string();
 }
 
 }  // namespace ravlo::testing

@@ -71,6 +71,8 @@ struct UiOptions {
   std::map<std::string, std::string> environment;
   // record_commands only: see RecordingRunner::before_builtin.
   std::function<std::string(std::string_view)> before_builtin;
+  // The screen-reader mode: every frame also carries the words the forms say.
+  bool screen_reader = false;
 };
 
 class Ui {
@@ -109,6 +111,8 @@ class Ui {
   bool shows(std::string_view text) const;
   // Column and row of the first place where `text` stands; {-1, -1} when nowhere.
   std::pair<int, int> find(std::string_view text) const;
+  // The screen-reader mode's words in the last frame (UTF-8); empty when it has none.
+  std::string spoken() const;
 
   // The outcome.
   bool ended() const { return ended_; }
