@@ -103,6 +103,7 @@ Capabilities Capabilities::from_description(const TerminalDescription& descripti
   c.drawing_map = description.string("acsc");
   c.clear = description.string("clear");
   c.clear_to_end = description.string("el");
+  c.carriage_return = description.string("cr");
   c.scroll_forward = description.string("ind");
   c.scroll_reverse = description.string("ri");
   c.show_cursor = description.string("cnorm");
@@ -614,7 +615,15 @@ void CellWriter::draw_words(const screen::Words& words) {
   words_shown_ = std::move(rows);
   words_known_ = true;
   screen_blank_ = false;
-  move(std::min(caret_x, columns_ - 1), std::min(caret_y, rows_ - 1));
+  caret_x = std::min(caret_x, columns_ - 1);
+  caret_y = std::min(caret_y, rows_ - 1);
+  // Back to the start of the row just written, the words' start as a rule, in one byte.
+  if (caret_x == 0 && cursor_known_ && cursor_y_ == caret_y && cursor_x_ != 0 &&
+      !caps_.carriage_return.empty()) {
+    out_ += caps_.carriage_return;
+    cursor_x_ = 0;
+  }
+  move(caret_x, caret_y);
   cursor_visible(words.caret_visible);
 }
 

@@ -37,6 +37,7 @@ struct Capabilities {
   std::string drawing_map;       // acsc: pairs of line-drawing letter, terminal character
   std::string clear;             // clear
   std::string clear_to_end;      // el: clears from the cursor to the end of its row
+  std::string carriage_return;   // cr: to the first column of the cursor's row
   std::string scroll_forward;    // ind: on the bottom row, scrolls the screen up a row
   std::string scroll_reverse;    // ri: on the top row, scrolls the screen down a row
   std::string show_cursor;       // cnorm

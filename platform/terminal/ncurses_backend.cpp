@@ -95,7 +95,8 @@ std::string entering(const TerminalDescription& description, int rows) {
 }
 
 // Back to the main screen: where there is no screen of our own to leave, the cursor goes to
-// the bottom line first, so that what follows starts below the picture.
+// the bottom line first (when `rows` is known), so that what follows starts below the
+// picture.
 std::string leaving(const TerminalDescription& description, int rows) {
   std::string bytes;
   if (rows > 0) bytes += fill_capability(description.string("cup"), rows - 1, 0);
@@ -260,11 +261,15 @@ void NcursesBackend::State::enter() {
 void NcursesBackend::State::leave() {
   std::string bytes;
   if (writer) {
+    // Words are taken away, and the cursor stays at their start, where what follows is
+    // written: a screen reader reads the cursor's new row where it moves to another, and
+    // a blank one as "blank".
+    if (words) writer->draw_words({});
     writer->release();
     bytes = writer->take_output();
   }
   bytes += modes.off();
-  bytes += leaving(description, size.rows);
+  bytes += leaving(description, words ? 0 : size.rows);
   send(bytes);
   tcsetattr(STDIN_FILENO, TCSANOW, &original);
 }

@@ -572,8 +572,9 @@ TEST_F(CellWriterTest, WordsAreWrittenRowByRowWhereTheyChanged) {
     return visible(writer.take_output());
   };
   EXPECT_EQ(said(words(U"Options, button, 4 of 8")),
-            R"(\e[39;49m\e(B\e[m\e[H\e[2JOptions, button, 4 of 8\e[1G\e[?25l)");
-  EXPECT_EQ(said(words(U"Exit, button, 2 of 8")), R"(Exit, button, 2 of 8\e[K\e[1G)");
+            "\\e[39;49m\\e(B\\e[m\\e[H\\e[2JOptions, button, 4 of 8\r\\e[?25l");
+  // Back to the start in one byte, a carriage return.
+  EXPECT_EQ(said(words(U"Exit, button, 2 of 8")), "Exit, button, 2 of 8\\e[K\r");
   EXPECT_EQ(said(words(U"Exit, button, 2 of 8")), "");  // the same words: not a byte
   // Wrapped at the last blank that fits; the next, shorter words clear the row below.
   EXPECT_EQ(said(words(U"Termination. ! EXIT Ravlo? OK, button and more words")),
