@@ -574,7 +574,7 @@ std::vector<std::u32string> wrap_words(std::u32string_view text, int width, int&
 
 void CellWriter::draw_words(const screen::Words& words) {
   if (!words_known_) {
-    clear();
+    if (!screen_blank_) clear();  // a screen cleared just now (CLS) is not cleared again
     words_shown_.clear();
   }
   int caret_x = words.caret;

@@ -594,10 +594,15 @@ TEST_F(CellWriterTest, WordsKeepOffTheLastCellAndShowWhatTheLocaleCannotAsQuesti
   // The second row would reach the terminal's last cell, which a terminal that wraps at once
   // scrolls on: it stops one short.
   EXPECT_NE(out.find(R"(0123456789\e[2;1H?12345678)"), std::string::npos) << out;
-  // Taken back from another program: written whole again after a clear.
+  // Taken back from another program: written whole again after a clear; on a screen
+  // cleared just now, without another.
   writer.reclaim();
   writer.draw_words(words(U"x"));
   EXPECT_NE(visible(writer.take_output()).find(R"(\e[H\e[2Jx)"), std::string::npos);
+  writer.clear();
+  writer.take_output();
+  writer.draw_words(words(U"y"));
+  EXPECT_EQ(visible(writer.take_output()), "y\r");
 }
 
 }  // namespace
