@@ -166,6 +166,9 @@ Environment:
                the locale; with UTF-8 the lines and blocks are drawn in Unicode
   XDG_STATE_HOME, HOME
                where --remember keeps its files
+  RAVLO_NET_HOST
+               passed on to the game: ravlo-gamedir's scripts join the
+               network game of that HOST[:PORT] (see ravlo-gamedir(1))
 
 The manual: man ravlo
 )";

@@ -30,6 +30,11 @@ CASES = [
     ("ravlo-gamedir --list --v", "ravlo-gamedir --list --verbose "),
     ("ravlo-gamedir --doom le", "ravlo-gamedir --doom levels.WAD "),
     ("ravlo-gamedir --port dsda-doom W", "ravlo-gamedir --port dsda-doom WADS/"),
+    ("ravlo-gamedir --port=cr", "ravlo-gamedir --port=crispy-doom "),
+    ("ravlo-gamedir --port pr", "ravlo-gamedir --port prboom-plus "),
+    ("ravlo-gamedir --doom2=pl", "ravlo-gamedir --doom2=plutonia "),
+    ("ravlo-gamedir --doom=le", "ravlo-gamedir --doom=levels.WAD "),
+    ("ravlo-gamedir --port=dsda-doom W", "ravlo-gamedir --port=dsda-doom WADS/"),
 ]
 
 

@@ -15,7 +15,8 @@ import time
 
 PROGRAM, RELEASE = sys.argv[1], sys.argv[2]
 ENVIRONMENT_NAMES = ["COMSPEC", "PATH", "TERM", "COLORTERM", "RAVLO_COLORS",
-                     "RAVLO_SCREEN_READER", "LC_ALL", "LC_CTYPE", "LANG", "XDG_STATE_HOME"]
+                     "RAVLO_SCREEN_READER", "LC_ALL", "LC_CTYPE", "LANG", "XDG_STATE_HOME",
+                     "RAVLO_NET_HOST"]
 USAGE = "Usage: ravlo [--print] [--remember[=NAME]] [--screen-reader]\n"
 VERSION = f"ravlo {RELEASE}\n"
 

@@ -8,6 +8,7 @@
 // IWAD and Ravlo's DOS-era switches, each switch passed, dropped or translated as the
 // switch table says for that port. See ravlo-gamedir(1).
 #include <fcntl.h>
+#include <getopt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -24,7 +24,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/gamedir/files.h"
 #include "tools/gamedir/iwad.h"
+#include "tools/gamedir/netplay.h"
 #include "tools/gamedir/places.h"
 #include "tools/gamedir/switch_table.h"
 #include "tools/gamedir/text.h"
@@ -77,6 +79,8 @@ std::string usage() {
 }
 
 void warn(const std::string& message) { std::cerr << kMe << ": warning: " << message << '\n'; }
+
+void note(const std::string& message) { std::cerr << kMe << ": " << message << '\n'; }
 
 [[noreturn]] void usage_error() {
   std::cerr << usage();
@@ -236,6 +240,23 @@ struct Port {
   std::string name, program;
 };
 
+// Packages that install a supported port under the port's own name, not the package's:
+// the package's name is taken for the port.
+struct PackageName {
+  std::string_view package, port, why;
+  std::string_view upstream;  // the program the package's name once stood for
+};
+constexpr PackageName kPackageNames[] = {
+    {"prboom-plus", "dsda-doom", "Debian's prboom-plus package installs dsda-doom", "PrBoom+"},
+};
+
+const PackageName* package_named(std::string_view choice) {
+  for (const PackageName& package : kPackageNames) {
+    if (package.package == choice) return &package;
+  }
+  return nullptr;
+}
+
 Port resolve_port(const std::string& choice) {
   if (choice.empty()) {
     for (std::string_view port : supported_ports()) {
@@ -245,7 +266,13 @@ Port resolve_port(const std::string& choice) {
     fail("no supported source port found (" + ports_listed() +
          ") on PATH, in /usr/games or /usr/local/games; install one or name it with --port");
   }
-  const std::string name = base_name(choice);
+  std::string name = base_name(choice);
+  const PackageName* package = package_named(choice);
+  if (package != nullptr) {
+    note(choice + " is taken as " + std::string(package->port) + " (" + std::string(package->why) +
+         ")");
+    name = package->port;
+  }
   bool supported = false;
   for (std::string_view port : supported_ports()) supported = supported || port == name;
   if (!supported) fail(choice + " is not a supported port (supported: " + ports_listed() + ")");
@@ -257,7 +284,17 @@ Port resolve_port(const std::string& choice) {
     return {name, program};
   }
   const std::vector<std::string> programs = find_programs(name);
-  if (programs.empty()) fail(name + " is not found on PATH, in /usr/games or /usr/local/games");
+  if (programs.empty()) {
+    std::string why = name + " is not found on PATH, in /usr/games or /usr/local/games";
+    // A program of the package's name is the older port that the name once stood for.
+    const std::vector<std::string> older =
+        package != nullptr ? find_programs(choice) : std::vector<std::string>{};
+    if (!older.empty()) {
+      why += " (" + older.front() + " is " + std::string(package->upstream) +
+             " itself, which is not supported)";
+    }
+    fail(why);
+  }
   return {name, absolute(programs.front())};
 }
 
@@ -351,15 +388,29 @@ bool exists_or_link(const std::string& path) {
   return ::lstat(path.c_str(), &status) == 0;
 }
 
+// Whether `path` is a wrapper this command made: a regular file itself (no link) with the
+// marker among its first lines.
 bool is_ours(const std::string& path) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  std::ifstream in(path);
-  std::string line;
-  for (int i = 0; i < 3 && std::getline(in, line); ++i) {
-    if (line == kMarker) return true;
+  const std::optional<std::string> start = read_start_of(path, 4096);
+  if (!start) return false;
+  std::size_t at = 0;
+  for (int i = 0; i < 3 && at < start->size(); ++i) {
+    std::size_t end = start->find('\n', at);
+    if (end == std::string::npos) end = start->size();
+    if (std::string_view(*start).substr(at, end - at) == kMarker) return true;
+    at = end + 1;
   }
   return false;
+}
+
+[[noreturn]] void put_there_meanwhile(const std::string& path, const Replacing& replacing) {
+  std::cerr << kMe << ": " << path
+            << " is in the way: ravlo-gamedir did not make it, so it is kept (it was put there "
+               "while the directory was being made)\n";
+  if (!replacing.moved_to.empty()) {
+    std::cerr << kMe << ": it could not be put back: it is now at " << replacing.moved_to << '\n';
+  }
+  throw Exit{1};
 }
 
 void make_directories(const std::string& path) {
@@ -395,14 +446,23 @@ void write_wrapper(const std::string& path, const std::string& text) {
     }
     done += static_cast<std::size_t>(wrote);
   }
-  const int saved = errno;
-  written = written && ::fchmod(fd, 0755) == 0;
-  if (::close(fd) != 0) written = false;
-  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    const std::string why = std::strerror(written ? errno : saved);
-    ::unlink(temporary.c_str());
-    fail("cannot write " + path + ": " + why);
+  int error = errno;
+  if (written && ::fchmod(fd, 0755) != 0) {
+    written = false;
+    error = errno;
   }
+  if (::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  // What is there is replaced only if it is still one of ours, checked as it is replaced:
+  // a file of the user's own may have been put there since the first look.
+  const Replacing replacing = written ? put_in_place(temporary, path, is_ours) : Replacing{};
+  if (!written || replacing.result == Replacing::kFailed) {
+    ::unlink(temporary.c_str());
+    fail("cannot write " + path + ": " + std::strerror(written ? replacing.error : error));
+  }
+  if (replacing.result == Replacing::kInTheWay) put_there_meanwhile(path, replacing);
 }
 
 std::string game_titles(Family family) {
@@ -453,13 +513,18 @@ void make_game_dir(const Choices& choices) {
       std::cout << exe << ": not made: no " << game << " IWAD found (" << game_titles(family)
                 << "); Ravlo reports " << game << " missing\n";
       if (is_ours(path)) {
-        ::unlink(path.c_str());
-        std::cout << exe << ": the one made before is removed\n";
+        bool removed = false;
+        const Replacing replacing = remove_if_ours(path, is_ours, removed);
+        if (replacing.result == Replacing::kFailed) {
+          fail("cannot remove " + path + ": " + std::strerror(replacing.error));
+        }
+        if (!replacing.moved_to.empty()) put_there_meanwhile(path, replacing);
+        if (removed) std::cout << exe << ": the one made before is removed\n";
       }
       continue;
     }
-    write_wrapper(path,
-                  game_wrapper_text({exe, port.name, port.program, iwad->path, iwad->complevel}));
+    write_wrapper(path, game_wrapper_text({exe, port.name, port.program, iwad->path,
+                                           iwad->complevel, own_program_path()}));
     std::cout << exe << ": " << port.name << " (" << port.program << ") with " << iwad->path
               << '\n';
     ++made;
@@ -474,48 +539,111 @@ void make_game_dir(const Choices& choices) {
   if (made == 0) fail("no IWAD found for either game; name one with --doom or --doom2");
 }
 
-int run(const std::vector<std::string>& args) {
-  Choices choices;
-  bool verbose = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const std::size_t left = args.size() - i;  // this one included
-    if (arg == "--list" || arg == "--switches") {
-      const bool verbose_after = left == 2 && (args[i + 1] == "--verbose" || args[i + 1] == "-v");
-      if (left != 1 && !(arg == "--list" && verbose_after)) usage_error();
-      if (verbose && arg != "--list") usage_error();
-      if (arg == "--list") {
-        list(verbose || verbose_after);
-      } else {
-        std::cout << switches_markdown();
-      }
-      return 0;
-    } else if (arg == "--verbose" || arg == "-v") {
-      verbose = true;
-    } else if (arg == "--help" || arg == "-h") {
-      std::cout << usage();
-      return 0;
-    } else if (arg == "--version") {
-      std::cout << kMe << ' ' << RAVLO_RELEASE << '\n';
-      return 0;
-    } else if (arg == "--port" || arg == "--doom" || arg == "--doom2") {
-      if (left < 2) usage_error();
-      std::string& into = arg == "--port"   ? choices.port
-                          : arg == "--doom" ? choices.doom
-                                            : choices.doom2;
-      into = args[++i];
-    } else if (arg == "--") {
-      if (left != 2) usage_error();
-      choices.game_dir = args[++i];
-    } else if (!arg.empty() && arg[0] == '-') {
-      std::cerr << kMe << ": unknown option " << arg << " (see --help)\n";
-      return 2;
-    } else {
-      if (!choices.game_dir.empty()) usage_error();
-      choices.game_dir = arg;
+// The options, each value given as the next word or after "=": --port NAME, --port=NAME.
+enum OptionCode : int {
+  kOperand = 1,  // a word that is not an option, in its place among them
+  kHelp = 'h',
+  kVerbose = 'v',
+  kPort = 256,
+  kDoom,
+  kDoom2,
+  kList,
+  kSwitches,
+  kVersion,
+};
+constexpr option kOptions[] = {
+    {"port", required_argument, nullptr, kPort},
+    {"doom", required_argument, nullptr, kDoom},
+    {"doom2", required_argument, nullptr, kDoom2},
+    {"list", no_argument, nullptr, kList},
+    {"switches", no_argument, nullptr, kSwitches},
+    {"verbose", no_argument, nullptr, kVerbose},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+[[noreturn]] void unknown_option(const std::string& shown) {
+  std::cerr << kMe << ": unknown option " << shown << " (see --help)\n";
+  throw Exit{2};
+}
+
+// What getopt_long refused: a word that is no option, or a value given to one that takes none.
+[[noreturn]] void refused_option(int code, const char* word) {
+  for (const option& known : kOptions) {
+    if (known.name != nullptr && known.val == code && code != 0) {
+      std::cerr << kMe << ": --" << known.name << " takes no value (see --help)\n";
+      throw Exit{2};
     }
   }
-  if (choices.game_dir.empty() || verbose) usage_error();
+  if (code != 0) unknown_option(std::string("-") + static_cast<char>(code));
+  unknown_option(word);
+}
+
+int run(int argc, char** argv) {
+  Choices choices;
+  bool verbose = false;
+  int lists = 0, switch_tables = 0;
+  std::vector<std::string> operands;
+  opterr = 0;
+  // "-": words that are not options come back in their place, whatever POSIXLY_CORRECT says;
+  // ":": a missing value is told apart from an unknown option.
+  int code = 0;
+  while ((code = getopt_long(argc, argv, "-:hv", kOptions, nullptr)) != -1) {
+    switch (code) {
+      case kOperand:
+        if (std::string_view(optarg) == "-") unknown_option(optarg);
+        operands.emplace_back(optarg);
+        break;
+      case kHelp:
+        std::cout << usage();
+        return 0;
+      case kVersion:
+        std::cout << kMe << ' ' << RAVLO_RELEASE << '\n';
+        return 0;
+      case kVerbose:
+        verbose = true;
+        break;
+      case kList:
+        ++lists;
+        break;
+      case kSwitches:
+        ++switch_tables;
+        break;
+      case kPort:
+        choices.port = optarg;
+        break;
+      case kDoom:
+        choices.doom = optarg;
+        break;
+      case kDoom2:
+        choices.doom2 = optarg;
+        break;
+      case ':':
+        usage_error();
+      default:
+        refused_option(optopt, argv[optind - 1]);
+    }
+  }
+  for (int i = optind; i < argc; ++i) operands.emplace_back(argv[i]);  // after "--"
+  if (lists + switch_tables > 0) {
+    if (lists + switch_tables > 1 || !operands.empty() || (switch_tables > 0 && verbose)) {
+      usage_error();
+    }
+    if (lists > 0) {
+      list(verbose);
+    } else {
+      std::cout << switches_markdown();
+    }
+    return 0;
+  }
+  if (verbose || operands.size() > 1) usage_error();
+  if (operands.empty()) {
+    std::cerr << kMe << ": DIR is missing: name the game directory to make\n";
+    usage_error();
+  }
+  choices.game_dir = operands.front();
+  if (choices.game_dir.empty()) usage_error();
   make_game_dir(choices);
   return 0;
 }
@@ -523,8 +651,12 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What a wrapper runs for -NET (ravlo-gamedir(1), NETWORK GAMES).
+  if (argc > 1 && std::string_view(argv[1]) == "--net-game") {
+    return net_game_main(std::vector<std::string>(argv + 2, argv + argc));
+  }
   try {
-    const int status = run(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    const int status = run(argc, argv);
     std::cout << std::flush;
     if (!std::cout) {
       std::cerr << kMe << ": cannot write to standard output\n";

@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <utility>
 
+#include "tools/gamedir/files.h"
 #include "tools/gamedir/steam_vdf.h"
 #include "tools/gamedir/text.h"
 
@@ -72,15 +72,6 @@ std::vector<std::string> folders_at(const std::string& folder, const std::string
   return reached;
 }
 
-std::string read_text(const std::string& path, std::size_t most) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::string text(most, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(most));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  return text;
-}
-
 // The stores' files are small; a larger one is no store's file.
 constexpr std::size_t kLargestStoreFile = 4 << 20;
 
@@ -116,6 +107,14 @@ class Searcher {
   }
 
   std::string system(const std::string& path) const { return env_.root + path; }
+
+  // A store's file, whole; one that is there but cannot be (a FIFO, a device, a huge
+  // file) is passed over, with its reason.
+  FileText read_store_file(const std::string& path, const std::string& origin) {
+    FileText file = read_small_file(path, kLargestStoreFile);
+    if (!file.text && file.there) search_.skipped.push_back({path, origin, file.problem});
+    return file;
+  }
 
   std::string data_home() const {
     if (!env_.xdg_data_home.empty()) return env_.xdg_data_home;
@@ -166,7 +165,8 @@ class Searcher {
       std::vector<std::string> libraries = {root};
       for (const std::string& steamapps : folders_at(root, "steamapps")) {
         for (const std::string& vdf : entries_named(steamapps, "libraryfolders.vdf")) {
-          for (std::string& library : steam_library_folders(read_text(vdf, kLargestStoreFile))) {
+          for (std::string& library :
+               steam_library_folders(read_store_file(vdf, origin).text.value_or(""))) {
             libraries.push_back(std::move(library));
           }
         }
@@ -202,8 +202,10 @@ class Searcher {
         env_.home + "/.var/app/com.heroicgameslauncher.hgl/config/heroic/gog_store/installed.json",
     };
     for (const std::string& list : lists) {
-      const std::string text = read_text(list, kLargestStoreFile);
-      search_.looked.push_back({list, "GOG (Heroic)", !text.empty()});
+      const FileText file = read_store_file(list, "GOG (Heroic)");
+      const std::string text = file.text.value_or("");
+      // One that is there but not read is named among the files passed over.
+      search_.looked.push_back({list, "GOG (Heroic)", !text.empty() || (file.there && !file.text)});
       for (const std::string& folder : heroic_install_paths(text)) {
         add(folder, "GOG (Heroic)", true, gog_deeper);
       }
