@@ -142,7 +142,10 @@ std::optional<HostToken> token_of(std::string_view description) {
 std::string address_text(std::uint32_t ip, int port) {
   std::string out = std::to_string(ip >> 24) + "." + std::to_string(ip >> 16 & 0xff) + "." +
                     std::to_string(ip >> 8 & 0xff) + "." + std::to_string(ip & 0xff);
-  if (port != kDefaultNetPort) out += ":" + std::to_string(port);
+  if (port != kDefaultNetPort) {
+    out += ':';
+    out += std::to_string(port);
+  }
   return out;
 }
 
