@@ -58,6 +58,7 @@ SCREEN_CASES = [
     (b"a\r\nb\x1b[S", 0, "b"),  # scroll up and down
     (b"a\x1b[T", 1, "a"),
     (b"\x1b[2;5H\x1b7\x1b[HX\x1b8Y", 1, "    Y"),  # cursor save and restore
+    (b"main\x1b[?1049h\x1b[Halt\x1b[?1049l", 0, "main"),  # back from the alternate screen
     # What Ravlo sends an xterm beside its drawing: xterm's own modes saved and restored, a
     # window operation, the questions for the terminal's identity and its colour setting.
     (b"\x1b[?1036s\x1b[?1036h\x1b[?1036rok", 0, "ok"),
@@ -69,6 +70,7 @@ SCREEN_CASES = [
 # What Debian's pyte (0.8) does not follow of the cases above.
 PYTE_LACKS = {
     b"x\x1b[4b": "the repeat control, which ncurses sends for a run of one glyph",
+    b"main\x1b[?1049h\x1b[Halt\x1b[?1049l": "the alternate screen, which every program here takes",
     b"\x1b(0lqk\x1b(Bq": "the DEC line drawing set in UTF-8, in which dialog draws its boxes",
     b"a\r\nb\x1b[S": "the scroll-up control",
     b"a\x1b[T": "the scroll-down control",
