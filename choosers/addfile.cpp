@@ -2,6 +2,8 @@
 // slots, filled from the first one down, holding the files passed after -FILE.
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "choosers/dropped_files.h"
 #include "choosers/file_choice.h"
@@ -28,34 +30,51 @@ constexpr int kLastSlot = 20;  // Label15
 constexpr std::string_view kEmptySlot = "None";
 
 // A file of the current directory goes in by its bare name, any other with its directory; so
-// does one whose bare name would be read as a drive path or a switch ("c:evil.wad"). False
-// when every slot is taken.
-bool add_wad(Form& self, const std::string& path, const std::string& name) {
-  if (name.empty() || choosers::is_main_wad(name)) return true;
+// does one whose bare name would be read as a drive path or a switch ("c:evil.wad"). Returns
+// why it did not go into the first empty slot, or nothing when it did.
+std::string_view add_wad(Form& self, const std::string& path, const std::string& name) {
+  if (choosers::is_main_wad(name)) return choosers::kMainWad;
   const bool bare =
       path == self.registry().files().current_directory() && !dos::needs_its_directory(name);
   const std::string entry = bare ? name : dos::join_dos_path(path, name);
   for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
     if (self[slot].caption() != kEmptySlot) continue;
-    if (choosers::passable(self, entry)) self[slot].set_caption(entry);
-    return true;
+    if (!dos::command_word(entry)) return choosers::kUnnameable;
+    self[slot].set_caption(entry);
+    return {};
   }
-  return false;
+  return choosers::kNoEmptySlot;
 }
 
-void add_click(Form& self) { add_wad(self, self[kDir1].path(), self[kFile1].file_name()); }
+// An add that changes no slot (nothing selected, the game's own WAD, every slot taken) rings
+// the bell; a name that cannot be passed says so.
+void add_click(Form& self) {
+  const std::string name = self[kFile1].file_name();
+  if (name.empty()) {
+    self.registry().beep();
+    return;
+  }
+  const std::string_view left_out = add_wad(self, self[kDir1].path(), name);
+  if (left_out == choosers::kUnnameable) {
+    self.registry().message_box(choosers::kUnpassableName, forms::Buttons::kOk, "ERROR");
+  } else if (!left_out.empty()) {
+    self.registry().beep();
+  }
+}
 
 // Files dropped on the terminal (pasted as their paths) go in as the add button puts them,
-// each an existing .WAD file the file lists could show.
+// each an existing .WAD file the file lists could show; one message then names every path
+// of the paste that did not go in, and why.
 void addfile_paste(Form& self) {
+  std::vector<std::pair<std::string, std::string_view>> left_out;
   for (const choosers::DroppedWad& wad :
        choosers::dropped_wads(self.registry().files(), self.pasted())) {
-    if (!wad.nameable) {
-      self.registry().message_box(choosers::kUnpassableName, forms::Buttons::kOk, "ERROR");
-      continue;
-    }
-    if (!add_wad(self, wad.directory, wad.name)) return;
+    const std::string_view why =
+        wad.left_out.empty() ? add_wad(self, wad.directory, wad.name) : wad.left_out;
+    if (!why.empty()) left_out.emplace_back(wad.dropped, why);
   }
+  if (left_out.empty()) return;
+  self.registry().message_box(choosers::left_out_message(left_out), forms::Buttons::kOk, "ERROR");
 }
 
 void remove_click(Form& self) {

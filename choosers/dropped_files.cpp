@@ -1,7 +1,6 @@
 #include "choosers/dropped_files.h"
 
 #include <algorithm>
-#include <exception>
 #include <optional>
 
 #include "platform/forms/text.h"
@@ -78,50 +77,115 @@ std::optional<std::string> file_uri_path(std::string_view uri) {
   return path;
 }
 
+// A word of a paste, and the host path it names; none for a URI of another kind or another
+// machine's file.
+struct Word {
+  std::string text;
+  std::optional<std::string> path;
+};
+
+std::vector<Word> dropped_words(std::string_view pasted, std::string_view host_current_directory) {
+  std::vector<Word> words;
+  for (std::string& word : shell_words(pasted)) {
+    if (word.empty()) continue;
+    std::optional<std::string> path;
+    if (word.starts_with("file://")) {
+      path = file_uri_path(word);
+    } else if (word.find("://") != std::string::npos) {
+      // another kind of URI
+    } else if (word.front() == '/') {
+      path = word;
+    } else {
+      path = std::string(host_current_directory);
+      if (!path->ends_with('/')) *path += '/';
+      *path += word;
+    }
+    words.push_back({std::move(word), std::move(path)});
+  }
+  return words;
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 }  // namespace
 
 std::vector<std::string> dropped_file_paths(std::string_view pasted,
                                             std::string_view host_current_directory) {
   std::vector<std::string> paths;
-  for (std::string& word : shell_words(pasted)) {
-    if (word.empty()) continue;
-    if (word.starts_with("file://")) {
-      if (std::optional<std::string> path = file_uri_path(word)) paths.push_back(*path);
-    } else if (word.find("://") != std::string::npos) {
-      continue;  // another kind of URI
-    } else if (word.front() == '/') {
-      paths.push_back(std::move(word));
-    } else {
-      std::string path(host_current_directory);
-      if (!path.ends_with('/')) path += '/';
-      paths.push_back(path + word);
-    }
+  for (Word& word : dropped_words(pasted, host_current_directory)) {
+    if (word.path) paths.push_back(std::move(*word.path));
   }
   return paths;
 }
 
 std::vector<DroppedWad> dropped_wads(const dos::FileSystem& files, std::string_view pasted) {
   std::vector<DroppedWad> wads;
-  for (const std::string& host : dropped_file_paths(pasted, files.host_current_directory())) {
-    if (host.size() < 4 || !forms::equal_ignoring_case(host.substr(host.size() - 4), ".WAD"))
+  for (Word& word : dropped_words(pasted, files.host_current_directory())) {
+    if (!word.path) {
+      wads.push_back({std::move(word.text), "", "", kNotAFileHere});
       continue;
+    }
+    const std::string& host = *word.path;
+    if (host.size() < 4 || !forms::equal_ignoring_case(host.substr(host.size() - 4), ".WAD")) {
+      wads.push_back({host, "", "", kNotAWad});
+      continue;
+    }
     const std::optional<std::string> dos_path = files.to_dos(host);
     if (!dos_path) {
-      wads.push_back({"", "", false});
+      wads.push_back({host, "", "", kUnnameable});
       continue;
     }
     const std::size_t cut = dos_path->rfind('\\');
-    std::string directory = cut == 2 ? dos_path->substr(0, 3) : dos_path->substr(0, cut);
-    std::string name = dos_path->substr(cut + 1);
-    std::vector<std::string> listed;
-    try {
-      listed = files.files(directory, name);
-    } catch (const std::exception&) {
+    DroppedWad wad{host,
+                   cut == 2 ? dos_path->substr(0, 3) : dos_path->substr(0, cut),
+                   dos_path->substr(cut + 1),
+                   {}};
+    if (wad.name.starts_with('.')) {
+      wad.left_out = kHiddenFile;
+    } else {
+      try {
+        // A name the file list would show; else whether it names anything at all.
+        if (!contains(files.files(wad.directory, wad.name), wad.name)) {
+          wad.left_out =
+              contains(files.names(wad.directory, wad.name), wad.name) ? kNotAFile : kFileNotFound;
+        }
+      } catch (const dos::Unreachable&) {
+        wad.left_out = kPathNotFound;
+      }
     }
-    if (std::find(listed.begin(), listed.end(), name) == listed.end()) continue;
-    wads.push_back({std::move(directory), std::move(name)});
+    wads.push_back(std::move(wad));
   }
   return wads;
+}
+
+std::string left_out_message(
+    const std::vector<std::pair<std::string, std::string_view>>& left_out) {
+  // A message box shows 18 lines of 76 columns: the heading, then a line for each file, or
+  // for as many as fit and one that counts the others.
+  constexpr std::size_t kWidth = 76;
+  constexpr std::size_t kLines = 17;
+  const std::size_t shown = left_out.size() <= kLines ? left_out.size() : kLines - 1;
+  std::string message = "Not added:";
+  for (std::size_t i = 0; i < shown; ++i) {
+    const auto& [path, reason] = left_out[i];
+    const std::size_t room = kWidth - std::min(kWidth - 8, reason.size() + 3);
+    std::u32string shown_path = forms::decode_utf8(path);
+    if (shown_path.size() > room)
+      shown_path = U"..." + shown_path.substr(shown_path.size() - room + 3);
+    // Appended in steps: GCC 12 takes "\n" + a temporary for an overlapping copy.
+    message += '\n';
+    message += reason;
+    message += " - ";
+    message += forms::encode_utf8(shown_path);
+  }
+  if (shown < left_out.size()) {
+    message += "\n... and ";
+    message += std::to_string(left_out.size() - shown);
+    message += " more";
+  }
+  return message;
 }
 
 }  // namespace ravlo::program::choosers

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,7 +39,9 @@ inline void change_drive_guarded(forms::Form& self, int drive_list, int dir_list
       directory.set_path(there ? *there : drive.drive());
       last_good.set_caption(directory.path());
       return;
-    } catch (const std::exception&) {
+    } catch (const dos::Unreachable&) {
+      // Only a drive or a path that cannot be reached is asked about: any other error (a
+      // handler's own) goes on to end the program with its own message.
     }
     const int answer =
         self.registry().message_box(kDriveNotReady, forms::Buttons::kRetryCancel, "ERROR");
@@ -54,7 +55,7 @@ inline void change_drive_guarded(forms::Form& self, int drive_list, int dir_list
       drive.set_drive(*path);
       try {
         directory.set_path(*path);
-      } catch (const std::exception&) {
+      } catch (const dos::Unreachable&) {
       }
       last_good.set_caption(directory.path());
       return;

@@ -1,5 +1,8 @@
 #include "launcher/invocation.h"
 
+#include <getopt.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -31,16 +34,6 @@ std::string shown_argument(std::string_view argument) {
   return shown;
 }
 
-// "--remember" or "--remember=NAME" (likewise --forget): the name, the default one, or
-// nothing when the argument is another option.
-std::optional<std::string_view> named_option(std::string_view argument, std::string_view option) {
-  if (!argument.starts_with(option)) return std::nullopt;
-  const std::string_view rest = argument.substr(option.size());
-  if (rest.empty()) return kDefaultMemoryName;
-  if (rest.front() != '=') return std::nullopt;
-  return rest.substr(1);
-}
-
 }  // namespace
 
 bool valid_memory_name(std::string_view name) {
@@ -53,6 +46,47 @@ bool valid_memory_name(std::string_view name) {
   return true;
 }
 
+namespace {
+
+enum Option : int {
+  kHelpOption = 256,
+  kVersionOption,
+  kPrintOption,
+  kRememberOption,
+  kForgetOption
+};
+
+// Every option by its whole name: an abbreviation ("--rem") is not taken, so that a script's
+// command line keeps its meaning when an option is added.
+constexpr option kOptions[] = {
+    {"help", no_argument, nullptr, kHelpOption},
+    {"version", no_argument, nullptr, kVersionOption},
+    {"print", optional_argument, nullptr, kPrintOption},
+    {"remember", optional_argument, nullptr, kRememberOption},
+    {"forget", optional_argument, nullptr, kForgetOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Whether `argument` ("--name" or "--name=VALUE") spells out the option's whole name.
+bool whole_name(std::string_view argument, const option& chosen) {
+  const std::string_view written = argument.substr(2, argument.find('=') - 2);
+  return written == chosen.name;
+}
+
+// The value of the option getopt_long has just read: "--option=VALUE", or the next word
+// ("--option VALUE") when that is no option, as Ravlo takes no other words; nullopt for none.
+std::optional<std::string_view> value_of(const std::vector<std::string>& texts, int& next) {
+  if (optarg != nullptr) return optarg;
+  const auto at = static_cast<std::size_t>(next);
+  if (at < texts.size() && !texts[at].starts_with('-')) {
+    ++next;
+    return texts[at];
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Invocation read_invocation(const std::vector<std::string_view>& arguments) {
   Invocation invocation;
   bool help = false;
@@ -64,40 +98,83 @@ Invocation read_invocation(const std::vector<std::string_view>& arguments) {
     mistake.problem = std::move(problem);
     return mistake;
   };
-  for (const std::string_view argument : arguments) {
-    std::optional<std::string_view> name;
-    if (argument == "--help") {
-      help = true;
-    } else if (argument == "--version") {
-      version = true;
-    } else if (argument == "--print") {
-      invocation.print = true;
-    } else if ((name = named_option(argument, "--remember")) ||
-               (name = named_option(argument, "--forget"))) {
-      const bool remember = argument.starts_with("--remember");
-      if (!valid_memory_name(*name)) {
-        // Built up in steps: GCC 12 takes "'" + a temporary for an overlapping copy.
-        std::string problem = "'";
-        problem += shown_argument(*name);
-        problem +=
-            "' cannot name remembered choices: use 1 to 64 letters, digits, '-', '_' and "
-            "'.', not starting with '.'";
-        return bad(problem);
+  const auto unknown = [](std::string_view argument) {
+    Invocation mistake;
+    mistake.request = Invocation::Request::kUnknownArgument;
+    mistake.unknown_argument = std::string(argument);
+    return mistake;
+  };
+  // getopt_long reads C strings, the program's name first.
+  std::vector<std::string> texts{"ravlo"};
+  texts.insert(texts.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(texts.size());
+  // "+": the options end at the first word that is none, which Ravlo then names as not
+  // understood; 0: getopt_long starts afresh, as for every call; no messages of its own.
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    const int at = std::max(optind, 1);
+    // Ravlo takes no operands, so "--" ends nothing: it is not understood.
+    if (at < argc && texts[static_cast<std::size_t>(at)] == "--") return unknown("--");
+    int index = -1;
+    const int chosen = ::getopt_long(argc, argv.data(), "+", kOptions, &index);
+    if (chosen == -1) break;
+    const std::string_view argument = texts[static_cast<std::size_t>(at)];
+    if (chosen == '?' || index < 0 || !whole_name(argument, kOptions[index])) {
+      return unknown(argument);
+    }
+    switch (chosen) {
+      case kHelpOption:
+        help = true;
+        break;
+      case kVersionOption:
+        version = true;
+        break;
+      case kPrintOption: {
+        const std::string_view form = value_of(texts, optind).value_or("dos");
+        if (form != "dos" && form != "sh") {
+          std::string problem = "'";  // built up in steps, as below
+          problem += shown_argument(form);
+          problem += "' is no form of --print: it takes dos (the default) or sh";
+          return bad(problem);
+        }
+        if (invocation.print && invocation.print_for_shell != (form == "sh")) {
+          return bad("--print is given two different forms");
+        }
+        invocation.print = true;
+        invocation.print_for_shell = form == "sh";
+        break;
       }
-      std::string& kept = remember ? invocation.remember : invocation.forget;
-      if (!kept.empty() && kept != *name) {
-        return bad(std::string(remember ? "--remember" : "--forget") +
-                   " is given two different names");
+      case kRememberOption:
+      case kForgetOption: {
+        const bool remember = chosen == kRememberOption;
+        const std::string_view name = value_of(texts, optind).value_or(kDefaultMemoryName);
+        if (!valid_memory_name(name)) {
+          // Built up in steps: GCC 12 takes "'" + a temporary for an overlapping copy.
+          std::string problem = "'";
+          problem += shown_argument(name);
+          problem +=
+              "' cannot name remembered choices: use 1 to 64 letters, digits, '-', '_' and "
+              "'.', not starting with '.'";
+          return bad(problem);
+        }
+        std::string& kept = remember ? invocation.remember : invocation.forget;
+        if (!kept.empty() && kept != name) {
+          return bad(std::string(remember ? "--remember" : "--forget") +
+                     " is given two different names");
+        }
+        kept = std::string(name);
+        forget = forget || !remember;
+        break;
       }
-      kept = std::string(*name);
-      forget = forget || !remember;
-    } else {
-      Invocation mistake;
-      mistake.request = Invocation::Request::kUnknownArgument;
-      mistake.unknown_argument = std::string(argument);
-      return mistake;
+      default:
+        return unknown(argument);
     }
   }
+  if (optind < argc) return unknown(texts[static_cast<std::size_t>(optind)]);
   if (help) {
     invocation.request = Invocation::Request::kHelp;
   } else if (version) {
@@ -114,7 +191,7 @@ Invocation read_invocation(const std::vector<std::string_view>& arguments) {
 std::string_view release() { return RAVLO_RELEASE; }
 
 std::string usage_text() {
-  return R"(Usage: ravlo [--print] [--remember[=NAME]]
+  return R"(Usage: ravlo [--print[=FORM]] [--remember[=NAME]]
        ravlo --forget[=NAME]
        ravlo [--help | --version]
 
@@ -125,12 +202,19 @@ dialogs and runs the game. With no arguments it starts the full screen and
 keeps no files of its own. WAD files dragged onto the terminal in the extra
 WAD dialog go into its slots.
 
-  --print      the run button writes the game's command line (as the command
-               interpreter would get it, trailing blank included) and a newline
-               to standard output instead of running the game, and Ravlo ends
+  --print[=FORM]
+               the run button writes the game's command line and a newline to
+               standard output instead of running the game, and Ravlo ends
                with status 0; any other end prints nothing and has status 1.
+               FORM dos (the default): the DOS command line, as the command
+               interpreter would get it, trailing blank included (-FILE C:\...).
+               FORM sh: a line a POSIX shell runs as it stands, starting what
+               the interpreter would: the game's program and every argument
+               quoted for sh, DOS paths as host paths, in the game directory;
+               with COMSPEC set, COMSPEC with /C and the DOS command line.
                Standard output may then be a pipe or a file: Ravlo draws on the
-               terminal (/dev/tty), as in  cmd=$(ravlo --print)
+               terminal (/dev/tty), as in  cmd=$(ravlo --print)  or
+               ravlo --print=sh > mygame.sh
   --remember[=NAME]
                start with the choices last saved under NAME (default "last")
                for this game directory, and save them when the game is run;
@@ -138,6 +222,7 @@ WAD dialog go into its slots.
   --forget[=NAME]
                remove the choices saved under NAME (default "last") for this
                game directory, and exit
+               (FORM and NAME may also be the next argument:  --remember coop)
   --help       show this text and exit
   --version    show the version and exit
 
@@ -149,10 +234,15 @@ Environment:
   COLORTERM    "truecolor" or "24bit" tells of direct colour
   RAVLO_COLORS the colour depth to use: truecolor (or 24bit), 256, 16, 8 or
                mono; unset: found from the terminal
+  NO_COLOR     set and not empty: the look of a terminal without colour,
+               unless RAVLO_COLORS chooses a depth
   LC_ALL, LC_CTYPE, LANG
                the locale; with UTF-8 the lines and blocks are drawn in Unicode
   XDG_STATE_HOME, HOME
                where --remember keeps its files
+  RAVLO_NET_HOST
+               passed on to the game: ravlo-gamedir's scripts join the
+               network game of that HOST[:PORT] (see ravlo-gamedir(1))
 
 The manual: man ravlo
 )";

@@ -14,6 +14,8 @@ struct Invocation {
   std::string problem;           // what is wrong with an argument, for kBadArgument
   // --print: the run button writes the game's command line to standard output instead.
   bool print = false;
+  // --print=sh: as a line for a POSIX shell on this host, in place of the DOS command line.
+  bool print_for_shell = false;
   // --remember[=NAME]: the choices kept under this name; empty when not asked for.
   std::string remember;
   std::string forget;  // --forget[=NAME], for kForget

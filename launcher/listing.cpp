@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <exception>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -71,7 +70,7 @@ std::set<std::string> listing_names_in(const dos::FileSystem& files,
   std::vector<std::string> names;
   try {
     names = files.names(dos_directory, kListingPattern);
-  } catch (const std::exception&) {
+  } catch (const dos::Unreachable&) {
     return {};
   }
   std::set<std::string> taken;

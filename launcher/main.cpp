@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
 
   program::Session session;
   session.print = invocation.print;
+  session.print_for_shell = invocation.print_for_shell;
   int command_output = STDOUT_FILENO;
   if (session.print) {
     std::string problem;

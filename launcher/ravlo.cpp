@@ -190,8 +190,7 @@ void command1_click(Form& self) {
   }
   save_remembered_choices(registry);
   if (Session* session = session_of(registry); session != nullptr && session->print) {
-    session->printed_command = command;
-    registry.end_program(0);
+    print_instead_of_running(registry, *session, command);
   }
   registry.screen_hide();
   registry.set_desktop_fill(219);

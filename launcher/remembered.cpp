@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <map>
 #include <set>
 
@@ -219,7 +218,7 @@ struct Restorer {
     }
     try {
       files.check_ready(letter);
-    } catch (const std::exception&) {
+    } catch (const dos::DriveNotReady&) {
       // Setting it would ask about a drive that is not ready: that is for the user to do.
       notes.push_back("the remembered drive " + std::string(text) + " is not ready; left out");
       return;
@@ -237,7 +236,7 @@ struct Restorer {
     }
     try {
       list.set_path(dos_path);
-    } catch (const std::exception&) {
+    } catch (const dos::Unreachable&) {
       lost_directory.insert(&list.form());
       notes.push_back("the remembered directory " + std::string(dos_path) +
                       " cannot be read; left out");
@@ -502,17 +501,15 @@ std::optional<Remembered> MemoryFile::read(std::string& problem) const {
 bool MemoryFile::write(const Remembered& remembered, std::string& problem) const {
   if (!make_directories(state_directory_, problem)) return false;
   const std::string text = remembered_text(remembered, game_directory_, name_);
-  // "~" has no place in a name, so the new file can never be another name's choices; one left
-  // by a run that was cut short is nobody's.
-  const std::string fresh = path_ + "~new";
-  if (::unlink(fresh.c_str()) != 0 && errno != ENOENT) {
-    problem = "cannot remove " + fresh + ": " + error_text(errno);
-    return false;
-  }
-  const int fd =
-      ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  // Each save writes a new file of its own beside the old one, made new under a name no
+  // other save takes (mkostemp: O_EXCL, never through a link, private to the user), so that
+  // two Ravlos saving at once each put only their own complete file in place, the later
+  // one last. "~" has no place in a name, so the new file can never be another name's
+  // choices.
+  std::string fresh = path_ + "~new-XXXXXX";
+  const int fd = ::mkostemp(fresh.data(), O_CLOEXEC);
   if (fd < 0) {
-    problem = "cannot write " + fresh + ": " + error_text(errno);
+    problem = "cannot make a new file beside " + path_ + ": " + error_text(errno);
     return false;
   }
   int failure = signals::write_all(fd, text);
@@ -526,6 +523,16 @@ bool MemoryFile::write(const Remembered& remembered, std::string& problem) const
   if (::rename(fresh.c_str(), path_.c_str()) != 0) {
     problem = "cannot put " + fresh + " in place: " + error_text(errno);
     ::unlink(fresh.c_str());
+    return false;
+  }
+  // The rename itself is kept only once the directory is on the disk.
+  const int directory = ::open(state_directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  failure = directory < 0 ? errno : 0;
+  if (directory >= 0 && ::fsync(directory) != 0 && errno != EINVAL) failure = errno;
+  if (directory >= 0) ::close(directory);
+  if (failure != 0) {
+    problem = "cannot sync " + state_directory_ +
+              " after the new file was put in place: " + error_text(failure);
     return false;
   }
   return true;

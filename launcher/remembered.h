@@ -55,8 +55,10 @@ class MemoryFile {
   // The choices kept; nullopt with a one-line `problem` (missing, unreadable, foreign,
   // malformed).
   std::optional<Remembered> read(std::string& problem) const;
-  // Writes a new file beside the old one (its name with "~new" added) and renames it into
-  // its place, so that a reader never sees half a file; false with `problem`.
+  // Writes a new file of this save's own beside the old one (its name with "~new-" and six
+  // letters added), syncs it, renames it into its place and syncs the directory, so that
+  // the file is only ever replaced by a complete one, also while another process saves
+  // the same file; false with `problem` when this save is not in place.
   bool write(const Remembered& remembered, std::string& problem) const;
   // false with `problem` when there was nothing to remove or it cannot be removed.
   bool remove(std::string& problem) const;

@@ -1,5 +1,7 @@
 #include "launcher/session.h"
 
+#include "platform/dos/interpreter.h"
+
 namespace ravlo::program {
 
 Session* session_of(const forms::Registry& registry) {
@@ -29,6 +31,23 @@ void save_remembered_choices(forms::Registry& registry) {
   if (!session->memory->write(collect_choices(registry), problem)) {
     session->notes.push_back("the choices were not saved: " + problem);
   }
+}
+
+void print_instead_of_running(forms::Registry& registry, Session& session,
+                              const std::string& command) {
+  if (!session.print_for_shell) {
+    session.printed_command = command;
+    registry.end_program(0);
+  }
+  std::string problem;
+  const std::optional<dos::ProgramStart> start =
+      registry.interpreter().program_start(command, problem);
+  if (!start) {
+    session.notes.push_back("the command line has no form for sh: " + problem);
+    registry.end_program(1);
+  }
+  session.printed_command = dos::shell_line(*start);
+  registry.end_program(0);
 }
 
 }  // namespace ravlo::program

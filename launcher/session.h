@@ -13,8 +13,10 @@ namespace ravlo::program {
 
 class Session : public forms::ProgramState {
  public:
-  // --print: the run button hands its command line back instead of running it.
+  // --print: the run button hands its command line back instead of running it; with
+  // --print=sh, as the line for a POSIX shell that starts what the interpreter would.
   bool print = false;
+  bool print_for_shell = false;
   std::optional<std::string> printed_command;
   // --remember: where the choices are kept, and those read at start (nothing read: fresh).
   std::optional<MemoryFile> memory;
@@ -32,5 +34,9 @@ void restore_remembered_game(forms::Registry& registry);
 void restore_remembered_choices(forms::Registry& registry);
 // When the game is run (or its command line printed): the choices are saved.
 void save_remembered_choices(forms::Registry& registry);
+// --print: hands back the line to print for the game's command line, in the form asked
+// for, and ends the program (status 1 with a note when the shell form has no program).
+[[noreturn]] void print_instead_of_running(forms::Registry& registry, Session& session,
+                                           const std::string& command);
 
 }  // namespace ravlo::program

@@ -47,6 +47,8 @@ set(RAVLO_BASH_COMPLETION_DIR ${ravlo_completions}
 install(FILES packaging/bash-completion/ravlo packaging/bash-completion/ravlo-gamedir
   DESTINATION ${RAVLO_BASH_COMPLETION_DIR})
 ravlo_gzip(packaging/changelog ${CMAKE_INSTALL_DOCDIR})
+# The source ports' switch table and the IWAD rules, which ravlo-gamedir(1) points to.
+ravlo_gzip(docs/source-ports.md ${CMAKE_INSTALL_DOCDIR})
 
 # The copyright file in Debian's machine-readable form, its licence text taken from LICENSE.
 file(STRINGS LICENSE license_lines)

@@ -190,7 +190,7 @@ bool glob_match(std::string_view pattern, std::string_view name) {
 }  // namespace
 
 DriveNotReady::DriveNotReady(char letter)
-    : std::runtime_error(std::string("Not ready reading drive ") + upper(letter)),
+    : Unreachable(std::string("Not ready reading drive ") + upper(letter)),
       letter_(upper(letter)) {}
 
 bool name_before(const char* a, const char* b) {

@@ -26,8 +26,16 @@ inline std::string join_dos_path(std::string_view directory, std::string_view na
   return joined;
 }
 
+// A place the file system cannot reach: a drive that is not ready, or a path that is not
+// found. Callers that can go on without the place catch this, and nothing else, so that any
+// other error (a handler's own bug among them) still reaches the user as what it is.
+class Unreachable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // A drive whose directory cannot be read. Raised by every operation that touches it.
-class DriveNotReady : public std::runtime_error {
+class DriveNotReady : public Unreachable {
  public:
   explicit DriveNotReady(char letter);
   char letter() const { return letter_; }
@@ -37,9 +45,9 @@ class DriveNotReady : public std::runtime_error {
 };
 
 // A path that names no directory (or one that cannot be listed) on a ready drive.
-class PathNotFound : public std::runtime_error {
+class PathNotFound : public Unreachable {
  public:
-  using std::runtime_error::runtime_error;
+  using Unreachable::Unreachable;
 };
 
 struct Drive {

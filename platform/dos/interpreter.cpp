@@ -279,6 +279,55 @@ std::optional<std::string> host_path_of(const FileSystem& files, const std::stri
   return files.to_host(path);
 }
 
+// The program a command's first word names: a word with a directory (a DOS path, or a host
+// path starting with '/') is looked for only there, any other in the current directory and
+// then on PATH.
+std::optional<std::string> find_program(const FileSystem& files,
+                                        const std::map<std::string, std::string>& environment,
+                                        const std::string& word) {
+  if (word.empty()) return std::nullopt;
+  const std::size_t last = word.find_last_of("\\/");
+  if (last != word.npos || has_drive_prefix(word)) {
+    const std::size_t name_start = last != word.npos ? last + 1 : 2;
+    const std::string directory_part = word.substr(0, name_start);
+    const std::string name = word.substr(name_start);
+    if (name.empty()) return std::nullopt;
+    const std::optional<std::string> directory = directory_part == "/"
+                                                     ? std::optional<std::string>("/")
+                                                     : host_path_of(files, directory_part);
+    if (!directory) return std::nullopt;
+    return find_in_directory(*directory, name);
+  }
+  if (auto found = find_in_directory(files.host_current_directory(), word)) return found;
+  const auto path = environment.find("PATH");
+  if (path == environment.end()) return std::nullopt;
+  for (const std::string& directory : path_directories(files, path->second)) {
+    if (auto found = find_in_directory(directory, word)) return found;
+  }
+  return std::nullopt;
+}
+
+// A program's arguments (its own path first) as it gets them: each DOS path on a known drive
+// as its host path, every other word as it is.
+std::vector<std::string> program_arguments(const FileSystem& files, const std::string& program,
+                                           const std::vector<std::string>& words) {
+  std::vector<std::string> argv{program};
+  for (const std::string& word : words) {
+    argv.push_back(is_known_drive_path(files, word) ? files.to_host(word).value_or(word) : word);
+  }
+  return argv;
+}
+
+// True for a first word that the built-in interpreter carries out itself, as Builtin::run
+// tells them ("DIR/B" is DIR with its switch written against it).
+bool is_builtin(std::string_view first) {
+  const std::size_t slash = first.find('/');
+  if (slash != first.npos && slash > 0 && detail::equal_folded(first.substr(0, slash), "DIR"))
+    return true;
+  return detail::equal_folded(first, "DIR") || detail::equal_folded(first, "DEL") ||
+         detail::equal_folded(first, "ERASE") || detail::equal_folded(first, "CLS");
+}
+
 struct ChildFiles {
   int input = -1;
   int output = -1;
@@ -390,6 +439,19 @@ std::optional<std::string> comspec_of(const std::map<std::string, std::string>& 
   const auto found = environment.find("COMSPEC");
   if (found == environment.end() || found->second.empty()) return std::nullopt;
   return found->second;
+}
+
+// The host path of the interpreter COMSPEC names, when that is a regular file.
+std::optional<std::string> comspec_program(const FileSystem& files, const std::string& comspec) {
+  const std::optional<std::string> program = host_path_of(files, comspec);
+  struct stat status {};
+  if (!program || ::stat(program->c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    return std::nullopt;
+  return program;
+}
+
+std::string comspec_not_found(const std::string& comspec) {
+  return "Cannot find the command interpreter " + comspec + " named by COMSPEC";
 }
 
 // The process's environment with the interpreter's own entries in place of its ones; an
@@ -601,28 +663,6 @@ class Builtin {
     }
   }
 
-  std::optional<std::string> find_program(const std::string& word) const {
-    const std::size_t last = word.find_last_of("\\/");
-    if (last != word.npos || has_drive_prefix(word)) {
-      const std::size_t name_start = last != word.npos ? last + 1 : 2;
-      const std::string directory_part = word.substr(0, name_start);
-      const std::string name = word.substr(name_start);
-      if (name.empty()) return std::nullopt;
-      const std::optional<std::string> directory = directory_part == "/"
-                                                       ? std::optional<std::string>("/")
-                                                       : host_path_of(files_, directory_part);
-      if (!directory) return std::nullopt;
-      return find_in_directory(*directory, name);
-    }
-    if (auto found = find_in_directory(files_.host_current_directory(), word)) return found;
-    const auto path = environment_.find("PATH");
-    if (path == environment_.end()) return std::nullopt;
-    for (const std::string& directory : path_directories(files_, path->second)) {
-      if (auto found = find_in_directory(directory, word)) return found;
-    }
-    return std::nullopt;
-  }
-
   // Says why a program could not be started, and records it for the caller.
   void not_started(std::string message) {
     tell(console_, message);
@@ -631,15 +671,9 @@ class Builtin {
 
   void program(const std::string& word, const std::vector<std::string>& arguments,
                const Redirection& redirection) {
-    const std::optional<std::string> found = word.empty() ? std::nullopt : find_program(word);
+    const std::optional<std::string> found = find_program(files_, environment_, word);
     if (!found) return not_started(std::string(kBadCommand));
-
-    std::vector<std::string> argv{*found};
-    for (const std::string& argument : arguments) {
-      argv.push_back(is_known_drive_path(files_, argument)
-                         ? files_.to_host(argument).value_or(argument)
-                         : argument);
-    }
+    const std::vector<std::string> argv = program_arguments(files_, *found, arguments);
     FileDescriptor input;
     FileDescriptor output;
     if (redirection.input) {
@@ -692,11 +726,8 @@ void Interpreter::run(std::string_view command) {
   if (!comspec)
     return Builtin(files_, console_, environment_, output_error_, start_error_).run(command);
 
-  const std::optional<std::string> program = host_path_of(files_, *comspec);
-  struct stat status {};
-  if (!program || ::stat(program->c_str(), &status) != 0 || !S_ISREG(status.st_mode))
-    throw InterpreterFailed("Cannot find the command interpreter " + *comspec +
-                            " named by COMSPEC");
+  const std::optional<std::string> program = comspec_program(files_, *comspec);
+  if (!program) throw InterpreterFailed(comspec_not_found(*comspec));
   SpawnResult result;
   {
     HandOver terminal(console_);
@@ -709,6 +740,71 @@ void Interpreter::run(std::string_view command) {
 }
 
 bool Interpreter::names_files_exactly() const { return !comspec_of(environment_); }
+
+std::optional<ProgramStart> Interpreter::program_start(std::string_view command,
+                                                       std::string& problem) const {
+  const std::string directory = files_.host_current_directory();
+  if (const std::optional<std::string> comspec = comspec_of(environment_)) {
+    const std::optional<std::string> program = comspec_program(files_, *comspec);
+    if (!program) {
+      problem = comspec_not_found(*comspec);
+      return std::nullopt;
+    }
+    return ProgramStart{*program, {*program, "/C", std::string(command)}, directory};
+  }
+  const ParsedCommand parsed = parse(command);
+  if (!parsed.error.empty()) {
+    problem = parsed.error;
+    return std::nullopt;
+  }
+  const Redirection& redirection = parsed.redirection;
+  if (redirection.input || redirection.output) {
+    problem = "a command with a redirection is not one program's start";
+    return std::nullopt;
+  }
+  if (parsed.words.empty() || is_builtin(parsed.words.front())) {
+    problem = "the command is not a program's start";
+    return std::nullopt;
+  }
+  const std::optional<std::string> found = find_program(files_, environment_, parsed.words.front());
+  if (!found) {
+    problem = std::string(kBadCommand);
+    return std::nullopt;
+  }
+  return ProgramStart{
+      *found,
+      program_arguments(files_, *found,
+                        std::vector<std::string>(parsed.words.begin() + 1, parsed.words.end())),
+      directory};
+}
+
+namespace {
+
+// A word for sh in single quotes, which keep every byte as it is but the single quote itself.
+std::string sh_quoted(std::string_view word) {
+  std::string quoted = "'";
+  for (const char c : word) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+}  // namespace
+
+std::string shell_line(const ProgramStart& start) {
+  std::string line = "(cd ";
+  line += sh_quoted(start.directory);
+  line += " && exec";
+  for (const std::string& argument : start.arguments) {
+    line += ' ';
+    line += sh_quoted(argument);
+  }
+  return line + ")";
+}
 
 std::size_t Interpreter::limit() const {
   if (comspec_of(environment_)) return kComspecLimit;

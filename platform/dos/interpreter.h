@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos/filesystem.h"
 
@@ -40,6 +41,14 @@ class InterpreterFailed : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A program as the interpreter starts it for a command line: the host program, its arguments
+// (the program's path first) and the host directory it runs in.
+struct ProgramStart {
+  std::string program;
+  std::vector<std::string> arguments;
+  std::string directory;
+};
+
 class CommandRunner {
  public:
   virtual ~CommandRunner() = default;
@@ -60,6 +69,15 @@ class CommandRunner {
   // false when it may take a file whose name differs only in letter case, as a DOS
   // interpreter does, so that a name it is to write must be free in every case.
   virtual bool names_files_exactly() const { return false; }
+  // The program that running `command` would start, without starting it; nullopt with
+  // `problem` when no program would be started (a built-in command, a name that finds
+  // nothing) or the interpreter cannot tell.
+  virtual std::optional<ProgramStart> program_start(std::string_view command,
+                                                    std::string& problem) const {
+    (void)command;
+    problem = "this command interpreter does not say how it starts a program";
+    return std::nullopt;
+  }
 };
 
 class Interpreter : public CommandRunner {
@@ -79,6 +97,10 @@ class Interpreter : public CommandRunner {
   // The built-in interpreter opens a redirection by its exact name, and DEL of one name
   // deletes that name or nothing; a COMSPEC interpreter may not.
   bool names_files_exactly() const override;
+  // Through COMSPEC: COMSPEC with "/C" and the command. Built in: the program the first word
+  // names, with the arguments as it gets them (see run).
+  std::optional<ProgramStart> program_start(std::string_view command,
+                                            std::string& problem) const override;
 
  private:
   FileSystem& files_;
@@ -87,6 +109,11 @@ class Interpreter : public CommandRunner {
   std::string output_error_;
   std::string start_error_;
 };
+
+// The start as one line for a POSIX shell that does the same: in a subshell, into the
+// directory, then exec of the program with every argument in single quotes, e.g.
+// (cd '/home/ann/doom' && exec '/home/ann/doom/DOOM.EXE' '-WARP' '1' '1' '-DEVPARM').
+std::string shell_line(const ProgramStart& start);
 
 // Splits a command line at blanks and tabs; a double-quoted stretch stays in one word and
 // loses its quotes.

@@ -216,7 +216,7 @@ void Control::read_again() {
     const std::optional<std::string> nearest = form_.registry().files().nearest_directory(path_);
     try {
       if (nearest && *nearest != path_) return set_path(*nearest);
-    } catch (const std::exception&) {
+    } catch (const dos::Unreachable&) {
     }
   }
   if ((kind_ != Kind::kDirList && kind_ != Kind::kFileList) || stale_) return;
@@ -263,7 +263,7 @@ void Control::read_directory() const {
     try {
       subdirectories = files.subdirectories(path_, &version);
       rows_version_ = version;
-    } catch (const std::exception&) {
+    } catch (const dos::Unreachable&) {
     }
     show_directory(subdirectories);
   } else {
@@ -271,7 +271,7 @@ void Control::read_directory() const {
     try {
       names = files.file_list(path_, pattern_, &version);
       rows_version_ = version;
-    } catch (const std::exception&) {
+    } catch (const dos::Unreachable&) {
     }
     show_files(std::move(names));
   }
@@ -394,7 +394,7 @@ void Control::open_dir_row(int row) {
   // the list stays where it was and the user hears a beep, rather than losing the program.
   try {
     (void)form_.registry().files().subdirectories(target);
-  } catch (const std::runtime_error&) {
+  } catch (const dos::Unreachable&) {
     form_.registry().beep();
     return;
   }

@@ -33,6 +33,7 @@ void add(testing::Ui& ui, forms::Form& addfile, std::string_view file) {
   ui.alt('c');  // "&C->"
 }
 
+// An add that changes no slot rings the bell, and opens no message.
 TEST(AddfileDialog, NothingSelectedOrAMainWadAddsNothing) {
   Drives drives;
   for (const char* name : {"DOOM.WAD", "DOOM1.WAD", "DOOM2.WAD", "doom2.wad", "EXTRA.WAD"})
@@ -43,13 +44,20 @@ TEST(AddfileDialog, NothingSelectedOrAMainWadAddsNothing) {
   ASSERT_EQ(addfile["File1"].file_name(), "");
   ui.alt('c');
   EXPECT_EQ(slots(addfile), expected_slots({}));
+  EXPECT_EQ(ui.backend().beeps(), 1);
   for (const char* main_wad : {"DOOM.WAD", "DOOM1.WAD", "DOOM2.WAD", "doom2.wad"}) {
-    add(ui, addfile, main_wad);
+    select_file(ui, addfile["File1"], main_wad);
+    const int beeps = ui.backend().beeps();
+    ui.alt('c');
     EXPECT_EQ(slots(addfile), expected_slots({})) << main_wad;
+    EXPECT_EQ(ui.backend().beeps(), beeps + 1) << main_wad;
   }
-  // The button works: any other WAD goes in.
+  EXPECT_FALSE(ui.registry().modal());
+  // The button works: any other WAD goes in, with no bell.
+  const int beeps = ui.backend().beeps();
   add(ui, addfile, "EXTRA.WAD");
   EXPECT_EQ(slots(addfile), expected_slots({"EXTRA.WAD"}));
+  EXPECT_EQ(ui.backend().beeps(), beeps);
 }
 
 // A file of the current directory goes in by its bare name, one elsewhere with its directory
@@ -145,7 +153,7 @@ TEST(AddfileDialog, AmpersandsInNamesAreShownAndTakeNoAccessKey) {
   EXPECT_EQ(run_game(ui), "DOOM -FILE &Cx.wad &Cx.wad -DEVPARM ");
 }
 
-// Fourteen adds fill the thirteen slots; the fourteenth changes nothing and says nothing.
+// Fourteen adds fill the thirteen slots; the fourteenth changes nothing and rings the bell.
 // All thirteen reach the command line after -FILE in slot order.
 TEST(AddfileDialog, ThirteenSlotsFillInOrderAndTheFourteenthAddChangesNothing) {
   Drives drives;
@@ -158,6 +166,7 @@ TEST(AddfileDialog, ThirteenSlotsFillInOrderAndTheFourteenthAddChangesNothing) {
   start_doom(ui, drives);
   forms::Form& addfile = open_addfile(ui);
   for (const std::string& name : names) add(ui, addfile, name);
+  EXPECT_EQ(ui.backend().beeps(), 1);
   EXPECT_FALSE(ui.registry().modal());
   const std::vector<std::string> first13(names.begin(), names.begin() + kSlots);
   EXPECT_EQ(slots(addfile), first13);
@@ -169,7 +178,8 @@ TEST(AddfileDialog, ThirteenSlotsFillInOrderAndTheFourteenthAddChangesNothing) {
 }
 
 // Files dropped on the terminal come as a paste of their paths: each existing .WAD goes in
-// as the add button would put it, with the button's refusals.
+// as the add button would put it, with the button's refusals; one message then names what
+// the paste left out, and why.
 TEST(AddfileDialog, APasteOfFilePathsAddsEachWadAsTheAddButtonWould) {
   Drives drives;
   const std::string here = drives.c.file("GAME/HERE.WAD");
@@ -179,6 +189,8 @@ TEST(AddfileDialog, APasteOfFilePathsAddsEachWadAsTheAddButtonWould) {
   const std::string text = drives.c.file("GAME/NOTES.TXT");
   const std::string quoted = drives.c.file("GAME/say\"hi\".wad");
   const std::string backslash = drives.c.file("GAME/back\\slash.wad");
+  const std::string hidden = drives.c.file("GAME/.hidden.wad");
+  const std::string folder = drives.c.dir("GAME/FOLDER.WAD");
   testing::Ui ui(drives.options());
   start_doom(ui, drives);
   forms::Form& addfile = open_addfile(ui);
@@ -189,26 +201,56 @@ TEST(AddfileDialog, APasteOfFilePathsAddsEachWadAsTheAddButtonWould) {
             expected_slots({"HERE.WAD", "D:\\ROOT.WAD", "C:\\GAME\\My WADs\\Two Words.wad"}));
   EXPECT_FALSE(ui.registry().modal());
 
-  // A main WAD, a file that is no WAD and one that is not there add nothing and say nothing;
-  // a name that cannot be passed says so, as the button does.
-  ui.paste(main_wad + " " + text + " " + drives.c.path() + "/GAME/GONE.WAD '" + quoted + "'");
+  // What cannot go in is named in one message, in the order of the paste, with its reason;
+  // the files that can go in still do.
+  const std::string gone = drives.c.path() + "/GAME/GONE.WAD";
+  const std::string nowhere = drives.c.path() + "/NOWHERE/X.WAD";
+  ui.paste(main_wad + " " + text + " " + gone + " '" + quoted + "' '" + backslash + "' " + hidden +
+           " " + folder + " " + nowhere + " https://example.org/w.wad " + here);
   ASSERT_TRUE(ui.registry().modal());
-  EXPECT_TRUE(ui.shows("This name cannot be passed to the game."));
+  // Each line: the reason, and the path (a long one shows its end).
+  const std::vector<std::pair<std::string, std::string>> lines = {
+      {"Not added:", ""},
+      {"The game's own WAD, always loaded - ", main_wad},
+      {"Not a WAD file - ", text},
+      {"File not found - ", gone},
+      {"Name cannot be passed to the game - ", quoted},
+      {"Name cannot be passed to the game - ", "/GAME/back\\slash.wad"},
+      {"Hidden file - ", hidden},
+      {"Not a file - ", folder},
+      {"Path not found - ", nowhere},
+      {"Not a file of this machine - ", "https://example.org/w.wad"},
+  };
+  int y = 0;
+  for (const auto& [reason, path] : lines) {
+    while (y < 25 && ui.row(y).find("║ " + reason + path) == std::string::npos &&
+           (ui.row(y).find("║ " + reason + "...") == std::string::npos ||
+            ui.row(y).find(path + " ║") == std::string::npos))
+      ++y;
+    EXPECT_LT(y, 25) << reason << path << "\n" << ui.screen_text();
+    ++y;
+  }
+  EXPECT_TRUE(ui.shows("ERROR"));
   ui.key(Key::kEnter);
   EXPECT_FALSE(ui.registry().modal());
-  ui.paste("'" + backslash + "'");  // no DOS path can name it
-  ASSERT_TRUE(ui.registry().modal());
-  EXPECT_TRUE(ui.shows("This name cannot be passed to the game."));
-  ui.key(Key::kEnter);
-  EXPECT_EQ(slots(addfile).at(3), "None");
+  EXPECT_EQ(slots(addfile), expected_slots({"HERE.WAD", "D:\\ROOT.WAD",
+                                            "C:\\GAME\\My WADs\\Two Words.wad", "HERE.WAD"}));
 
-  // Past the thirteenth slot nothing more goes in.
+  // Past the thirteenth slot nothing more goes in, and the message says so.
   std::string many;
-  for (int n = 0; n < 12; ++n) many += here + "\n";
+  for (int n = 0; n < 11; ++n) many += here + "\n";
   ui.paste(many);
   const std::vector<std::string> filled = slots(addfile);
   EXPECT_EQ(filled.back(), "HERE.WAD");
   EXPECT_EQ(std::count(filled.begin(), filled.end(), "HERE.WAD"), 11);
+  ASSERT_TRUE(ui.registry().modal());
+  const std::string full = ui.screen_text();
+  std::size_t count = 0;
+  for (std::size_t at = full.find("No empty slot - "); at != std::string::npos;
+       at = full.find("No empty slot - ", at + 1))
+    ++count;
+  EXPECT_EQ(count, 2u) << full;
+  ui.key(Key::kEnter);
   EXPECT_FALSE(ui.registry().modal());
 }
 

@@ -2,7 +2,9 @@
 pastes files dragged onto it as their paths. tmux's bracketed paste (paste-buffer -p, which
 brackets the text only when the program asked for it) of two shell-quoted paths and a
 file:// URI into the Add PWAD dialog fills three slots as the add button would, and the
-game gets them after -FILE. A paste in a text box is typed text (the record dialog's name, which the game gets in capitals).
+game gets them after -FILE; a paste of a missing file and a text file says so in one
+message; Add with nothing selected rings the bell. A paste in a text box is typed text
+(the record dialog's name, which the game gets in capitals).
 
 Run: python3 paste_e2e.py path/to/ravlo (exits 77 when tmux is missing).
 """
@@ -32,6 +34,12 @@ def main():
             ravlo_e2e.choose_doom(s)
             s.send_keys("M-a")  # "&Add PWAD"
             s.wait_for("External WAD")
+            # Add with nothing selected rings the terminal's bell, and that is all.
+            raw = os.path.join(game_dir, "pane.raw")
+            s.tmux("pipe-pane", "-o", "-t", s.target, "cat >> " + shlex.quote(raw))
+            s.send_keys("M-c")
+            s.wait_until(lambda: os.path.exists(raw) and b"\a" in open(raw, "rb").read(),
+                         what="the bell")
             paste(s, shlex.quote(one) + " " + shlex.quote(two) + "\n" + uri + "\n")
             # Three slots filled ("│" is the slots' frame; a path too long for its slot shows
             # its end after "..."), ten still "None", and nothing of the paste acted as keys:
@@ -42,6 +50,19 @@ def main():
             if ("│ONE.WAD" not in screen or "MY WADS\\TWO.WAD│" not in screen
                     or "3 & 4.wad│" not in screen or "ERROR" in screen):
                 raise AssertionError("the paste did not fill three slots:\n" + screen)
+            # A paste of a file that is not there and one that is no WAD: one message
+            # names both, and no slot changes.
+            gone = os.path.join(game_dir, "GONE.WAD")
+            notes = os.path.join(game_dir, "MY WADS", "notes.txt")
+            paste(s, shlex.quote(gone) + " " + shlex.quote(notes) + "\n")
+            screen = s.wait_for("Not added:")
+            for line in ("File not found - " + gone, "Not a WAD file - " + notes):
+                if line not in screen:
+                    raise AssertionError(f"the message does not say {line!r}:\n" + screen)
+            s.send_keys("Enter")
+            s.wait_gone("Not added:")
+            if s.capture().count("│None") != 10:
+                raise AssertionError("a slot changed:\n" + s.capture())
             s.send_keys("M-f")
             s.wait_gone("External WAD")
 

@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -439,6 +442,82 @@ TEST_F(Commands, ComspecThatCannotBeStarted) {
   EXPECT_THROW(run("CLS", {{"COMSPEC", "C:\\bin\\DOSCMD.COM"}}), InterpreterFailed);
   EXPECT_EQ(console_.clears, 0);
   expect_terminal_returned();
+}
+
+// What the shell form of a command starts is what running the command starts: the same
+// program, in the same directory, with the same arguments, for names that sh would otherwise
+// read as its own (quotes, "$", "|", blanks, an empty word), through PATH and through COMSPEC.
+TEST_F(Commands, TheShellFormStartsWhatTheCommandStarts) {
+  const std::vector<std::string> logs = {"doom.log", "com.log", "exe.log", "comspec.log"};
+  recorder("game/DOOM.EXE", "doom.log");
+  recorder("bin/tool.com", "com.log");
+  recorder("bin/TOOL.EXE", "exe.log");
+  const std::string shell = recorder("bin/command.sh", "comspec.log");
+  // Which program ran, where, with what; the logs are taken away for the next run.
+  const auto ran = [&] {
+    std::map<std::string, std::string> seen;
+    for (const std::string& log : logs) {
+      if (!tree_.exists(log)) continue;
+      seen[log] = tree_.read(log);
+      std::filesystem::remove(tree_.path(log));
+    }
+    return seen;
+  };
+  const std::map<std::string, std::string> on_path{{"PATH", tree_.path("bin")}};
+  struct Case {
+    std::string command;
+    std::map<std::string, std::string> environment;
+  };
+  const std::vector<Case> cases = {
+      {"DOOM -WARP 2 5 -SKILL 4 -DEVPARM -FAST -TURBO  150 ", {}},
+      {"DOOM -FILE \"C:\\wads\\it's $HOME.wad\" d:maps\\e1.wad -CONFIG C:\\game\\My.cfg", {}},
+      {"DOOM \"$(touch PWNED.txt)\" \"a|b>c<d\" a\"b c\"d \"\" e `x` \\ ';' Q:\\x", {}},
+      {"tool x", on_path},
+      {"C:\\bin\\TOOL.EXE y", on_path},
+      {"DOOM -FILE \"a b.wad\"  -DEVPARM ", {{"COMSPEC", shell}}},
+  };
+  for (const Case& c : cases) {
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(run(c.command, c.environment), "") << c.command;
+    ::testing::internal::GetCapturedStdout();
+    const std::map<std::string, std::string> by_interpreter = ran();
+    ASSERT_EQ(by_interpreter.size(), 1u) << c.command;
+
+    std::string problem;
+    const std::optional<ProgramStart> start =
+        Interpreter(files_, console_, c.environment).program_start(c.command, problem);
+    ASSERT_TRUE(start) << c.command << ": " << problem;
+    const std::string script = tree_.file("line.sh", shell_line(*start) + "\n");
+    ASSERT_EQ(std::system(("sh '" + script + "' >/dev/null").c_str()), 0) << shell_line(*start);
+    EXPECT_EQ(ran(), by_interpreter) << c.command << "\n" << shell_line(*start);
+  }
+  EXPECT_FALSE(tree_.exists("game/PWNED.txt"));
+
+  std::string problem;
+  const Interpreter builtin(files_, console_, {});
+  EXPECT_EQ(shell_line(*builtin.program_start("DOOM -WARP 1 1 -DEVPARM ", problem)),
+            "(cd '" + tree_.path("game") + "' && exec '" + tree_.path("game/DOOM.EXE") +
+                "' '-WARP' '1' '1' '-DEVPARM')");
+  EXPECT_EQ(shell_line({"/p", {"/p", "it's", ""}, "/a b"}),
+            "(cd '/a b' && exec '/p' 'it'\\''s' '')");
+  // What starts no program has no shell form, and says why.
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"NOSUCH -DEVPARM", "Bad command or file name"},
+      {"dir/b", "the command is not a program's start"},
+      {"CLS", "the command is not a program's start"},
+      {"DOOM > out.txt", "a command with a redirection is not one program's start"},
+      {"DOOM | more",
+       "Pipes are not supported by the built-in interpreter; set COMSPEC to an "
+       "interpreter that has them"},
+  };
+  for (const auto& [command, why] : refused) {
+    problem.clear();
+    EXPECT_FALSE(builtin.program_start(command, problem)) << command;
+    EXPECT_EQ(problem, why) << command;
+  }
+  const Interpreter missing(files_, console_, {{"COMSPEC", "C:\\bin\\none.com"}});
+  EXPECT_FALSE(missing.program_start("DOOM", problem));
+  EXPECT_EQ(problem, "Cannot find the command interpreter C:\\bin\\none.com named by COMSPEC");
 }
 
 }  // namespace

@@ -6,8 +6,14 @@ skill, fast monsters, turbo 150, two network players and a demo to record, and D
 those for a DOOM II map. What the port itself reports must match: its start-up lines,
 and the header of the demo it records (skill, episode, map, fast monsters and the
 players present). A WAD with a DeHackEd patch beside it, and one holding a DEHACKED
-lump, must each change what the port reports. Where the wrapper translates -NET into hosting a game, a second copy
-of the port joins it, so that the game starts.
+lump, must each change what the port reports. Where the wrapper makes -NET a network game,
+no game waits for players, so DOOM.EXE hosts one; a second DOOM.EXE, given another map,
+joins it and must start the host's map as player 2. With root, two players on two hosts
+(network namespaces joined by a veth pair) start DOOM2.EXE at the same moment: both look,
+find nothing and host, and one must give way, so that both play one game.
+
+The script runs in a network namespace of its own (netns.py): every packet stays on this
+machine.
 
 Every run of a port is bounded: Chocolate Doom ends the recording before its first tic
 (-maxdemo 0); Crispy Doom and dsda-doom are ended by SIGTERM once they are running
@@ -18,6 +24,7 @@ Exits 77 (skipped) when the port or the Freedoom IWADs are not installed.
 """
 
 import os
+import re
 import shutil
 import signal
 import socket
@@ -29,6 +36,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "scripts"))
+import netns  # noqa: E402
 import wad  # noqa: E402
 
 # The built program: CTest names it; run by hand, the one of the default build.
@@ -146,12 +154,16 @@ def env_for(home):
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     env.update(HOME=home, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
                XDG_RUNTIME_DIR=home)
+    # The ports' output is line-buffered through stdbuf's preloaded library, which also
+    # reaches ravlo-gamedir's network game; a sanitizer build of it takes that.
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
+                                                 "verify_asan_link_order=0"]))
     return env
 
 
 def play(port, program, game_dir, exe, ravlo_words, tmp, name, more=()):
     """Runs a wrapper with Ravlo's words and the test's own (`more` and those of the port's
-    way of ending); its output and the header of the demo it recorded."""
+    way of ending); its output, and what a player who joined its network game missed."""
     how = PORTS[port]
     extra = list(more)
     if port in HOSTS_NET_GAMES:
@@ -167,11 +179,13 @@ def play(port, program, game_dir, exe, ravlo_words, tmp, name, more=()):
     joiner = None
     if "-NET" in ravlo_words and port in HOSTS_NET_GAMES:
         if game.wait_for("Connected to local server"):
-            joiner = Run([program, "-iwad", f"{IWADS}/freedoom1.wad", "-connect",
-                          f"127.0.0.1:{net_port}", "-nogui", "-nodraw", "-extraconfig",
-                          os.path.join(tmp, "extra.cfg")], tmp,
+            # Another player with another map: it joins, and plays the host's.
+            joiner = Run([os.path.join(game_dir, exe), "-WARP", "1", "1", "-NET", "2",
+                          "-nogui", "-nodraw", "-extraconfig", os.path.join(tmp, "extra.cfg"),
+                          "-port", str(net_port)], tmp,
                          env_for(os.path.join(tmp, "home-joiner")),
                          os.path.join(tmp, name + "-joiner.out"))
+            joiner.wait_for("startskill")
     if how["maxdemo"]:
         output = game.end()
     else:
@@ -179,12 +193,22 @@ def play(port, program, game_dir, exe, ravlo_words, tmp, name, more=()):
         game.wait_for(how["running"])
         time.sleep(2)
         output = game.end(sig=signal.SIGTERM)
+    missed = []
     if joiner:
-        joiner.end(seconds=10, sig=signal.SIGTERM)
-    return output
+        joined = joiner.end(seconds=10, sig=signal.SIGTERM)
+        for text in (f"DOOM.EXE: joined the game of 127.0.0.1:{net_port}\n",
+                     "DOOM.EXE: the host's map, skill and rules are played: -WARP 1 1 given "
+                     "here are not used\n", START, "\nplayer 2 of 2 (2 nodes)\n"):
+            if text not in joined:
+                missed.append(f"DOOM.EXE joining: the port did not say {text!r}; it said:\n"
+                              + joined)
+    elif "-NET" in ravlo_words and port in HOSTS_NET_GAMES:
+        missed.append("DOOM.EXE -NET 2 did not host a game")
+    return output, missed
 
 
 def main():
+    netns.enter_private_network()
     port = sys.argv[1]
     program = shutil.which(port, path="/usr/games:/usr/local/games:" + os.environ["PATH"])
     if program is None:
@@ -221,13 +245,12 @@ def check(port, program, tmp):
     with open(config, "w") as f:
         f.write("mouse_sensitivity\t\t5\nscreenblocks\t\t10\n")
 
-    failures = []
     # Ravlo's words for: DOOM, EXTRA.WAD, E2M5, ULTRA-VIOLENCE, fast monsters, turbo 150,
     # a configuration file, two net players and a demo to record as PROOF.
     words = ["-FILE", extra_wad, "-WARP", "2", "5", "-SKILL", "4", "-DEVPARM", "-FAST",
              "-TURBO", "150", "-CONFIG", config, "-NET", "2", "-RECORD", "PROOF"]
     how = PORTS[port]
-    output = play(port, program, game_dir, "DOOM.EXE", words, tmp, "doom")
+    output, failures = play(port, program, game_dir, "DOOM.EXE", words, tmp, "doom")
     for text in how["doom"]:
         text = text.format(wad=extra_wad, config=config)
         if text not in output:
@@ -253,7 +276,7 @@ def check(port, program, tmp):
 
     # DOOM II, "Mission 07: Dead Simple" at HURT ME PLENTY.
     words = ["-WARP", "07", "-SKILL", "3", "-DEVPARM", "-RECORD", "PROOF2"]
-    output = play(port, program, game_dir, "DOOM2.EXE", words, tmp, "doom2")
+    output, _ = play(port, program, game_dir, "DOOM2.EXE", words, tmp, "doom2")
     header = demo_header(os.path.join(game_dir, "PROOF2.lmp"))
     if how["demo"] and (header is None or header[:4] != (109, 2, 1, 7)
                         or header[9:13] != (1, 0, 0, 0)):
@@ -262,7 +285,39 @@ def check(port, program, tmp):
     for text in [f"\n adding {IWADS}/freedoom2.wad\n", *how.get("doom2", [])]:
         if text not in output:
             failures.append(f"DOOM2.EXE: the port did not say {text!r}\n{output}")
-    return failures + check_patches(port, program, game_dir, tmp)
+    failures += check_patches(port, program, game_dir, tmp)
+    if port in HOSTS_NET_GAMES:
+        failures += check_two_machines(game_dir, tmp)
+    return failures
+
+
+def check_two_machines(game_dir, tmp):
+    """Two players on two hosts start DOOM2.EXE with two network players at the same moment,
+    each with a map of their own: one game, whose host's map both start."""
+    if not netns.can_make_machines():
+        print("note: two hosts need root (nsenter, veth); that case is left out",
+              file=sys.stderr)
+        return []
+    net_port = free_udp_port()
+    common = ["-NET", "2", "-nogui", "-nodraw", "-extraconfig", os.path.join(tmp, "extra.cfg"),
+              "-port", str(net_port)]
+    exe = os.path.join(game_dir, "DOOM2.EXE")
+    with netns.Machine() as there:
+        players = [Run([exe, "-WARP", "07", *common], tmp, env_for(os.path.join(tmp, "home-a")),
+                       os.path.join(tmp, "a.out")),
+                   Run(there.command([exe, "-WARP", "03", *common]), tmp,
+                       env_for(os.path.join(tmp, "home-b")), os.path.join(tmp, "b.out"))]
+        for player in players:
+            player.wait_for("\nstartskill ")
+        said = [player.end(seconds=10, sig=signal.SIGTERM) for player in players]
+    starts = [re.search(r"\nstartskill .*\n", out) for out in said]
+    numbers = sorted(re.findall(r"\nplayer (\d) of 2 \(2 nodes\)\n", "".join(said)))
+    gave_way = [out.count("; this one gives way\n") for out in said]
+    if (None in starts or starts[0].group() != starts[1].group() or numbers != ["1", "2"]
+            or sorted(gave_way) != [0, 1]):
+        return ["two hosts at the same moment did not end in one game:\n" +
+                "\n".join(f"--- {name}:\n{out}" for name, out in zip(("here", "there"), said))]
+    return []
 
 
 def check_patches(port, program, game_dir, tmp):
@@ -281,8 +336,8 @@ def check_patches(port, program, game_dir, tmp):
     for name, path in (("beside", beside), ("lump", lumped)):
         report = os.path.join(tmp, f"{name}-{report_file}")
         more = ["-dehout", report] if report_file else []
-        output = play(port, program, game_dir, "DOOM.EXE", ["-FILE", path, "-RECORD", name],
-                      tmp, "patch-" + name, more)
+        output, _ = play(port, program, game_dir, "DOOM.EXE", ["-FILE", path, "-RECORD", name],
+                         tmp, "patch-" + name, more)
         said = output
         if report_file:
             said = open(report, errors="replace").read() if os.path.exists(report) else ""

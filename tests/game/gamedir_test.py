@@ -3,7 +3,11 @@ what it finds and what it leaves alone.
 
 The switch table is read back as data (`--switches`) and must be the one in
 docs/source-ports.md; each port's wrapper, given each of Ravlo's switches, must hand the
-port what the table says. A file it did not make is never replaced.
+port what the table says. A file it did not make is never replaced. -NET's network game
+joins a game that stand-in servers announce, or hosts one, and gives way to another host.
+
+The script runs in a network namespace of its own (netns.py): whatever the network game
+asks stays on this machine.
 
 Run: python3 gamedir_test.py
 """
@@ -14,13 +18,18 @@ import pty
 import re
 import select
 import shutil
+import signal
+import socket
 import struct
 import subprocess
+import sys
 import tempfile
+import threading
 import time
 import unittest
 
 import iwads
+import netns
 import wad
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -85,9 +94,24 @@ def switch_table():
     return table, text
 
 
+# What a network game that hosts gives the port after all other words.
+HOSTING = re.compile(r"Ravlo game for (\d) players #\d+-\d+")
+NET_ACTION = "-connect ADDRESS` or `-privateserver -nodes %1"
+
+
+def hosted_words(received):
+    """The words before the hosting ones, and the number of players hosted for."""
+    if len(received) < 5 or received[-5:-2] != ["-privateserver", "-nodes", received[-3]]:
+        return None, None
+    match = HOSTING.fullmatch(received[-1])
+    if received[-2] != "-servername" or not match or match.group(1) != received[-3]:
+        return None, None
+    return received[:-5], int(received[-3])
+
+
 def expected_words(switch, values, action, complevel):
     """What the port must get for one of Ravlo's switches, by the table's action."""
-    if action == "dropped":
+    if action in ("dropped", NET_ACTION):
         return []
     if action == "passed":
         return [switch.lower()] + values
@@ -129,10 +153,20 @@ class Scratch(unittest.TestCase):
         out = os.path.join(self.tmp, "args")
         if os.path.exists(out):
             os.remove(out)
-        result = subprocess.run([path, *args], cwd=os.path.dirname(path),
-                                env=clean_env(ARGS_OUT=out, **env), stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                start_new_session=True, timeout=20)
+        process = subprocess.Popen([path, *args], cwd=os.path.dirname(path),
+                                   env=clean_env(ARGS_OUT=out, **env), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                   start_new_session=True)
+        try:
+            stdout, stderr = process.communicate(timeout=20)
+        finally:
+            # The wrapper's whole group, a port it started for a network game included.
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            process.wait()
+        result = subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
         received = None
         if os.path.exists(out):
             with open(out, "rb") as f:
@@ -177,6 +211,9 @@ class SwitchTable(Scratch):
                         expected += expected_words(switch, values, action, complevel)
                         if action == "dropped":
                             dropped.append(switch)
+                    if table["-NET"][port] == NET_ACTION:
+                        received, players = hosted_words(received)
+                        self.assertEqual(players, 2)
                     self.assertEqual(received, expected)
                     for switch in dropped:
                         self.assertIn(f"{exe}: {switch} is left out for {port}: ", result.stderr)
@@ -190,8 +227,8 @@ class Wrappers(Scratch):
         args = ["-warp", "1", "3", "-File", "x.wad", "-nogui", "", "*", "it's", "-NET", "3"]
         received, _ = self.run_wrapper(os.path.join(game_dir, "DOOM.EXE"), args,
                                        SDL_VIDEODRIVER="dummy")
-        self.assertEqual(received[2:], ["-warp", "1", "3", "-file", "x.wad", "-nogui", "", "*",
-                                        "it's", "-privateserver", "-nodes", "3"])
+        self.assertEqual(hosted_words(received[2:]),
+                         (["-warp", "1", "3", "-file", "x.wad", "-nogui", "", "*", "it's"], 3))
 
     def test_dsda_records_at_the_level_of_the_games_dos_executable(self):
         program = self.stand_in("dsda-doom")
@@ -1038,5 +1075,278 @@ class Patches(Scratch):
                                  (["-dehlump"] if port == "chocolate-doom" else []))
 
 
+# Stands in for a port in a network game: records each start's arguments (one line of
+# NUL-separated words each), and while it hosts (-privateserver) answers queries on its
+# -port with its -servername, as the ports do, until it is ended. With FAIL_TO_HOST it
+# cannot have the port, as when another server holds it, and ends at once.
+SERVING_STAND_IN = """#!{python}
+import os, socket, struct, sys
+args = sys.argv[1:]
+with open(os.environ["ARGS_OUT"], "ab") as f:
+    f.write(b"\\0".join(a.encode() for a in args) + b"\\n")
+if "-privateserver" not in args:
+    sys.exit(0)
+port = int(args[args.index("-port") + 1])
+name = args[args.index("-servername") + 1].encode()
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+if os.environ.get("FAIL_TO_HOST"):
+    sys.exit("NET_SDL_InitServer: Unable to bind to port %d" % port)
+s.bind(("0.0.0.0", port))
+while True:
+    packet, sender = s.recvfrom(100)
+    if packet == b"\\0\\x0d":
+        s.sendto(b"\\0\\x0eStand-in Doom\\0" + bytes([0, 1, 4, 2, 1]) + name + b"\\0", sender)
+"""
+
+
+def answer(players=1, mission=1, state=0, name="Unnamed server"):
+    """A server's answer to a query, as the ports send it."""
+    return (b"\0\x0eChocolate Doom 3.0.0\0" + bytes([state, players, 4, 2, mission])
+            + name.encode() + b"\0\x01CHOCOLATE_DOOM_0\0")
+
+
+class FakeServer:
+    """Answers queries on a UDP port of this machine with `packet`, from now on or once
+    armed; the port is shared with other sockets (SO_REUSEADDR), so that a broadcast reaches
+    all of them."""
+
+    def __init__(self, port, packet, armed=True):
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.socket.bind(("0.0.0.0", port))
+        self.socket.settimeout(0.05)
+        self.packet = packet
+        self.armed = threading.Event()
+        if armed:
+            self.armed.set()
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        while not self.done.is_set():
+            try:
+                packet, sender = self.socket.recvfrom(100)
+            except socket.timeout:
+                continue
+            if packet == b"\0\x0d" and self.armed.is_set():
+                self.socket.sendto(self.packet, sender)
+
+    def close(self):
+        self.done.set()
+        self.thread.join()
+        self.socket.close()
+
+
+class NetGame(Scratch):
+    """-NET through stand-ins: joined, hosted, given way; a host named by RAVLO_NET_HOST."""
+
+    def setUp(self):
+        super().setUp()
+        self.port = free_udp_port()
+        self.game_dir = os.path.join(self.tmp, "g")
+        self.make("chocolate-doom", self.game_dir)
+        self.doom2 = os.path.join(self.game_dir, "DOOM2.EXE")
+        self.starts = os.path.join(self.tmp, "starts")
+
+    def serve(self, packet, armed=True):
+        server = FakeServer(self.port, packet, armed)
+        self.addCleanup(server.close)
+        return server
+
+    def play(self, words, **env):
+        """Runs DOOM2.EXE with Ravlo's words and the test's UDP port; the arguments the port
+        got, and the wrapper's standard error."""
+        received, result = self.run_wrapper(self.doom2, [*words, "-port", str(self.port)],
+                                            DISPLAY=":0", **env)
+        return received, result.stderr
+
+    def test_one_player_is_hosted_at_once(self):
+        received, said = self.play(["-NET", "1"])
+        self.assertEqual(received[2:], ["-port", str(self.port), "-privateserver", "-nodes", "1"])
+        self.assertEqual(said, "")
+
+    def test_with_no_game_waiting_it_hosts_after_a_short_look(self):
+        started = time.monotonic()
+        received, said = self.play(["-WARP", "07", "-NET", "2"])
+        self.assertLess(time.monotonic() - started, 5, "the look for a game lasts too long")
+        self.assertEqual(hosted_words(received[2:]), (["-warp", "07", "-port", str(self.port)], 2))
+        self.assertEqual(said, "DOOM2.EXE: looking on the local network for a game of DOOM II "
+                         "waiting for players (at most 1 second)\n"
+                         "DOOM2.EXE: hosting a game for 2 players; waiting for them\n")
+
+    def test_a_game_waiting_for_players_is_joined_and_its_choices_win(self):
+        self.serve(answer(players=1, name=HOST_NAME))
+        received, said = self.play(["-WARP", "03", "-SKILL", "1", "-FAST", "-NET", "2"])
+        address = f"127.0.0.1:{self.port}"
+        self.assertEqual(received[2:], ["-warp", "03", "-skill", "1", "-fast", "-port",
+                                        str(self.port), "-connect", address])
+        self.assertIn(f"DOOM2.EXE: joined the game of {address}\n", said)
+        self.assertIn("DOOM2.EXE: that game is for 3 players, as its host chose\n", said)
+        self.assertIn("DOOM2.EXE: the host's map, skill and rules are played: -WARP 03 -SKILL 1 "
+                      "-FAST given here are not used\n", said)
+        self.assertNotIn("hosting", said)
+
+    def test_a_game_that_cannot_take_the_player_is_not_joined(self):
+        for why, packet in (("a game of DOOM", answer(mission=0)),
+                            ("a game already running", answer(players=2, state=2)),
+                            ("a full game", answer(players=4)),
+                            ("a damaged answer", answer()[:20]),
+                            ("not an answer", b"\0\x0d")):
+            with self.subTest(why):
+                server = self.serve(packet)
+                received, said = self.play(["-NET", "2"])
+                server.close()
+                self.assertEqual(hosted_words(received[2:])[1], 2, said)
+                self.assertNotIn("joined", said)
+
+    def test_a_host_gives_way_to_a_game_hosted_earlier_at_the_same_moment(self):
+        """As two players on two machines who both found nothing: the later one joins the
+        earlier one's game once it sees it."""
+        self.stand_in_server()
+        earlier = self.serve(answer(name="Ravlo game for 2 players #1-1"), armed=False)
+        result = {}
+        runner = threading.Thread(target=lambda: result.update(
+            zip(("received", "said"), self.play(["-NET", "2"]))))
+        runner.start()
+        self.wait_for_starts(1)
+        earlier.armed.set()
+        runner.join(30)
+        starts = self.read_starts()
+        self.assertEqual(len(starts), 2, result)
+        self.assertEqual(hosted_words(starts[0][2:])[1], 2)
+        address = f"127.0.0.1:{self.port}"
+        self.assertEqual(starts[1][-2:], ["-connect", address])
+        self.assertIn("DOOM2.EXE: hosting a game for 2 players; waiting for them\n", result["said"])
+        self.assertIn(f"DOOM2.EXE: another player hosted a game at the same moment, at {address}; "
+                      "this one gives way\nDOOM2.EXE: joined the game of " + address,
+                      result["said"])
+
+    def test_a_host_that_cannot_have_its_port_joins_the_game_there(self):
+        self.stand_in_server()
+        holder = self.serve(answer(name="Unnamed server"), armed=False)
+        result = {}
+        runner = threading.Thread(target=lambda: result.update(zip(
+            ("received", "said"), self.play(["-NET", "2"], FAIL_TO_HOST="1"))))
+        runner.start()
+        self.wait_for_starts(1)
+        holder.armed.set()
+        runner.join(30)
+        starts = self.read_starts()
+        self.assertEqual(len(starts), 2, result)
+        self.assertEqual(starts[1][-2:], ["-connect", f"127.0.0.1:{self.port}"])
+        self.assertIn("DOOM2.EXE: the port could not host: a game waiting for players already "
+                      f"holds UDP port {self.port}\n", result["said"])
+
+    def test_an_end_asked_of_the_wrapper_reaches_the_hosting_port(self):
+        """As when Ravlo is ended while the game waits for players: the port ends too, and
+        the wrapper with the port's status."""
+        self.stand_in_server()
+        wrapper = subprocess.Popen([self.doom2, "-NET", "2", "-port", str(self.port)],
+                                   cwd=self.game_dir, start_new_session=True,
+                                   env=clean_env(ARGS_OUT=os.path.join(self.tmp, "args"),
+                                                 DISPLAY=":0"),
+                                   stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            self.wait_for_starts(1)
+            port = self.port_process(wrapper.pid)
+            wrapper.send_signal(signal.SIGTERM)
+            self.assertEqual(wrapper.wait(20), 128 + signal.SIGTERM)
+            self.assertFalse(os.path.exists(f"/proc/{port}"), "the port was left running")
+        finally:
+            try:
+                os.killpg(wrapper.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            wrapper.wait()
+
+    def port_process(self, parent):
+        """The process id of the port that `parent` started."""
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            for entry in os.listdir("/proc"):
+                try:
+                    with open(f"/proc/{entry}/stat") as f:
+                        stat = f.read()
+                except (OSError, ValueError):
+                    continue
+                if stat[stat.rindex(")") + 2:].split()[1] == str(parent):
+                    return int(entry)
+            time.sleep(0.01)
+        self.fail("the wrapper started no port")
+
+    def test_a_host_named_by_ravlo_net_host_is_joined_without_looking(self):
+        address = f"127.0.0.1:{self.port}"
+        received, said = self.play(["-NET", "2"], RAVLO_NET_HOST=address)
+        self.assertEqual(received[-2:], ["-connect", address])
+        self.assertIn(f"DOOM2.EXE: {address} does not answer yet; connecting to it all the "
+                      "same\n", said)
+        self.serve(answer(players=2, name=HOST_NAME))
+        received, said = self.play(["-NET", "2"], RAVLO_NET_HOST=address)
+        self.assertEqual(received[-2:], ["-connect", address])
+        self.assertIn(f"DOOM2.EXE: joined the game of {address}\n", said)
+        self.assertNotIn("local network", said)
+
+    def test_a_named_host_that_is_no_host_name_starts_nothing(self):
+        for value in ("-file /etc/passwd", "host; rm -rf ~", "$(id)", "a b", "h:99999"):
+            with self.subTest(value):
+                received, said = self.play(["-NET", "2"], RAVLO_NET_HOST=value)
+                self.assertIsNone(received)
+                self.assertIn("DOOM2.EXE: RAVLO_NET_HOST is not a host name or IPv4 address "
+                              "with an optional :PORT", said)
+                self.assertNotIn(value, said)
+
+    def test_without_ravlo_gamedir_it_hosts_and_says_so(self):
+        copy = os.path.join(self.tmp, "copy", "ravlo-gamedir")
+        os.makedirs(os.path.dirname(copy))
+        shutil.copy(GAMEDIR, copy)
+        program = os.path.join(self.bin, "chocolate-doom")
+        result = run([copy, "--port", program, "--doom2", self.iwads + "/freedoom2.wad",
+                      self.game_dir])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        os.remove(copy)
+        received, said = self.play(["-NET", "2"])
+        self.assertEqual(received[2:], ["-port", str(self.port), "-privateserver", "-nodes", "2"])
+        self.assertEqual(said, f"DOOM2.EXE: {copy} is not there to look for a game to join; "
+                         "hosting one for 2 players\n")
+
+    def test_without_a_display_it_shows_the_hosting_command(self):
+        received, result = self.run_wrapper(self.doom2, ["-NET", "3"])
+        self.assertIsNone(received)
+        self.assertIn('"-privateserver" "-nodes" "3"\n(Unless a game waiting for players is found '
+                      "on the network first: it would join that one with -connect.)\n",
+                      result.stdout)
+
+    # -- the serving stand-in ---------------------------------------------------------------
+
+    def stand_in_server(self):
+        write(os.path.join(self.bin, "chocolate-doom"),
+              SERVING_STAND_IN.format(python=sys.executable), 0o755)
+
+    def read_starts(self):
+        try:
+            with open(os.path.join(self.tmp, "args"), "rb") as f:
+                return [line.decode().split("\0") for line in f.read().split(b"\n")[:-1]]
+        except FileNotFoundError:
+            return []
+
+    def wait_for_starts(self, count):
+        deadline = time.monotonic() + 20
+        while len(self.read_starts()) < count:
+            self.assertLess(time.monotonic(), deadline, "the port was not started")
+            time.sleep(0.01)
+
+
+HOST_NAME = "Ravlo game for 3 players #1712345678123-42"
+
+
+def free_udp_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
 if __name__ == "__main__":
+    netns.enter_private_network()
     unittest.main()

@@ -21,6 +21,11 @@ CASES = [
     ("ravlo --print --rem", "ravlo --print --remember"),
     ("ravlo --remember=f", "ravlo --remember=fast "),
     ("ravlo --forget=f", "ravlo --forget=fast "),
+    ("ravlo --remember f", "ravlo --remember fast "),
+    ("ravlo --forget c", "ravlo --forget co.op "),
+    ("ravlo --remember --pr", "ravlo --remember --print "),
+    ("ravlo --print=s", "ravlo --print=sh "),
+    ("ravlo --print d", "ravlo --print dos "),
     ("ravlo --remember=c", "ravlo --remember=co.op "),
     ("ravlo-gamedir --l", "ravlo-gamedir --list "),
     ("ravlo-gamedir --port cr", "ravlo-gamedir --port crispy-doom "),
@@ -68,7 +73,8 @@ def main():
         open(os.path.join(game, "notes.txt"), "w").close()
         state = os.path.join(top, "state")
         os.makedirs(os.path.join(state, "ravlo"))
-        for name in ("fast", "co.op", "slow~new"):  # the last one being written
+        # The last two being written, by this Ravlo and by an older one.
+        for name in ("fast", "co.op", "slow~new-Ab3dE9", "slower~new"):
             open(os.path.join(state, "ravlo", "my_game.0123456789abcdef." + name), "w").close()
         # Ravlo names a directory by its bytes: each byte of "é" is a "_" of its own, also
         # where the shell's locale reads it as one letter.

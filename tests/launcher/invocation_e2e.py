@@ -14,9 +14,9 @@ import termios
 import time
 
 PROGRAM, RELEASE = sys.argv[1], sys.argv[2]
-ENVIRONMENT_NAMES = ["COMSPEC", "PATH", "TERM", "COLORTERM", "RAVLO_COLORS", "LC_ALL",
-                     "LC_CTYPE", "LANG", "XDG_STATE_HOME"]
-USAGE = "Usage: ravlo [--print] [--remember[=NAME]]\n"
+ENVIRONMENT_NAMES = ["COMSPEC", "PATH", "TERM", "COLORTERM", "RAVLO_COLORS", "NO_COLOR",
+                     "LC_ALL", "LC_CTYPE", "LANG", "XDG_STATE_HOME", "RAVLO_NET_HOST"]
+USAGE = "Usage: ravlo [--print[=FORM]] [--remember[=NAME]]\n"
 VERSION = f"ravlo {RELEASE}\n"
 
 
@@ -30,6 +30,8 @@ def bad(problem):
 
 BAD_NAME = ("cannot name remembered choices: use 1 to 64 letters, digits, '-', '_' and '.', "
             "not starting with '.'")
+
+NO_FORM = "is no form of --print: it takes dos (the default) or sh"
 
 
 # arguments, status, what standard output begins with, standard error
@@ -49,7 +51,13 @@ CASES = [
     # --print and --remember go with the full screen; --help and --version still answer.
     (["--print", "--help"], 0, USAGE, ""),
     (["--remember=x", "--version"], 0, VERSION, ""),
-    (["--print=yes"], 2, "", unknown("--print=yes")),
+    (["--print=yes"], 2, "", bad("'yes' " + NO_FORM)),
+    (["--print", "x\x1b"], 2, "", bad("'x\\x1B' " + NO_FORM)),
+    (["--print=sh", "--version"], 0, VERSION, ""),
+    (["--print", "sh", "--print=sh", "--version"], 0, VERSION, ""),
+    (["--print=dos", "--print", "--version"], 0, VERSION, ""),
+    (["--print", "--print=sh"], 2, "", bad("--print is given two different forms")),
+    (["--print=sh", "--forget"], 2, "", bad("--forget goes with neither --print nor --remember")),
     (["--rememberme"], 2, "", unknown("--rememberme")),
     (["--remember="], 2, "", bad("'' " + BAD_NAME)),
     (["--remember=../x"], 2, "", bad("'../x' " + BAD_NAME)),
@@ -57,6 +65,21 @@ CASES = [
     (["--remember=a\x1b"], 2, "", bad("'a\\x1B' " + BAD_NAME)),
     (["--remember=a", "--remember=b"], 2, "", bad("--remember is given two different names")),
     (["--forget", "--print"], 2, "", bad("--forget goes with neither --print nor --remember")),
+    # Only whole option names, and no "--": Ravlo takes no operands.
+    (["--hel"], 2, "", unknown("--hel")),
+    (["--rem=x"], 2, "", unknown("--rem=x")),
+    (["--help=x"], 2, "", unknown("--help=x")),
+    (["--"], 2, "", unknown("--")),
+    (["--version", "--", "--help"], 2, "", unknown("--")),
+    # A name also as the next word, when that is no option.
+    (["--remember", "x", "--version"], 0, VERSION, ""),
+    (["--remember", "--help"], 0, USAGE, ""),
+    (["--remember", "../x"], 2, "", bad("'../x' " + BAD_NAME)),
+    (["--remember", ""], 2, "", bad("'' " + BAD_NAME)),
+    (["--remember", "a", "--remember=b"], 2, "", bad("--remember is given two different names")),
+    (["--remember=a", "--remember", "a", "--version"], 0, VERSION, ""),
+    (["--forget", "x", "--print"], 2, "", bad("--forget goes with neither --print nor --remember")),
+    (["--forget", "x", "y"], 2, "", unknown("y")),
 ]
 
 

@@ -144,6 +144,95 @@ def print_cases(program):
     print("ok: --print through a pipe, a file and $(...)")
 
 
+# A stand-in game or interpreter that records where it ran and each argument on a line.
+RECORDER = """#!/bin/sh
+{{ pwd -P; for a in "$@"; do printf '%s\\n' "$a"; done; }} >> '{mark}'
+"""
+
+
+def print_for_shell(program):
+    """--print=sh: the line, run by sh from elsewhere, starts the game exactly as Ravlo's
+    built-in interpreter does (the host paths, a WAD whose name holds a blank, a quote and a
+    "$", in the game directory); under COMSPEC it starts COMSPEC /C with the DOS line, as
+    Ravlo does; with no program to start it prints nothing and says why."""
+    with ravlo_e2e.game_directory("MY WADS/it's $1.wad") as game_dir, \
+            tempfile.TemporaryDirectory() as out:
+        mark = os.path.join(out, "ran")
+        game = os.path.join(game_dir, "DOOM.EXE")
+        ravlo_e2e.write_script(game, RECORDER.format(mark=mark))
+        result = os.path.join(out, "result")
+        q = shlex.quote
+
+        def choose(s):
+            ravlo_e2e.choose_doom(s)
+            s.send_keys("M-o")
+            s.wait_for("Make Monsters shoot Fast")
+            s.send_keys("M-t", "M-f")
+            s.wait_gone("Make Monsters shoot Fast")
+            s.send_keys("M-a")
+            s.wait_for("External WAD")
+            ravlo_e2e.click_on(s, "MY WADS")
+            s.send_keys("Enter")
+            ravlo_e2e.click_on(s, "it's $1.wad")
+            s.send_keys("M-c")
+            s.wait_for("$1.wad│")
+            s.send_keys("M-f")
+            s.wait_gone("External WAD")
+
+        def ran():
+            text = read(mark)
+            os.remove(mark)
+            return text
+
+        # The game run by Ravlo, then the printed line run by sh from another directory.
+        with ravlo_e2e.start(program, game_dir, stand_in=False) as s:
+            choose(s)
+            ravlo_e2e.run_doom(s)
+        by_ravlo = ran()
+        wad = os.path.join(game_dir, "MY WADS", "it's $1.wad")
+        check(by_ravlo == f"{game_dir}\n-FILE\n{wad}\n-DEVPARM\n-FAST\n", f"ran {by_ravlo!r}")
+        line = f'"$RAVLO" --print=sh > {q(result)}'
+        with shell_session(program, game_dir, line) as s:
+            choose(s)
+            s.send_keys("M-d")
+            check(s.wait_exit() == 0, "--print=sh did not end well", s)
+        check(not os.path.exists(mark), "the game ran")
+        printed = read(result)
+        check(printed.startswith(f"(cd '{game_dir}' && exec '{game}' '-FILE' ") and
+              printed.endswith(" '-DEVPARM' '-FAST')\n"), f"printed {printed!r}")
+        subprocess.run(["sh", "-c", printed], cwd="/", check=True)
+        check(ran() == by_ravlo, "the shell form started something else")
+
+        # Under COMSPEC: the interpreter with /C and the DOS line, as Ravlo runs it.
+        interpreter = os.path.join(out, "command.sh")
+        record = os.path.join(out, "commands")
+        ravlo_e2e.write_script(interpreter,
+                               ravlo_e2e.RECORDING_INTERPRETER.format(record=record))
+        line = f'COMSPEC={q(interpreter)} "$RAVLO" --print sh > {q(result)}'
+        with shell_session(program, game_dir, line) as s:
+            ravlo_e2e.choose_doom(s)
+            s.send_keys("M-d")
+            check(s.wait_exit() == 0, "--print sh under COMSPEC did not end well", s)
+        printed = read(result)
+        check(printed == f"(cd '{game_dir}' && exec '{interpreter}' '/C' 'DOOM -DEVPARM ')\n",
+              f"under COMSPEC: {printed!r}")
+        commands = read(record)  # the executable check's listing
+        subprocess.run(["sh", "-c", printed], cwd="/", check=True)
+        check(read(record) == commands + "DOOM -DEVPARM \n", "under COMSPEC it started else")
+
+        # The game gone before the run button: nothing printed, status 1, and why.
+        line = f'"$RAVLO" --print=sh > {q(result)} 2> {q(mark)}; echo $? >> {q(mark)}'
+        with shell_session(program, game_dir, line) as s:
+            ravlo_e2e.choose_doom(s)
+            os.remove(game)
+            s.send_keys("M-d")
+            s.wait_exit()
+        check(read(result) == "", f"printed {read(result)!r} with no game")
+        check(ran() == "ravlo: the command line has no form for sh: Bad command or file name\n"
+              "1\n", "with no game")
+    print("ok: --print=sh starts what the interpreter would")
+
+
 # -- --remember ---------------------------------------------------------------------------
 
 FILES = ("DOOM.EXE", "RAVLO.CFG", "MAP01.WAD", "WADS/TWO.WAD")
@@ -282,11 +371,12 @@ def remember_cases(program):
         remembered_run(program, game_dir, state, ["--remember=calm"], no_monsters)
         check(remembered_run(program, game_dir, state, ["--remember=fast"]) ==
               "DOOM -DEVPARM -FAST ", "the name 'fast' lost its choices")
-        check(remembered_run(program, game_dir, state, ["--remember=calm"]) ==
+        # The name may also be the next word.
+        check(remembered_run(program, game_dir, state, ["--remember", "calm"]) ==
               "DOOM -DEVPARM -NOMONSTERS ", "the name 'calm' lost its choices")
         env = dict(os.environ, XDG_STATE_HOME=state)
         subprocess.run([program, "--forget=fast"], cwd=game_dir, env=env, check=True)
-        gone = subprocess.run([program, "--forget=fast"], cwd=game_dir, env=env,
+        gone = subprocess.run([program, "--forget", "fast"], cwd=game_dir, env=env,
                               capture_output=True, text=True)
         check(gone.returncode == 1 and "nothing is remembered as 'fast'" in gone.stderr,
               f"a second --forget: {gone.returncode} {gone.stderr!r}")
@@ -389,6 +479,7 @@ def no_files_without_remember(program):
 def main():
     program = ravlo_e2e.program_under_test()
     print_cases(program)
+    print_for_shell(program)
     remember_cases(program)
     hostile_names_in_notes(program)
     no_files_without_remember(program)

@@ -285,7 +285,7 @@ TEST(MemoryFile, WritesWholeFilesReadsThemBackAndForgets) {
   const Remembered kept{"DOOM II", {{"OPTION", "Fast", "value", "1"}}, {}};
   ASSERT_TRUE(file.write(kept, problem)) << problem;
   EXPECT_EQ(names_in(state.path() + "/deeper/ravlo"),
-            std::vector<std::string>{"g.07d66107b49ccefb.last"});  // no "~new" left behind
+            std::vector<std::string>{"g.07d66107b49ccefb.last"});  // no new file left beside it
   EXPECT_EQ(
       std::filesystem::status(state.path() + "/deeper").permissions() & std::filesystem::perms::all,
       std::filesystem::perms::owner_all);

@@ -26,6 +26,7 @@
 
 #include "tools/gamedir/files.h"
 #include "tools/gamedir/iwad.h"
+#include "tools/gamedir/netplay.h"
 #include "tools/gamedir/places.h"
 #include "tools/gamedir/switch_table.h"
 #include "tools/gamedir/text.h"
@@ -522,8 +523,8 @@ void make_game_dir(const Choices& choices) {
       }
       continue;
     }
-    write_wrapper(path,
-                  game_wrapper_text({exe, port.name, port.program, iwad->path, iwad->complevel}));
+    write_wrapper(path, game_wrapper_text({exe, port.name, port.program, iwad->path,
+                                           iwad->complevel, own_program_path()}));
     std::cout << exe << ": " << port.name << " (" << port.program << ") with " << iwad->path
               << '\n';
     ++made;
@@ -650,6 +651,10 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What a wrapper runs for -NET (ravlo-gamedir(1), NETWORK GAMES).
+  if (argc > 1 && std::string_view(argv[1]) == "--net-game") {
+    return net_game_main(std::vector<std::string>(argv + 2, argv + argc));
+  }
   try {
     const int status = run(argc, argv);
     std::cout << std::flush;

@@ -58,7 +58,7 @@ constexpr SwitchRow kRows[] = {
     {kDsda, "-RIGHT", "drop", kUnknownStops},
     {kAllPorts, "-TURBO", "pass", "player speed in per cent, as in DOS"},
     {kAllPorts, "-CONFIG", "pass", "the configuration file to read (the port writes its own settings back into it)"},
-    {kChocolateCrispy, "-NET", "-privateserver -nodes %1", "Ravlo gives the number of players; the port hosts a game that starts when that many have joined, on the local network as in DOS (not listed on the public master server; the others join with -autojoin or -connect HOST)"},
+    {kChocolateCrispy, "-NET", "%net", "Ravlo gives the number of players, and every player does the same, as in DOS: with one, the port hosts a game for one (-privateserver -nodes 1); with more, the wrapper looks on the local network for a game waiting for players and joins it (-connect ADDRESS), or else hosts one that starts when that many have joined (-privateserver -nodes N, not listed on the public master server); RAVLO_NET_HOST names a host to join instead, for players on other networks"},
     {kDsda, "-NET", "drop", "no network game, and dsda-doom stops at an option it does not know"},
     {kAllPorts, "-PLAYDEMO", "-playdemo %demo", "Ravlo passes the name without \".LMP\" and the port would add a lower-case \".lmp\", so the demo is passed by its own file name"},
     {kChocolateCrispy, "-LOADGAME", "pass", "saved-game slot 0 to 5, as in DOS"},
@@ -142,6 +142,8 @@ std::string switches_markdown() {
         out += " passed |";
       } else if (action == "drop") {
         out += " dropped |";
+      } else if (action == "%net") {
+        out += " `-connect ADDRESS` or `-privateserver -nodes %1` |";
       } else {
         out += " `" + std::string(action) + "` |";
       }

@@ -25,7 +25,7 @@ std::span<const RavloSwitch> ravlo_switches();
 // is "pass" (the port's own lower-case spelling with the same values), "drop", or the
 // port's words, where %1 is the switch's first value, %* all its values, %demo the demo
 // file of that name in the current directory and %complevel the compatibility level of
-// the game's DOS executable.
+// the game's DOS executable; "%net" is -NET's network game (netplay.h), joined or hosted.
 struct SwitchRow {
   std::string_view ports;
   std::string_view name;

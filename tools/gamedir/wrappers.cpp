@@ -88,6 +88,7 @@ patch_of_wad() {
 }
 
 received=$(show_words "$@")
+net_players=
 
 # Each argument is read from the front and the port's words are put at the back, so
 # that once all $left arguments are read "$@" is the port's command line.
@@ -121,6 +122,7 @@ constexpr std::string_view kGameEnd = R"sh(  esac
         %1) if [ "$taken" -ge 1 ]; then set -- "$@" "$first"; fi ;;
         %demo) if [ "$taken" -ge 1 ]; then set -- "$@" "$(demo_file "$first")"; fi ;;
         %complevel) set -- "$@" "$complevel" ;;
+        %net) if [ "$taken" -ge 1 ]; then net_players=$first; fi ;;
         %\*)
           i=1
           while [ "$i" -le "$taken" ]; do
@@ -152,8 +154,30 @@ constexpr std::string_view kGameEnd = R"sh(  esac
   left=$((left - taken))
 done
 
+# -NET: a game of one player is hosted at once; with more, ravlo-gamedir looks on the local
+# network for a game waiting for players and joins it, or else hosts one.
+case $net_players in
+  '') ;;
+  [2-8]) ;;
+  *)
+    set -- "$@" -privateserver -nodes "$net_players"
+    net_players=
+    ;;
+esac
+
 if [ -x "$program" ] && [ -r "$iwad" ] && has_display; then
+  if [ -n "$net_players" ]; then
+    if [ -x "$gamedir" ]; then
+      exec "$gamedir" --net-game --name "$name" --game "$net_game" --players "$net_players" \
+        -- "$program" -iwad "$iwad" "$@"
+    fi
+    say "$name: ${gamedir:-ravlo-gamedir} is not there to look for a game to join; hosting one for $net_players players" >&2
+    set -- "$@" -privateserver -nodes "$net_players"
+  fi
   exec "$program" -iwad "$iwad" "$@"
+fi
+if [ -n "$net_players" ]; then
+  set -- "$@" -privateserver -nodes "$net_players"
 fi
 if [ -n "$received" ]; then
   say "$name was started with:$received"
@@ -161,6 +185,9 @@ else
   say "$name was started with no arguments."
 fi
 say "It would run:$(show_words "$program" -iwad "$iwad" "$@")"
+if [ -n "$net_players" ]; then
+  say "(Unless a game waiting for players is found on the network first: it would join that one with -connect.)"
+fi
 if [ ! -x "$program" ]; then
   say "($program is not installed, so the game is not started.)"
 elif [ ! -r "$iwad" ]; then
@@ -238,6 +265,11 @@ std::string game_wrapper_text(const GameWrapper& wrapper) {
       "# DEHACKED lumps (none: the port does so by itself).\n";
   out += "patch_switch=" + std::string(patches ? patches->beside : "") +
          "\nlump_switch=" + std::string(patches ? patches->lump : "") + "\n";
+  out +=
+      "# What looks for a network game to join (-NET with two players or more), and the\n"
+      "# game it looks for.\n";
+  out += "gamedir=" + shell_quote(wrapper.gamedir) +
+         "\nnet_game=" + std::string(wrapper.name == "DOOM.EXE" ? "doom" : "doom2") + "\n";
   out += kCommon;
   out += kGameStart;
   out += translation_code(wrapper.port);

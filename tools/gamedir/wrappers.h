@@ -20,6 +20,7 @@ struct GameWrapper {
   std::string program;  // its absolute path
   std::string iwad;     // the IWAD's absolute path
   int complevel = 2;
+  std::string gamedir;  // ravlo-gamedir's own path, for -NET (empty: hosting only)
 };
 std::string game_wrapper_text(const GameWrapper& wrapper);
 
