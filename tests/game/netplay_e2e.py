@@ -101,6 +101,15 @@ def children_of(pid):
     return order
 
 
+def still_running(pid):
+    """Whether the process is there and not yet a zombie; it may go at any moment."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return not stat.read().rsplit(") ", 1)[1].startswith("Z")
+    except (OSError, IndexError):
+        return False
+
+
 def end_processes(pids):
     """Asks each process to end, then kills those left."""
     for pid in pids:
@@ -111,8 +120,7 @@ def end_processes(pids):
     deadline = time.monotonic() + 5
     left = list(pids)
     while left and time.monotonic() < deadline:
-        left = [pid for pid in left if os.path.exists(f"/proc/{pid}")
-                and not open(f"/proc/{pid}/stat").read().split(") ")[1].startswith("Z")]
+        left = [pid for pid in left if still_running(pid)]
         time.sleep(0.05)
     for pid in left:
         try:
