@@ -243,7 +243,9 @@ Environment:
   COMSPEC      the command interpreter for the game's commands, run as
                "COMSPEC /C command"; unset or empty: the built-in one
   PATH         where the built-in interpreter looks for programs
-  TERM         the terminal type (terminfo); the screen needs 80 x 25 cells
+  TERM         the terminal type (terminfo); the screen needs 80 x 25 cells; an
+               xterm-like type the host has no entry for (xterm-kitty, foot,
+               alacritty, ...) is drawn as xterm-256color
   COLORTERM    "truecolor" or "24bit" tells of direct colour
   RAVLO_COLORS the colour depth to use: truecolor (or 24bit), 256, 16, 8 or
                mono; unset: found from the terminal

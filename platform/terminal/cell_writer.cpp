@@ -121,10 +121,10 @@ Capabilities Capabilities::from_description(const TerminalDescription& descripti
 CellWriter::CellWriter(Capabilities capabilities, bool utf8)
     : caps_(std::move(capabilities)),
       utf8_(utf8),
-      move_to_(caps_.move_to),
-      to_column_(caps_.to_column),
-      to_row_(caps_.to_row),
-      right_by_(caps_.right_by) {
+      move_to_(caps_.move_to, 2),
+      to_column_(caps_.to_column, 1),
+      to_row_(caps_.to_row, 1),
+      right_by_(caps_.right_by, 1) {
   normal_ends_drawing_ =
       !caps_.drawing_off.empty() && caps_.normal.find(caps_.drawing_off) != std::string::npos;
   if (!caps_.drawing_on.empty() && !caps_.drawing_off.empty()) {

@@ -164,6 +164,7 @@ struct NcursesBackend::State {
   std::chrono::steady_clock::time_point asked_at;
   bool lending = false;         // the terminal is about to be lent out: nothing more is drawn
   std::string unknown_colours;  // a RAVLO_COLORS that names no depth, told at the end
+  std::string stand_in_notice;  // the entry that stood in for the terminal's, told at the end
   std::string held;             // set-up strings that go out with the next bytes sent
   termios original{};           // the terminal's modes as they were found
   termios own{};
@@ -184,7 +185,9 @@ NcursesBackend::NcursesBackend(bool words) : state_(new State) {
   s.modes = PrivateModes::for_terminal(term ? term : "");
 
   // Nothing is sent and no mode is changed before the terminal is known to be usable.
-  s.description = load_terminal_description();
+  LoadedDescription loaded = load_terminal_description();
+  s.description = std::move(loaded.description);
+  s.stand_in_notice = std::move(loaded.stand_in_notice);
 
   // Never blocking, and closed in the game: made so in one call.
   int pipe_fds[2];
@@ -248,6 +251,7 @@ NcursesBackend::~NcursesBackend() {
                                "terminal's own colours were used\n";
     write_all(STDERR_FILENO, notice.data(), notice.size());
   }
+  if (!s.stand_in_notice.empty()) write_all(STDERR_FILENO, "ravlo: " + s.stand_in_notice + "\n");
 }
 
 void NcursesBackend::State::enter() {

@@ -1,6 +1,7 @@
 // The terminal back end: cells out through our own writer in the terminal's terminfo
-// strings, keys and mouse in from the tty. Of the terminal library only the terminal's
-// description is used; the terminal's modes are set and restored here, with termios.
+// strings, keys and mouse in from the tty. The terminal's description is read from its
+// terminfo entry (terminfo.h), with no terminal library; the terminal's modes are set and
+// restored here, with termios.
 #pragma once
 
 #include <memory>

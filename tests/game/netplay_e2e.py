@@ -38,6 +38,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import netns  # noqa: E402
 import tmuxlib  # noqa: E402
+from ravlo_e2e import click_on  # noqa: E402
 
 GAMEDIR = os.environ.get("RAVLO_GAMEDIR") or os.path.join(HERE, "..", "..", "build",
                                                           "ravlo-gamedir")
@@ -77,17 +78,6 @@ class XServer:
             self.process.wait()
 
 
-def click_on(session, text):
-    """Clicks the first cell of `text` where it stands on the screen."""
-    session.wait_for(text)
-    for y, line in enumerate(session.lines()):
-        x = line.find(text)
-        if x >= 0:
-            session.click(x, y)
-            return
-    raise AssertionError(f"{text!r} is not on the screen")
-
-
 def children_of(pid):
     """Every process below `pid`, the deepest first."""
     parents = {}
@@ -111,6 +101,15 @@ def children_of(pid):
     return order
 
 
+def still_running(pid):
+    """Whether the process is there and not yet a zombie; it may go at any moment."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return not stat.read().rsplit(") ", 1)[1].startswith("Z")
+    except (OSError, IndexError):
+        return False
+
+
 def end_processes(pids):
     """Asks each process to end, then kills those left."""
     for pid in pids:
@@ -121,8 +120,7 @@ def end_processes(pids):
     deadline = time.monotonic() + 5
     left = list(pids)
     while left and time.monotonic() < deadline:
-        left = [pid for pid in left if os.path.exists(f"/proc/{pid}")
-                and not open(f"/proc/{pid}/stat").read().split(") ")[1].startswith("Z")]
+        left = [pid for pid in left if still_running(pid)]
         time.sleep(0.05)
     for pid in left:
         try:

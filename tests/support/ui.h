@@ -19,24 +19,9 @@
 #include "platform/forms/registry.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/screen/input.h"
+#include "tests/support/temp_dir.h"
 
 namespace ravlo::testing {
-
-// A fresh temporary directory, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  // Creates a file (and its parent directories) below the root; returns its host path.
-  std::string file(std::string_view relative, std::string_view content = "") const;
-  std::string dir(std::string_view relative) const;
-
- private:
-  std::string path_;
-};
 
 // Records every command line. DIR, DEL and CLS are also carried out by a real built-in
 // interpreter, so that the program's own listings work; nothing else is run.

@@ -26,7 +26,7 @@ std::string visible(const std::string& bytes) {
 // xterm-256color as the terminfo database describes it, loaded once.
 const Capabilities& xterm() {
   static const Capabilities capabilities = [] {
-    return Capabilities::from_description(load_terminal_description("xterm-256color"));
+    return Capabilities::from_description(load_terminal_description("xterm-256color").description);
   }();
   return capabilities;
 }
