@@ -9,6 +9,9 @@ Figures (each a ratio of medians taken in the same run):
            screen in one write
   bytes    bytes sent for one Tab, one list step and one scroll-bar step, against the least
            a terminal needs for the cells that changed (cursor moves and SGR included)
+  reader   the screen-reader mode's bytes for a Tab, a list step, a tick and a scroll-bar
+           step, beside the same keys without the mode, against the floor: the bytes of
+           the new words alone
   burst    1,000 Down keys that arrive in one read, against the least bytes for the change
   road     every byte of the typical road (About window, options with turbo 150, map E2M5,
            ULTRA-VIOLENCE, Run DOOM until the program ends), against the least for the
@@ -163,8 +166,8 @@ class Ravlo:
         self.binary = binary
         self.env = environment(home)
 
-    def start(self, cwd: str) -> PtySession:
-        return PtySession([self.binary], cwd=cwd, env=self.env)
+    def start(self, cwd: str, *arguments: str) -> PtySession:
+        return PtySession([self.binary, *arguments], cwd=cwd, env=self.env)
 
     @staticmethod
     def choose_doom(session: PtySession, **wait) -> None:
@@ -332,6 +335,43 @@ def figure_bytes(ravlo: Ravlo, game: str) -> list[dict]:
         result = keystroke(s, PGDN)
         record("PgDn (extra WAD file list, one page)", result, result[2] > 0)
         s.close()
+    return rows
+
+
+def figure_reader(ravlo: Ravlo, game: str) -> list[dict]:
+    """The same keystrokes without and with --screen-reader: the bytes sent for each, and
+    in the mode the floor, the bytes of the words the key brings (the top row's text)."""
+    # Each step: what it is, the keys that lead to it, what shows then (without the mode,
+    # with it), and the key measured.
+    steps = [
+        ("Tab (main window, focus to the next button)", b"", ("Starting for:", "Run DOOM"), TAB),
+        ("Down (skill list, one row)", ALT + b"k" + DOWN, ("I'M TOO", "I'M TOO"), DOWN),
+        ("Space (options, a check box cleared)", ALT + b"f" + ALT + b"o" + ALT + b"t",
+         ("[X] Make Monsters", "checked"), b" "),
+        ("Right (turbo scroll bar, one step)", ALT + b"b" + TAB, ("Turbo Scale:", "Turbo Scale,"),
+         RIGHT),
+    ]
+    rows = [{"keystroke": name} for name, *_ in steps]
+    for mode, arguments in (("plain", ()), ("reader", ("--screen-reader",))):
+        with ravlo.start(game, *arguments) as s:
+            s.wait_until(lambda t: t.contains("DOOM II") or t.contains("About dialog"))
+            s.send(b"d")
+            s.wait_until(lambda t: t.contains("Starting for:") or t.contains("Ravlo window"))
+            for row, (_, keys, shows, key) in zip(rows, steps):
+                want = shows[0] if mode == "plain" else shows[1]
+                if keys:
+                    s.send(keys)
+                s.wait_until(lambda t, want=want: t.contains(want))
+                sent, _, cells = keystroke(s, key)
+                row[mode] = sent
+                row[mode + "_cells"] = cells
+                if mode == "reader":
+                    row["words"] = s.terminal.row_text(0).rstrip()
+                    row["floor"] = len(row["words"].encode())
+            s.close()
+    for row in rows:
+        row["checked"] = row["plain_cells"] > 0 and row["reader_cells"] > 0
+        row["ratio"] = row["reader"] / row["floor"] if row["floor"] else float("inf")
     return rows
 
 
@@ -622,7 +662,7 @@ def main() -> int:
     parser.add_argument("--short", action="store_true",
                         help="one run of each on small directories: checks the harness")
     parser.add_argument("--only", nargs="*",
-                        default=["startup", "bytes", "burst", "road", "bigdir", "memory",
+                        default=["startup", "bytes", "reader", "burst", "road", "bigdir", "memory",
                                  "growth", "mixed"])
     args = parser.parse_args()
     if args.short:
@@ -667,6 +707,18 @@ def main() -> int:
                 print(f"| {row['keystroke']} | {row['cells']} | {row['sent']} | {row['minimum']} |"
                       f" {row['ratio']:.2f} | {row['budget']}: "
                       f"{verdict(row['ratio'], row['budget'])} |")
+            print()
+        if "reader" in args.only:
+            print("## 2a. Bytes per keystroke in the screen-reader mode\n")
+            print("| keystroke | without the mode | with it | the words | their bytes (floor) |"
+                  " ratio to the floor |")
+            print("|---|---|---|---|---|---|")
+            for row in figure_reader(ravlo, game):
+                if not row["checked"]:
+                    print(f"(the screen did not change as expected for: {row['keystroke']})")
+                    failures += 1
+                print(f"| {row['keystroke']} | {row['plain']} | {row['reader']} | "
+                      f"{row['words']} | {row['floor']} | {row['ratio']:.2f} |")
             print()
         if "burst" in args.only:
             burst_dir = make_growth_dir(os.path.join(work, "burst"), 2000, ("w{:06d}.wad",))

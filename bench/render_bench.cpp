@@ -2,9 +2,7 @@
 // after a one-cell change, and one scroll step of a very long list.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "platform/dos/filesystem.h"
@@ -12,6 +10,7 @@
 #include "platform/forms/registry.h"
 #include "platform/render/renderer.h"
 #include "platform/screen/input.h"
+#include "tests/support/temp_dir.h"
 
 namespace ravlo {
 namespace {
@@ -32,44 +31,18 @@ class NoCommands : public dos::CommandRunner {
   std::size_t limit() const override { return dos::Interpreter::kComspecLimit; }
 };
 
-// A new directory under the temporary directory, removed with everything in it at the end.
-class TempDirectory {
- public:
-  TempDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ravlo-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
-  }
-  ~TempDirectory() { std::filesystem::remove_all(path_); }
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-// Makes an empty file.
-void touch(const std::filesystem::path& path) {
-  if (std::FILE* file = std::fopen(path.c_str(), "w")) std::fclose(file);
-}
-
 // A C: drive of its own with a few directories and files, removed at the end.
 class ScratchDrive {
  public:
   ScratchDrive() {
-    for (const char* dir : {"doom", "doom/maps", "doom/wads", "doom/demos", "games"}) {
-      std::filesystem::create_directories(dir_.path() / dir);
-    }
-    for (int i = 0; i < 12; ++i) {
-      touch(dir_.path() / "doom" / ("level" + std::to_string(i) + ".wad"));
-    }
+    for (const char* dir : {"doom", "doom/maps", "doom/wads", "doom/demos", "games"}) dir_.dir(dir);
+    for (int i = 0; i < 12; ++i) dir_.file("doom/level" + std::to_string(i) + ".wad");
   }
-  std::string root() const { return dir_.path().string(); }
-  std::string current() const { return (dir_.path() / "doom").string(); }
+  std::string root() const { return dir_.path(); }
+  std::string current() const { return dir_.path() + "/doom"; }
 
  private:
-  TempDirectory dir_;
+  testing::TempDir dir_;
 };
 
 void fill_busy(forms::Form& self) {
@@ -146,7 +119,10 @@ struct Screen {
   }
 };
 
-int cells_that_differ(const screen::CellBuffer& a, const screen::CellBuffer& b) {
+// Aligned, so that an edit elsewhere in this file cannot move the figures: the same loop,
+// placed 32 bytes off a cache line by the linker, took 1.8 microseconds instead of 0.95.
+[[gnu::aligned(64)]] int cells_that_differ(const screen::CellBuffer& a,
+                                           const screen::CellBuffer& b) {
   int changed = 0;
   for (int y = 0; y < screen::kRows; ++y) {
     for (int x = 0; x < screen::kColumns; ++x) changed += a.at(x, y) == b.at(x, y) ? 0 : 1;
@@ -229,12 +205,10 @@ const forms::FormDefinition& file_list_form() {
 // A directory of `count` WADs named "Pk0.wad", "map1.wad", ...: made once for the whole
 // program (the benchmark's function runs several times), removed at its end.
 const std::string& wad_directory(int count) {
-  static const TempDirectory made;
+  static const testing::TempDir made;
   static const std::string path = [count] {
-    for (int i = 0; i < count; ++i) {
-      touch(made.path() / ((i % 2 ? "map" : "Pk") + std::to_string(i) + ".wad"));
-    }
-    return made.path().string();
+    for (int i = 0; i < count; ++i) made.file((i % 2 ? "map" : "Pk") + std::to_string(i) + ".wad");
+    return made.path();
   }();
   return path;
 }

@@ -6,6 +6,15 @@ cursor addressing and relative moves, erase in line and display, insert and dele
 characters and lines, scroll regions, the repeat-character control, SGR, the DEC line
 drawing set, UTF-8, the alternate screen and cursor save and restore. Sequences it does
 not know are consumed and ignored, so a stray mode change never corrupts the screen.
+
+It is ours rather than Debian's pyte (0.8) because the least-bytes count prices each
+cell's SGR, and pyte keeps a colour as a name or an RGB string: 38;5;16, 48;5;0 and a
+direct black come out alike, and 90-97 add bold: read back through xterm's palette,
+Ravlo's first frame counts 5,282 bytes instead of 5,579. pyte also lacks the alternate
+screen, the repeat control, scrolling up and down and the line drawing set in UTF-8
+(dialog's boxes), raises on xterm's restore of its modes, which Ravlo sends, and shows the
+text of a device control string. vt_test.py checks this emulator against pyte wherever
+pyte follows a control.
 """
 
 from __future__ import annotations

@@ -18,6 +18,16 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pty_harness import bottom_frame_row, window_done  # noqa: E402
 from vt import Pen, Terminal, changed_cells, minimum_update_bytes  # noqa: E402
 
+try:
+    import pyte
+except ImportError:
+    # Debian's package, for a Python of its own that does not look there.
+    sys.path.append("/usr/lib/python3/dist-packages")
+    try:
+        import pyte
+    except ImportError:
+        pyte = None
+
 
 def screen_after(*chunks: bytes, columns: int = 20, rows: int = 5) -> Terminal:
     term = Terminal(columns, rows)
@@ -26,27 +36,52 @@ def screen_after(*chunks: bytes, columns: int = 20, rows: int = 5) -> Terminal:
     return term
 
 
+# (output, row, expected text of that row, stripped on the right), on a screen of 20 x 5
+SCREEN_CASES = [
+    (b"\x1b[2;3Hab", 1, "  ab"),
+    (b"abc\rX", 0, "Xbc"),
+    (b"abcdef\x1b[1;3H\x1b[K", 0, "ab"),
+    (b"abcdef\x1b[1;3H\x1b[1K", 0, "   def"),
+    (b"abcdef\x1b[1;2H\x1b[2X", 0, "a  def"),
+    (b"abcdef\x1b[1;2H\x1b[2P", 0, "adef"),
+    (b"abcdef\x1b[1;2H\x1b[2@", 0, "a  bcdef"),
+    (b"x\x1b[4b", 0, "xxxxx"),
+    (b"ab\x1b[3Cc\x1b[2Dd", 0, "ab  dc"),
+    (b"\x1b(0lqk\x1b(Bq", 0, "┌─┐q"),
+    ("╔═╗ é".encode(), 0, "╔═╗ é"),
+    (b"\x1b]0;title\x07ok", 0, "ok"),
+    (b"\x1b[5;1Hbottom\n", 3, "bottom"),  # a line feed on the last row scrolls
+    (b"top\x1b[2;4r\x1b[4;1Hlow\n", 0, "top"),  # outside the region stays
+    (b"top\x1b[2;4r\x1b[4;1Hlow\n", 2, "low"),
+    (b"a\r\nb\x1b[1;1H\x1b[L", 1, "a"),  # insert and delete of lines
+    (b"a\r\nb\x1b[1;1H\x1b[M", 0, "b"),
+    (b"a\r\nb\x1b[S", 0, "b"),  # scroll up and down
+    (b"a\x1b[T", 1, "a"),
+    (b"\x1b[2;5H\x1b7\x1b[HX\x1b8Y", 1, "    Y"),  # cursor save and restore
+    (b"main\x1b[?1049h\x1b[Halt\x1b[?1049l", 0, "main"),  # back from the alternate screen
+    # What Ravlo sends an xterm beside its drawing: xterm's own modes saved and restored, a
+    # window operation, the questions for the terminal's identity and its colour setting.
+    (b"\x1b[?1036s\x1b[?1036h\x1b[?1036rok", 0, "ok"),
+    (b"\x1b[22;0;0tok", 0, "ok"),
+    (b"\x1b[>cok", 0, "ok"),
+    (b"\x1bP$qm\x1b\\ok", 0, "ok"),
+]
+
+# What Debian's pyte (0.8) does not follow of the cases above.
+PYTE_LACKS = {
+    b"x\x1b[4b": "the repeat control, which ncurses sends for a run of one glyph",
+    b"main\x1b[?1049h\x1b[Halt\x1b[?1049l": "the alternate screen, which every program here takes",
+    b"\x1b(0lqk\x1b(Bq": "the DEC line drawing set in UTF-8, in which dialog draws its boxes",
+    b"a\r\nb\x1b[S": "the scroll-up control",
+    b"a\x1b[T": "the scroll-down control",
+    b"\x1b[?1036s\x1b[?1036h\x1b[?1036rok": "xterm's restore of its modes: it raises",
+    b"\x1bP$qm\x1b\\ok": "a device control string: it shows its text",
+}
+
+
 class EmulatorTest(unittest.TestCase):
     def test_screen_text_after_controls(self) -> None:
-        # (output, row, expected text of that row, stripped on the right)
-        cases = [
-            (b"\x1b[2;3Hab", 1, "  ab"),
-            (b"abc\rX", 0, "Xbc"),
-            (b"abcdef\x1b[1;3H\x1b[K", 0, "ab"),
-            (b"abcdef\x1b[1;3H\x1b[1K", 0, "   def"),
-            (b"abcdef\x1b[1;2H\x1b[2X", 0, "a  def"),
-            (b"abcdef\x1b[1;2H\x1b[2P", 0, "adef"),
-            (b"abcdef\x1b[1;2H\x1b[2@", 0, "a  bcdef"),
-            (b"x\x1b[4b", 0, "xxxxx"),
-            (b"ab\x1b[3Cc\x1b[2Dd", 0, "ab  dc"),
-            (b"\x1b(0lqk\x1b(Bq", 0, "┌─┐q"),
-            ("╔═╗ é".encode(), 0, "╔═╗ é"),
-            (b"\x1b]0;title\x07ok", 0, "ok"),
-            (b"\x1b[5;1Hbottom\n", 3, "bottom"),  # a line feed on the last row scrolls
-            (b"top\x1b[2;4r\x1b[4;1Hlow\n", 0, "top"),  # outside the region stays
-            (b"top\x1b[2;4r\x1b[4;1Hlow\n", 2, "low"),
-        ]
-        for output, row, expected in cases:
+        for output, row, expected in SCREEN_CASES:
             with self.subTest(output=output):
                 self.assertEqual(screen_after(output).row_text(row).rstrip(), expected)
 
@@ -82,6 +117,29 @@ class EmulatorTest(unittest.TestCase):
     def test_cursor_visibility(self) -> None:
         self.assertFalse(screen_after(b"\x1b[?25l").cursor_visible)
         self.assertTrue(screen_after(b"\x1b[?25l\x1b[?25h").cursor_visible)
+
+
+@unittest.skipIf(pyte is None, "needs python3-pyte")
+class AgainstPyteTest(unittest.TestCase):
+    """The same controls through pyte, an emulator kept by others: where it follows them,
+    it must show what this one is checked to show."""
+
+    def test_screen_text_as_pyte_shows_it(self) -> None:
+        for output, row, expected in SCREEN_CASES:
+            with self.subTest(output=output):
+                if output in PYTE_LACKS:
+                    self.skipTest("pyte does not follow " + PYTE_LACKS[output])
+                screen = pyte.Screen(20, 5)
+                pyte.ByteStream(screen).feed(output)
+                self.assertEqual(screen.display[row].rstrip(), expected)
+
+    def test_cursor_visibility_as_pyte_shows_it(self) -> None:
+        for output, hidden in ((b"\x1b[?25l", True), (b"\x1b[?25l\x1b[?25h", False)):
+            with self.subTest(output=output):
+                screen = pyte.Screen(20, 5)
+                pyte.ByteStream(screen).feed(output)
+                self.assertEqual(screen.cursor.hidden, hidden)
+                self.assertEqual(screen_after(output).cursor_visible, not hidden)
 
 
 class LeastBytesTest(unittest.TestCase):

@@ -96,6 +96,8 @@ void dir1_change(Form& self) {
 void drive1_change(Form& self) { choosers::change_drive_guarded(self, kDrive1, kDir1, kLabel2); }
 
 constexpr Extras kSlot{.parent = "Picture1", .align = Align::kLeft, .path_text = true};
+// The slots as a screen reader says them: "Slot 2, BRAVO.WAD", an empty one left out.
+constexpr Extras kSlots{.spoken = {.name = "WAD slots", .item = "Slot", .none = "None"}};
 
 }  // namespace
 
@@ -111,7 +113,7 @@ const forms::FormDefinition& addfile_form() {
           {4,  "addfilefinish", Kind::kCommandButton, "&Finished",          13, 1,  3,  38, 3},
           {5,  "Label1",        Kind::kLabel,         "[*.WAD           ]", 1,  1,  1,  18, 4, Extras{.fg = 4, .bg = 7}},
           {6,  "Label2",        Kind::kLabel,         "Label2",             0,  11, 1,  19, 5, Extras{.fg = 7, .bg = 7, .path_text = true}},
-          {7,  "Picture1",      Kind::kPictureBox,    "",                   1,  41, 15, 23, 6},
+          {7,  "Picture1",      Kind::kPictureBox,    "",                   1,  41, 15, 23, 6, kSlots},
           {8,  "Label3",        Kind::kLabel,         "Label3",             0,  0,  1,  21, 7,  kSlot},
           {9,  "Label4",        Kind::kLabel,         "Label4",             1,  0,  1,  21, 8,  kSlot},
           {10, "Label5",        Kind::kLabel,         "Label5",             2,  0,  1,  21, 9,  kSlot},
@@ -125,8 +127,8 @@ const forms::FormDefinition& addfile_form() {
           {18, "Label13",       Kind::kLabel,         "Label13",            10, 0,  1,  21, 17, kSlot},
           {19, "Label14",       Kind::kLabel,         "Label14",            11, 0,  1,  21, 18, kSlot},
           {20, "Label15",       Kind::kLabel,         "Label15",            12, 0,  1,  21, 19, kSlot},
-          {21, "remove",        Kind::kCommandButton, "<-&R",               10, 20, 3,  9,  20},
-          {22, "add",           Kind::kCommandButton, "&C->",               10, 30, 3,  9,  21},
+          {21, "remove",        Kind::kCommandButton, "<-&R",               10, 20, 3,  9,  20, Extras{.spoken = {.name = "Remove"}}},
+          {22, "add",           Kind::kCommandButton, "&C->",               10, 30, 3,  9,  21, Extras{.spoken = {.name = "Add"}}},
           // clang-format on
       },
       {

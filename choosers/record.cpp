@@ -43,7 +43,7 @@ const forms::FormDefinition& record_form() {
           // no. name         kind                  caption or text  top left h   w   tab
           {1, "recordfile",   Kind::kFileList,      "",              3,  2,  11, 16, 0, Extras{.enabled = false}},
           {2, "recorddir",    Kind::kDirList,       "",              4,  19, 10, 16, 1, Extras{.enabled = false}},
-          {3, "recordtext",   Kind::kTextBox,       "*.LMP",         0,  2,  3,  33, 2},
+          {3, "recordtext",   Kind::kTextBox,       "*.LMP",         0,  2,  3,  33, 2, Extras{.spoken = {.name = "Demo name"}}},
           {4, "recorddrive",  Kind::kDriveList,     "",              3,  19, 1,  16, 3, Extras{.enabled = false}},
           {5, "recordfinish", Kind::kCommandButton, "&Finished",     14, 2,  3,  33, 4},
           // clang-format on

@@ -45,7 +45,8 @@ const forms::FormDefinition& ldgame_form() {
           {7, "ldgame5",      Kind::kLabel,         "Save game slot #6", 9,  4,  1, 17, 8},
           {8, "finishldgame", Kind::kCommandButton, "&Finished",         12, 2,  3, 19, 1},
           {9, "ldgamescroll", Kind::kVScrollBar,    "",                  3,  2,  8, 1,  2,
-           {.value = 0, .min = 0, .max = 5, .small_change = 1, .large_change = 1, .mouse_glyph = 0x0F}},
+           {.value = 0, .min = 0, .max = 5, .small_change = 1, .large_change = 1, .mouse_glyph = 0x0F,
+            .spoken = {.name = "Game Number", .value = "slot #", .value_offset = 1}}},
           // clang-format on
       },
       {

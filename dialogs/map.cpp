@@ -61,7 +61,7 @@ const forms::FormDefinition& map_form() {
           // clang-format off
           // no. name       kind                  caption                   top left h   w   tab
           {1, "Finishmap", Kind::kCommandButton, "&Finished",              12, 2,  3,  35, 0},
-          {2, "Maplist",   Kind::kListBox,       "",                       1,  2,  11, 35, 1},
+          {2, "Maplist",   Kind::kListBox,       "",                       1,  2,  11, 35, 1, {.spoken = {.name = "Maps"}}},
           {3, "ep1op",     Kind::kOptionButton,  "&Knee Deep in the Dead", 15, 2,  1,  26, 2, {.value = 1}},
           {4, "ep2op",     Kind::kOptionButton,  "&The Shores of Hell",    16, 2,  1,  26, 3},
           {5, "ep3op",     Kind::kOptionButton,  "&Inferno",               17, 2,  1,  26, 4},

@@ -20,7 +20,7 @@ const forms::FormDefinition& map2_form() {
       {
           // clang-format off
           // no. name         kind                  caption              top left h   w   tab
-          {1, "map2list",    Kind::kListBox,       "",                  2,  1,  15, 39, 0},
+          {1, "map2list",    Kind::kListBox,       "",                  2,  1,  15, 39, 0, {.spoken = {.name = "Missions"}}},
           {2, "dmap2finish", Kind::kCommandButton, "&Finished",         17, 1,  3,  39, 1},
           {3, "dmap2lbl",    Kind::kLabel,         "Select a mission:", 1,  1,  1,  17, 2, {.fg = 1, .bg = 7}},
           // clang-format on

@@ -20,7 +20,7 @@ const forms::FormDefinition& skill_form() {
       {
           // clang-format off
           // no. name         kind                  caption          top left h  w   tab
-          {1, "lstLevel",    Kind::kListBox,       "",              2,  2,  7, 26, 0},
+          {1, "lstLevel",    Kind::kListBox,       "",              2,  2,  7, 26, 0, {.spoken = {.name = "Skill Level"}}},
           {2, "skillfinish", Kind::kCommandButton, "&Finished",     9,  2,  3, 26, 1},
           {3, "Label1",      Kind::kLabel,         "S&kill Level:", 1,  2,  1, 17, 2},
           // clang-format on

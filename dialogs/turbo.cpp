@@ -38,7 +38,8 @@ const forms::FormDefinition& turbo_form() {
           {2, "Label1",      Kind::kLabel,         "1%",              4,  3,  1, 3,  4},
           {3, "doneturbo",   Kind::kCommandButton, "&Finished",       7,  9,  3, 29, 0},
           {4, "turboscroll", Kind::kHScrollBar,    "",                5,  3,  1, 41, 1,
-           {.value = 1, .min = 1, .max = 255, .small_change = 1, .large_change = 1, .mouse_glyph = 0x0F}},
+           {.value = 1, .min = 1, .max = 255, .small_change = 1, .large_change = 1, .mouse_glyph = 0x0F,
+            .spoken = {.name = "Turbo Scale", .value = "# per cent"}}},
           // Drawn inside the picture box's frame, but a control of the form itself.
           {5, "turbolabel",  Kind::kLabel,         "Turbo Scale: 1%", 2,  3,  1, 41, 2, {.align = forms::Align::kCentre}},
           {6, "Label2",      Kind::kLabel,         "255%",            4,  40, 1, 5,  5},

@@ -214,7 +214,7 @@ void doomiibut_click(Form& self) { choose_game(self, kDoom2); }
 
 const forms::FormDefinition& getver_form() {
   static const forms::FormDefinition definition{
-      {"GETVER", "About", 1, 19, 23, 44},
+      {"GETVER", "About", 1, 19, 23, 44, {.spoken = {.text = true}}},
       {
           // clang-format off
           // no. name        kind                  caption                                  top left h  w   tab

@@ -53,7 +53,8 @@ enum Option : int {
   kVersionOption,
   kPrintOption,
   kRememberOption,
-  kForgetOption
+  kForgetOption,
+  kScreenReaderOption,
 };
 
 // Every option by its whole name: an abbreviation ("--rem") is not taken, so that a script's
@@ -64,6 +65,7 @@ constexpr option kOptions[] = {
     {"print", optional_argument, nullptr, kPrintOption},
     {"remember", optional_argument, nullptr, kRememberOption},
     {"forget", optional_argument, nullptr, kForgetOption},
+    {"screen-reader", no_argument, nullptr, kScreenReaderOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -86,6 +88,10 @@ std::optional<std::string_view> value_of(const std::vector<std::string>& texts, 
 }
 
 }  // namespace
+
+bool screen_reader_wanted(const char* value) {
+  return value != nullptr && *value != '\0' && std::string_view(value) != "0";
+}
 
 Invocation read_invocation(const std::vector<std::string_view>& arguments) {
   Invocation invocation;
@@ -148,6 +154,9 @@ Invocation read_invocation(const std::vector<std::string_view>& arguments) {
         invocation.print_for_shell = form == "sh";
         break;
       }
+      case kScreenReaderOption:
+        invocation.screen_reader = true;
+        break;
       case kRememberOption:
       case kForgetOption: {
         const bool remember = chosen == kRememberOption;
@@ -191,7 +200,7 @@ Invocation read_invocation(const std::vector<std::string_view>& arguments) {
 std::string_view release() { return RAVLO_RELEASE; }
 
 std::string usage_text() {
-  return R"(Usage: ravlo [--print[=FORM]] [--remember[=NAME]]
+  return R"(Usage: ravlo [--print[=FORM]] [--remember[=NAME]] [--screen-reader]
        ravlo --forget[=NAME]
        ravlo [--help | --version]
 
@@ -226,6 +235,10 @@ Ctrl+C asks whether to end Ravlo, as its Exit button does; Ctrl+Z suspends it
                remove the choices saved under NAME (default "last") for this
                game directory, and exit
                (FORM and NAME may also be the next argument:  --remember coop)
+  --screen-reader
+               for screen readers and braille displays: in place of the
+               windows, one line of words says what each key changed
+               ("Options, button, 4 of 8"), with the cursor on it
   --help       show this text and exit
   --version    show the version and exit
 
@@ -241,6 +254,9 @@ Environment:
                mono; unset: found from the terminal
   NO_COLOR     set and not empty: the look of a terminal without colour,
                unless RAVLO_COLORS chooses a depth
+  RAVLO_SCREEN_READER
+               any value but empty or 0 (as RAVLO_SCREEN_READER=1 in a profile):
+               the --screen-reader mode
   LC_ALL, LC_CTYPE, LANG
                the locale; with UTF-8 the lines and blocks are drawn in Unicode
   XDG_STATE_HOME, HOME

@@ -16,6 +16,8 @@ struct Invocation {
   bool print = false;
   // --print=sh: as a line for a POSIX shell on this host, in place of the DOS command line.
   bool print_for_shell = false;
+  // --screen-reader: the forms are shown in words, for screen readers and braille displays.
+  bool screen_reader = false;
   // --remember[=NAME]: the choices kept under this name; empty when not asked for.
   std::string remember;
   std::string forget;  // --forget[=NAME], for kForget
@@ -28,6 +30,10 @@ inline constexpr std::string_view kDefaultMemoryName = "last";
 // --forget ends at once and goes with nothing but --help. Any other argument makes the whole
 // command line a mistake.
 Invocation read_invocation(const std::vector<std::string_view>& arguments);
+
+// Whether the environment variable RAVLO_SCREEN_READER, with this value (nullptr: unset),
+// asks for the screen-reader mode: any value but an empty one and "0".
+bool screen_reader_wanted(const char* value);
 
 // Whether NAME is fit to name remembered choices: 1 to 64 letters, digits, "-", "_" and ".",
 // not starting with "."; it becomes part of a file name.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -117,13 +118,16 @@ int main(int argc, char** argv) {
     if (!session.remembered) session.notes.push_back(problem + "; started fresh");
   }
 
+  const bool screen_reader =
+      invocation.screen_reader || program::screen_reader_wanted(std::getenv("RAVLO_SCREEN_READER"));
   app::Outcome outcome;
   try {
     // The back end is destroyed at the end of this block, before any message is printed, so
     // that the message lands on a restored terminal.
-    terminal::NcursesBackend backend;
+    terminal::NcursesBackend backend(screen_reader);
     dos::FileSystem files = dos::FileSystem::from_host();
     app::App app(backend, files, dos::Interpreter::host_environment());
+    app.speak(screen_reader);
     program::define_forms(app.registry());
     app.registry().set_program_state(&session);
     outcome = app.run(program::kMainForm);

@@ -26,8 +26,9 @@ Outcome App::run(std::string_view first_form) {
   } catch (const forms::ProgramEnd& end) {
     // The last state shows where the terminal keeps it after the end; not where the
     // terminal's own screen comes back, nor over what a program that ended just now (the
-    // game) left on the screen.
-    if (!lent_out_ && !backend_.leaving_hides_screen()) present_if_due();
+    // game) left on the screen. The screen-reader mode's words stay as they are: what ended
+    // the program was said last, and a reader would read any new words after it.
+    if (!lent_out_ && !backend_.leaving_hides_screen() && !narrator_) present_if_due();
     return {end.status, {}};
   } catch (const forms::InputClosed&) {
     return {0, {}};
@@ -57,7 +58,9 @@ void App::present_if_due() {
   if (!frame_due_ || handed_over_) return;
   reclaim_terminal();
   frame_due_ = false;
-  backend_.present(render::render(*registry_));
+  screen::Frame frame = render::render(*registry_);
+  if (narrator_) frame.words = render::words_of(narrator_->follow(*registry_));
+  backend_.present(frame);
 }
 
 void App::beep() { backend_.beep(); }

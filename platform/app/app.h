@@ -10,6 +10,7 @@
 #include "platform/dos/filesystem.h"
 #include "platform/dos/interpreter.h"
 #include "platform/forms/host.h"
+#include "platform/forms/narrator.h"
 #include "platform/forms/registry.h"
 #include "platform/screen/backend.h"
 
@@ -29,6 +30,9 @@ class App : public forms::Host, public dos::Console {
   ~App() override;
 
   forms::Registry& registry() { return *registry_; }
+  // The screen-reader mode: every frame also carries the words the forms say now, which the
+  // back end shows in place of the cells.
+  void speak(bool on) { narrator_ = on ? std::make_unique<forms::Narrator>() : nullptr; }
   dos::CommandRunner& interpreter() { return *runner_; }
 
   // Loads `first_form` (its load event starts the program) and dispatches input until the
@@ -49,6 +53,7 @@ class App : public forms::Host, public dos::Console {
   std::unique_ptr<dos::Interpreter> own_interpreter_;
   dos::CommandRunner* runner_;
   std::unique_ptr<forms::Registry> registry_;
+  std::unique_ptr<forms::Narrator> narrator_;  // in the screen-reader mode
   void present_if_due();
   // Takes the terminal back from a child program that has ended, if it is not ours yet.
   void reclaim_terminal();

@@ -34,6 +34,7 @@ Control::Control(Form& form, const ControlRow& row, Control* parent)
       align_(row.extras.align),
       mouse_glyph_(row.extras.mouse_glyph),
       path_text_(row.extras.path_text),
+      spoken_(row.extras.spoken),
       value_(row.extras.value),
       min_(row.extras.min),
       max_(row.extras.max),

@@ -88,6 +88,7 @@ class Control {
   Align align() const { return align_; }
   std::uint8_t mouse_glyph() const { return mouse_glyph_; }
   bool framed() const;  // drawn with a one-cell frame
+  const Spoken& spoken() const { return spoken_; }
 
   // Caption of a form, label, button, check box or option button. "&" marks the access key,
   // except in a caption that is path text.
@@ -237,6 +238,7 @@ class Control {
   Align align_;
   std::uint8_t mouse_glyph_;
   bool path_text_;
+  Spoken spoken_;
   std::string caption_;
   int value_;
   int min_, max_, small_change_, large_change_;

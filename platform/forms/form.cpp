@@ -75,6 +75,7 @@ bool Form::active() const { return registry_.active_form() == this; }
 void Form::show() {
   read_lists_again();
   visible_ = true;
+  shown_count_ = registry_.count_show();
   hidden_while_loading_ = false;
   registry_.bring_to_front(*this);
   if (!focused_ || !focused_->can_focus()) focused_ = next_in_tab_order(nullptr, false);
@@ -104,7 +105,7 @@ void Form::set_focus(Control& control) {
   if (control.kind() == Kind::kTextBox) control.select_all();
 }
 
-Control* Form::next_in_tab_order(const Control* from, bool backwards) const {
+std::vector<Control*> Form::tab_stops() const {
   // Every control that can take the focus, but an option group is one stop, wherever its
   // selection stands now.
   const Control* group_stop = option_group_stop();
@@ -114,8 +115,13 @@ Control* Form::next_in_tab_order(const Control* from, bool backwards) const {
         control->kind() == Kind::kOptionButton ? control.get() == group_stop : control->can_focus();
     if (stop) stops.push_back(control.get());
   }
-  if (stops.empty()) return nullptr;
   std::sort(stops.begin(), stops.end(), before_in_tab_order);
+  return stops;
+}
+
+Control* Form::next_in_tab_order(const Control* from, bool backwards) const {
+  const std::vector<Control*> stops = tab_stops();
+  if (stops.empty()) return nullptr;
   if (!from) return backwards ? stops.back() : stops.front();
   if (backwards) {
     for (auto it = stops.rbegin(); it != stops.rend(); ++it) {

@@ -35,6 +35,9 @@ class Form {
   Rect client_rect() const;                             // in screen cells
 
   bool visible() const { return visible_; }
+  // Counts the times the form was shown, among all forms: a form shown again, or another
+  // one in its place, has a new count.
+  unsigned long shown_count() const { return shown_count_; }
   bool active() const;  // on top and taking input
   void show();          // on top, active, not modal: returns at once
   void hide();          // off the screen, with all its state
@@ -48,6 +51,8 @@ class Form {
   // The control that would take the focus after `from` in tab order (wrapping); nullptr if
   // none can.
   Control* next_in_tab_order(const Control* from, bool backwards) const;
+  // Every control the focus stops at, in tab order; an option group is one stop.
+  std::vector<Control*> tab_stops() const;
   // The option buttons that can take the focus, in tab order: the form's one option group.
   std::vector<Control*> option_group() const;
   // The one button that stands for the option group in the tab order: the selected one, or
@@ -74,6 +79,7 @@ class Form {
   Control* focused_ = nullptr;
   std::string pasted_;
   bool visible_ = false;
+  unsigned long shown_count_ = 0;
   bool constructing_ = true;           // no events while the controls are being made
   bool loading_ = false;               // the load event is running
   bool hidden_while_loading_ = false;  // the load event hid the form: do not show it after

@@ -27,6 +27,18 @@ enum class Kind : std::uint8_t {
 
 enum class Align : std::uint8_t { kLeft, kCentre };
 
+// What a screen reader is told of a control beyond what its kind and caption say: data of
+// the form's own, for controls whose caption does not name them.
+struct Spoken {
+  std::string_view name = {};   // the control's name where no caption of its own gives one
+  std::string_view value = {};  // a scroll bar's value in words, "#" for the number: "# per cent"
+  int value_offset = 0;         // added to a scroll bar's value before it is said
+  std::string_view item = {};   // a picture box: its labels are items "<item> 1", "<item> 2", ...
+  std::string_view none = {};   // a picture box: the caption of an item label that holds nothing
+  bool text = false;            // a form: its labels are its text, said when it opens
+  bool alert = false;           // a form: a message box, said as its title, its text and a button
+};
+
 // Everything of a control beyond the common columns of a layout row. Defaults are the
 // design-time defaults: black on white, enabled, a tab stop, pattern "*.*".
 struct Extras {
@@ -45,12 +57,13 @@ struct Extras {
   // A label whose caption is a file name or a path from the file system: shown as it is ("&"
   // marks no access key), and where it does not fit, its end (the file's name) after "...".
   bool path_text = false;
+  Spoken spoken = {};
 };
 
 // One row of a layout table. Positions are cells inside the parent's client area.
 struct ControlRow {
   int number;
-  std::string_view name;
+  std::string_view name = {};
   Kind kind;
   std::string_view caption;  // caption, or a text box's design-time text
   int top;
@@ -63,7 +76,7 @@ struct ControlRow {
 
 // A form's own row: its position is in screen cells.
 struct FormRow {
-  std::string_view name;
+  std::string_view name = {};
   std::string_view caption;
   int top;
   int left;

@@ -37,6 +37,11 @@ Form& Registry::form(std::string_view name) {
   return loaded;
 }
 
+bool Registry::is_main_form(const Form& form) const {
+  const auto found = forms_.find(main_form_);
+  return found != forms_.end() && found->second.get() == &form;
+}
+
 bool Registry::loaded(std::string_view name) const { return forms_.contains(upper_ascii(name)); }
 
 std::vector<std::string> Registry::form_names() const {
@@ -46,6 +51,7 @@ std::vector<std::string> Registry::form_names() const {
 }
 
 Form& Registry::start(std::string_view name) {
+  main_form_ = upper_ascii(name);
   Form& first = form(name);
   if (!first.hidden_while_loading_ && !first.visible()) first.show();
   return first;
@@ -134,7 +140,7 @@ struct MessageBoxLayout {
                        (screen::kColumns - width) / 2,
                        height,
                        width,
-                       {.fg = 0, .bg = 7}};
+                       {.fg = 0, .bg = 7, .spoken = {.alert = true}}};
     int number = 1;
     for (int row = 0; row < rows && row + 1 < height - 5; ++row) {
       definition.controls.push_back({number++,
@@ -217,6 +223,7 @@ void Registry::screen_hide() {
 
 void Registry::screen_show() {
   screen_hidden_ = false;
+  ++screen_returns_;
   // The program that had the screen (the setup program, say) may have written files.
   for (const auto& [name, form] : forms_) form->read_lists_again();
   host_.repaint();

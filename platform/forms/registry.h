@@ -53,6 +53,8 @@ class Registry {
   std::vector<std::string> form_names() const;
   // Loads the program's first form and shows it, unless its load event hid it.
   Form& start(std::string_view name);
+  // Whether `form` is the one `start` loaded: the program's main window.
+  bool is_main_form(const Form& form) const;
 
   // Visible forms, bottom first; the last is the active one. A message box, while open, is
   // the last.
@@ -74,6 +76,8 @@ class Registry {
   void screen_hide();
   void screen_show();
   bool screen_hidden() const { return screen_hidden_; }
+  // Counts the times the screen came back from another program.
+  unsigned long screen_returns() const { return screen_returns_; }
 
   [[noreturn]] void end_program(int status = 0);
   void beep();
@@ -106,6 +110,7 @@ class Registry {
  private:
   friend class Form;
   void bring_to_front(Form& form);
+  unsigned long count_show() { return ++shows_; }
   void remove_from_z_order(Form& form);
   // The key as `active` takes it (Alt+letter after a held Escape or as eight-bit meta);
   // false when it is taken here (an Escape held, or let go by another).
@@ -126,6 +131,9 @@ class Registry {
   Control* mouse_capture_ = nullptr;  // the control a mouse press started on
   ProgramState* program_state_ = nullptr;
   InterruptHandler interrupt_ = nullptr;
+  std::string main_form_;    // its upper-case name
+  unsigned long shows_ = 0;  // forms shown so far
+  unsigned long screen_returns_ = 0;
   bool escape_held_ = false;  // a lone Escape waits for its letter
 };
 

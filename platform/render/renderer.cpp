@@ -127,7 +127,8 @@ void draw_choice(View& v) {
   const Colours marker_colours = v.focused ? v.colours.reversed() : v.colours;
   for (int i = 0; i < 3; ++i) v.paint.put(v.box.left + i, v.box.top, marker[i], marker_colours);
   caption(v, v.box.left + 4, v.box.top, v.colours, v.box.width - 4);
-  place_cursor(v, v.box.left + 1, v.box.top);  // inside the marker, on its mark
+  // On the caption's first letter, where a reader's "word at the cursor" finds the name.
+  place_cursor(v, v.box.left + 4, v.box.top);
 }
 
 void draw_label(View& v) {
@@ -196,7 +197,10 @@ void list_rows(const View& v, const Rect& box, const ListRows& rows, int visible
   const Rect area = inner(box);
   const int count = static_cast<int>(rows.items.size());
   const int shown = std::min(visible, area.height);
-  int cursor_row = area.top;  // the selected row where it is on view, else the first
+  // The selected row where it is on view, else the first. With no row selected the cursor
+  // stands on the frame above them, so that the first selection moves it, which a screen
+  // reader notices (a change of colour alone it does not).
+  int cursor_row = rows.index < 0 && marked < 0 ? box.top : area.top;
   for (int r = 0; r < shown; ++r) {
     const int index = rows.top + r;
     if (index < 0 || index >= count) break;
@@ -413,6 +417,14 @@ Frame render(const forms::Registry& registry) {
   }
   if (registry.mouse_seen()) draw_mouse(frame, registry);
   return frame;
+}
+
+screen::Words words_of(const forms::Utterance& utterance) {
+  screen::Words words;
+  for (Utf8Reader reader(utterance.words); !reader.done();) words.text += cell_glyph(reader.next());
+  words.caret = std::clamp(utterance.caret, 0, static_cast<int>(words.text.size()));
+  words.caret_visible = utterance.caret_shown;
+  return words;
 }
 
 }  // namespace ravlo::render

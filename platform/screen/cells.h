@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace ravlo::screen {
@@ -53,6 +54,15 @@ class CellBuffer {
   std::array<Cell, kColumns * kRows> cells_{};
 };
 
+// What the screen-reader mode shows in place of the cells: the words that say what the
+// screen holds now, one text that the terminal wraps where it must, with the cursor on it.
+struct Words {
+  std::u32string text;  // glyphs that each take one cell, made safe as a cell's are
+  int caret = 0;        // the character the cursor stands on; text.size(): after the last
+  bool caret_visible = false;
+  friend bool operator==(const Words&, const Words&) = default;
+};
+
 // What a back end shows: the cells, where the terminal's cursor stands and which rows must
 // stay in view.
 struct Frame {
@@ -68,6 +78,9 @@ struct Frame {
   // screen shows a view that holds them. None (last before first): the view stays.
   int keep_top = 0;
   int keep_bottom = -1;
+  // The screen-reader mode: the words a back end shows instead of the cells, which it then
+  // leaves unshown (a screen reader reads every change of the screen's text).
+  std::optional<Words> words;
 };
 
 // Code page 437 character code to its Unicode equivalent (0 maps to a blank).

@@ -102,6 +102,8 @@ Capabilities Capabilities::from_description(const TerminalDescription& descripti
   c.drawing_off = description.string("rmacs");
   c.drawing_map = description.string("acsc");
   c.clear = description.string("clear");
+  c.clear_to_end = description.string("el");
+  c.carriage_return = description.string("cr");
   c.scroll_forward = description.string("ind");
   c.scroll_reverse = description.string("ri");
   c.show_cursor = description.string("cnorm");
@@ -157,6 +159,7 @@ void CellWriter::resize(int columns, int rows) {
   first_row_ = std::clamp(first_row_, 0, screen::kRows - rows_on_view());
   top_ = rows >= screen::kRows ? (rows - screen::kRows) / 2 : -first_row_;
   picture_known_ = false;
+  words_known_ = false;
   screen_blank_ = false;
   cursor_known_ = false;
 }
@@ -529,6 +532,101 @@ void CellWriter::draw(const screen::Frame& frame) {
   cursor_visible(placed && frame.caret_visible);
 }
 
+namespace {
+
+// A text's rows at `width` cells: broken at the last blank that fits (the blank itself is
+// not shown), a word longer than a row cut. `caret` (a character of the text) comes back as
+// the column and row where it shows.
+std::vector<std::u32string> wrap_words(std::u32string_view text, int width, int& caret_x,
+                                       int& caret_y) {
+  std::vector<std::u32string> rows;
+  const int caret = caret_x;
+  caret_x = caret_y = 0;
+  std::size_t start = 0;
+  width = std::max(width, 1);
+  const auto width_left = static_cast<std::size_t>(width);
+  while (start < text.size()) {
+    std::size_t end = std::min(text.size(), start + width_left);
+    std::size_t next = end;
+    if (end < text.size()) {
+      const std::size_t blank = text.rfind(U' ', end);
+      if (blank != std::u32string_view::npos && blank > start) {
+        end = blank;
+        next = blank + 1;
+      }
+    }
+    const auto row = static_cast<int>(rows.size());
+    if (caret >= static_cast<int>(start) && caret < static_cast<int>(next)) {
+      caret_y = row;
+      caret_x = std::min(caret - static_cast<int>(start), static_cast<int>(end - start));
+    }
+    rows.emplace_back(text.substr(start, end - start));
+    start = next;
+  }
+  if (caret >= static_cast<int>(text.size()) && !rows.empty()) {
+    caret_y = static_cast<int>(rows.size()) - 1;
+    caret_x = std::min(static_cast<int>(rows.back().size()), width - 1);
+  }
+  return rows;
+}
+
+}  // namespace
+
+void CellWriter::draw_words(const screen::Words& words) {
+  if (!words_known_) {
+    if (!screen_blank_) clear();  // a screen cleared just now (CLS) is not cleared again
+    words_shown_.clear();
+  }
+  int caret_x = words.caret;
+  int caret_y = 0;
+  std::vector<std::u32string> rows = wrap_words(words.text, columns_, caret_x, caret_y);
+  if (static_cast<int>(rows.size()) > rows_) rows.resize(static_cast<std::size_t>(rows_));
+  // The terminal's last cell is never written: a terminal that wraps at once would scroll.
+  if (static_cast<int>(rows.size()) == rows_ && static_cast<int>(rows.back().size()) >= columns_) {
+    rows.back().resize(static_cast<std::size_t>(columns_ - 1));
+  }
+  const std::size_t count = std::max(rows.size(), words_shown_.size());
+  for (std::size_t y = 0; y < count; ++y) {
+    const std::u32string none;
+    const std::u32string& row = y < rows.size() ? rows[y] : none;
+    const std::u32string& was = y < words_shown_.size() ? words_shown_[y] : none;
+    if (row == was) continue;
+    move(0, static_cast<int>(y));
+    set_pen(Pen{});
+    for (const char32_t glyph : row) {
+      if (utf8_) {
+        screen::append_utf8(out_, glyph);
+      } else {
+        out_ += glyph < 0x80 ? static_cast<char>(glyph) : '?';
+      }
+    }
+    advance(static_cast<int>(row.size()));
+    if (row.size() < was.size()) {
+      if (!caps_.clear_to_end.empty() && cursor_known_) {
+        out_ += caps_.clear_to_end;
+      } else {
+        const std::size_t blanks = was.size() - row.size();
+        move(static_cast<int>(row.size()), static_cast<int>(y));
+        out_.append(blanks, ' ');
+        advance(static_cast<int>(blanks));
+      }
+    }
+  }
+  words_shown_ = std::move(rows);
+  words_known_ = true;
+  screen_blank_ = false;
+  caret_x = std::min(caret_x, columns_ - 1);
+  caret_y = std::min(caret_y, rows_ - 1);
+  // Back to the start of the row just written, the words' start as a rule, in one byte.
+  if (caret_x == 0 && cursor_known_ && cursor_y_ == caret_y && cursor_x_ != 0 &&
+      !caps_.carriage_return.empty()) {
+    out_ += caps_.carriage_return;
+    cursor_x_ = 0;
+  }
+  move(caret_x, caret_y);
+  cursor_visible(words.caret_visible);
+}
+
 void CellWriter::set_colour_depth(int colours) {
   if (colours == caps_.colours) return;
   caps_.colours = colours;
@@ -543,6 +641,7 @@ void CellWriter::clear() {
   cursor_x_ = cursor_y_ = 0;  // clearing homes the cursor
   cursor_known_ = !caps_.clear.empty();
   picture_known_ = false;
+  words_known_ = false;
   screen_blank_ = !caps_.clear.empty();
 }
 
@@ -572,6 +671,7 @@ void CellWriter::reclaim() {
   cursor_known_ = false;
   cursor_shown_ = -1;
   picture_known_ = false;
+  words_known_ = false;
   screen_blank_ = false;
 }
 

@@ -36,6 +36,8 @@ struct Capabilities {
   std::string drawing_off;       // rmacs
   std::string drawing_map;       // acsc: pairs of line-drawing letter, terminal character
   std::string clear;             // clear
+  std::string clear_to_end;      // el: clears from the cursor to the end of its row
+  std::string carriage_return;   // cr: to the first column of the cursor's row
   std::string scroll_forward;    // ind: on the bottom row, scrolls the screen up a row
   std::string scroll_reverse;    // ri: on the top row, scrolls the screen down a row
   std::string show_cursor;       // cnorm
@@ -72,6 +74,10 @@ class CellWriter {
   // first frame, and the first after `clear` or `reclaim`, clears the screen and draws all.
   // A frame that is one colour from edge to edge is one erase in that colour.
   void draw(const screen::Frame& frame);
+  // Appends what turns the terminal's text into `words` (the screen-reader mode): the words
+  // from the top left, wrapped at blanks at the terminal's width, in its own colours; only
+  // rows whose text changed are written, and the cursor goes to the caret.
+  void draw_words(const screen::Words& words);
   // The colour depth from now on (screen::kDirectColour and the rest, as in Capabilities).
   // The next frame writes every cell again in it, without clearing the screen first.
   void set_colour_depth(int colours);
@@ -177,7 +183,9 @@ class CellWriter {
   int top_ = 0;
   int first_row_ = 0;  // the picture row on the terminal's top row, in a shorter terminal
 
-  screen::CellBuffer shown_;  // what the terminal shows, when `picture_known_`
+  screen::CellBuffer shown_;                 // what the terminal shows, when `picture_known_`
+  std::vector<std::u32string> words_shown_;  // its rows of words, when `words_known_`
+  bool words_known_ = false;
   bool picture_known_ = false;
   bool rewrite_all_ = false;   // every cell is to be written again, the screen not cleared
   bool screen_blank_ = false;  // cleared, and nothing written since

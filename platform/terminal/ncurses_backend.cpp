@@ -110,7 +110,8 @@ std::string entering(const TerminalDescription& description, int rows) {
 }
 
 // Back to the main screen: where there is no screen of our own to leave, the cursor goes to
-// the bottom line first, so that what follows starts below the picture.
+// the bottom line first (when `rows` is known), so that what follows starts below the
+// picture.
 std::string leaving(const TerminalDescription& description, int rows) {
   std::string bytes;
   if (rows > 0) bytes += fill_capability(description.string("cup"), rows - 1, 0);
@@ -138,6 +139,7 @@ struct NcursesBackend::State {
   bool hung_up = false;
   bool suspended = false;
   bool too_small = false;
+  bool words = false;  // frames are shown by their words (the screen-reader mode)
   TerminalSize size;
   // A window grown at Ravlo's request, given back on every way out: its size before, the size
   // asked for, and the size the terminal gave once it has answered. A size changed after that
@@ -208,11 +210,12 @@ struct NcursesBackend::State {
 // Default-initialised, not value-initialised as make_unique would: every member has its
 // own initial value, and zeroing all of it first (the writer's room among it) would touch
 // some 50 KB of fresh memory for nothing before the first frame.
-NcursesBackend::NcursesBackend() : state_(new State) {
+NcursesBackend::NcursesBackend(bool words) : state_(new State) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     throw std::runtime_error("Ravlo needs a terminal on its standard input and output");
   }
   State& s = *state_;
+  s.words = words;
 
   s.utf8 = locale_takes_utf8();
   const char* term = std::getenv("TERM");
@@ -302,6 +305,10 @@ void NcursesBackend::State::enter() {
 void NcursesBackend::State::leave() {
   std::string bytes;
   if (writer) {
+    // Words are taken away, and the cursor stays at their start, where what follows is
+    // written: a screen reader reads the cursor's new row where it moves to another, and
+    // a blank one as "blank".
+    if (words) writer->draw_words({});
     writer->release();
     bytes = writer->take_output();
   }
@@ -313,7 +320,7 @@ void NcursesBackend::State::leave() {
     bytes += size_request(growth->before);
   }
   forget_growth();
-  bytes += leaving(description, size.rows);
+  bytes += leaving(description, words ? 0 : size.rows);
   send(bytes);
   tcsetattr(STDIN_FILENO, TCSANOW, &original);
   // What runs next (the game, the shell's next command) gets the size the window is given
@@ -356,7 +363,7 @@ void NcursesBackend::State::check_size(bool may_ask) {
   TerminalSize now = query_size(description);
   // An 80 x 24 terminal shows the screen whole, in the 24-row view: only a smaller one is
   // asked to grow, for the whole screen, never smaller than it is now.
-  if (may_ask && !now.holds_view() && modes.window_operations && !growth) {
+  if (may_ask && !now.holds_view() && modes.window_operations && !words && !growth) {
     const TerminalSize asked{now.columns < screen::kColumns ? screen::kColumns : now.columns,
                              now.rows < screen::kRows ? screen::kRows : now.rows};
     send(size_request(asked));
@@ -371,7 +378,7 @@ void NcursesBackend::State::check_size(bool may_ask) {
     size = now;
     writer->resize(now.columns, now.rows);
   }
-  too_small = !now.holds_view();
+  too_small = !words && !now.holds_view();
   if (too_small) show_too_small_notice();
 }
 
@@ -425,7 +432,11 @@ void NcursesBackend::State::pass_held() {
 
 void NcursesBackend::State::draw(const screen::Frame& frame) {
   pass_held();
-  writer->draw(frame);
+  if (frame.words) {
+    writer->draw_words(*frame.words);
+  } else {
+    writer->draw(frame);
+  }
   flush();
 }
 
@@ -436,7 +447,8 @@ void NcursesBackend::present(const screen::Frame& frame) {
   s.last = frame;
   s.have_last = true;
   if (s.suspended || s.too_small) return;
-  if (s.asked || !s.colours.worth_asking()) {
+  // Words are shown in the terminal's own colours: there is nothing to ask it.
+  if (s.asked || s.words || !s.colours.worth_asking()) {
     s.draw(frame);
     return;
   }
@@ -518,6 +530,8 @@ InputEvent NcursesBackend::read_input() {
           following != nullptr && following->type == InputEvent::Type::kMouse) {
         continue;
       }
+      // Words stand for the screen in the screen-reader mode: a pointer points at none of it.
+      if (event->type == InputEvent::Type::kMouse && s.words) continue;
       if (event->type == InputEvent::Type::kMouse) {  // into the centred picture's cells
         event->x -= s.writer->left();
         event->y -= s.writer->top();

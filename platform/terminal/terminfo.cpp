@@ -47,6 +47,7 @@ constexpr Kept kKeptCapabilities[] = {
     {"acsc", Kind::kString, 146},  {"smam", Kind::kString, 151},  {"rmam", Kind::kString, 152},
     {"enacs", Kind::kString, 155}, {"op", Kind::kString, 297},    {"setf", Kind::kString, 302},
     {"setb", Kind::kString, 303},  {"setaf", Kind::kString, 359}, {"setab", Kind::kString, 360},
+    {"el", Kind::kString, 6},      {"cr", Kind::kString, 2},
 };
 static_assert(std::size(kKeptCapabilities) == TerminalDescription::kKept);
 

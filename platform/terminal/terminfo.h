@@ -25,7 +25,7 @@ class TerminalDescription {
 
   // Asking for a capability that is not among those kept is a mistake in the program, and
   // raises std::logic_error.
-  static constexpr std::size_t kKept = 42;
+  static constexpr std::size_t kKept = 44;
   struct Value {
     std::string text;  // a string capability's
     int number = 0;    // a numeric one's, or a flag's 1

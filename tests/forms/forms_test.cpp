@@ -615,5 +615,60 @@ TEST_F(FormsTest, EndProgramStopsTheLoopWithItsStatus) {
   EXPECT_EQ(ui.error(), "");
 }
 
+// -- the screen-reader mode's words ---------------------------------------------------
+
+void reader_load(Form& self) { self["list"].add_item("one"); }
+void ask_until_cancelled(Form& self) {
+  while (self.registry().message_box("Not ready.", forms::Buttons::kRetryCancel, "Drive") ==
+         forms::kAnswerRetry) {
+  }
+}
+
+const forms::FormDefinition& reader_form() {
+  static const forms::FormDefinition definition{
+      {"READER", "Reader", 1, 1, 16, 40},
+      {
+          // no. name     kind                  caption       top left h  w   tab
+          {1, "retry", Kind::kCommandButton, "&Retry", 0, 1, 3, 12, 0},
+          {2, "off", Kind::kCommandButton, "O&ff", 0, 14, 3, 12, 1, {.enabled = false}},
+          {3, "group", Kind::kPictureBox, "", 3, 1, 4, 30, 2},
+          {4, "shown", Kind::kLabel, "Shown  text", 0, 0, 1, 20, 3, {.parent = "group"}},
+          {5, "hidden", Kind::kLabel, "Hidden", 1, 0, 1, 20, 4, {.fg = 7, .parent = "group"}},
+          {6, "list", Kind::kListBox, "", 7, 1, 5, 20, 5},
+      },
+      {
+          {"", Event::kLoad, reader_load},
+          {"retry", Event::kClick, ask_until_cancelled},
+      }};
+  return definition;
+}
+
+// Names come from captions and a group's readable labels; positions count the stops alone
+// (not the disabled button); a list says how many rows it has; a message box that asks again
+// is said again.
+TEST(Narrator, SaysEachChangeOnceAndAMessageBoxAskedAgainAgain) {
+  testing::UiOptions options;
+  options.screen_reader = true;
+  Ui ui(std::move(options));
+  ui.define(reader_form());
+  ui.start("reader");
+  EXPECT_EQ(ui.spoken(), "Reader window. Retry, button, 1 of 3");
+  const std::vector<std::pair<std::function<void()>, std::string>> steps = {
+      {[&] { ui.key(Key::kTab); }, "Shown text, group, 2 of 3"},
+      {[&] { ui.key(Key::kTab); }, "list, nothing selected, 1 item"},
+      {[&] { ui.key(Key::kDown); }, "one, 1 of 1"},
+      {[&] { ui.key(Key::kDown); }, "one, 1 of 1"},  // nowhere to go: nothing new
+      {[&] { ui.alt('r'); }, "Drive. Not ready. Retry, button"},
+      {[&] { ui.key(Key::kEnter); }, "Again. Drive. Not ready. Retry, button"},
+      {[&] { ui.key(Key::kEnter); }, "Drive. Not ready. Retry, button"},
+      {[&] { ui.key(Key::kTab); }, "Cancel, button"},
+      {[&] { ui.key(Key::kEnter); }, "Reader window. Retry, button, 1 of 3"},
+  };
+  for (const auto& [keys, heard] : steps) {
+    keys();
+    EXPECT_EQ(ui.spoken(), heard);
+  }
+}
+
 }  // namespace
 }  // namespace ravlo

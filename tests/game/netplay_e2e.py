@@ -38,6 +38,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import netns  # noqa: E402
 import tmuxlib  # noqa: E402
+from ravlo_e2e import click_on  # noqa: E402
 
 GAMEDIR = os.environ.get("RAVLO_GAMEDIR") or os.path.join(HERE, "..", "..", "build",
                                                           "ravlo-gamedir")
@@ -75,17 +76,6 @@ class XServer:
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
-
-
-def click_on(session, text):
-    """Clicks the first cell of `text` where it stands on the screen."""
-    session.wait_for(text)
-    for y, line in enumerate(session.lines()):
-        x = line.find(text)
-        if x >= 0:
-            session.click(x, y)
-            return
-    raise AssertionError(f"{text!r} is not on the screen")
 
 
 def children_of(pid):

@@ -24,6 +24,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
 import tmuxlib  # noqa: E402
 import wad  # noqa: E402
+from ravlo_e2e import click_on  # noqa: E402
 
 # The built program: CTest names it; run by hand, the one of the default build.
 GAMEDIR = os.environ.get("RAVLO_GAMEDIR") or os.path.join(HERE, "..", "..", "build", "ravlo-gamedir")
@@ -46,17 +47,6 @@ HOME='{dir}/home' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec timeout 60 \\
 def skip(reason):
     print(f"SKIP: {reason}", file=sys.stderr)
     sys.exit(tmuxlib.SKIP)
-
-
-def click_on(session, text):
-    """Clicks the first cell of `text` where it stands on the screen."""
-    session.wait_for(text)
-    for y, line in enumerate(session.lines()):
-        x = line.find(text)
-        if x >= 0:
-            session.click(x, y)
-            return
-    raise AssertionError(f"{text!r} is not on the screen")
 
 
 def read(path):

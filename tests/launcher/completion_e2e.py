@@ -19,6 +19,7 @@ LOADER = "/usr/share/bash-completion/bash_completion"
 CASES = [
     ("ravlo --pr", "ravlo --print "),
     ("ravlo --print --rem", "ravlo --print --remember"),
+    ("ravlo --sc", "ravlo --screen-reader "),
     ("ravlo --remember=f", "ravlo --remember=fast "),
     ("ravlo --forget=f", "ravlo --forget=fast "),
     ("ravlo --remember f", "ravlo --remember fast "),

@@ -40,10 +40,15 @@ void expect_cursor_on(testing::Ui& ui, const forms::Control& control, const std:
       break;
     }
     case Kind::kCheckBox:
-    case Kind::kOptionButton:
-      EXPECT_EQ(x, box.left + 1) << where;  // on the mark inside "[ ]" or "( )"
+    case Kind::kOptionButton: {
+      // On the caption's first letter, past the "[ ]" or "( )" mark and its blank.
+      EXPECT_EQ(x, box.left + 4) << where;
       EXPECT_EQ(y, box.top) << where;
+      const std::string caption = control.shown_caption();
+      ASSERT_FALSE(caption.empty()) << where;
+      EXPECT_EQ(glyph, static_cast<char32_t>(caption[0])) << where;
       break;
+    }
     case Kind::kListBox:
     case Kind::kFileList:
     case Kind::kDirList: {
@@ -51,7 +56,8 @@ void expect_cursor_on(testing::Ui& ui, const forms::Control& control, const std:
       const forms::ListRows& rows = control.rows();
       const int row = rows.index >= rows.top ? rows.index - rows.top : 0;
       if (control.kind() != Kind::kDirList) {
-        EXPECT_EQ(y, box.top + 1 + row) << where;
+        // With no row selected, on the frame above the rows: the first selection moves it.
+        EXPECT_EQ(y, rows.index < 0 ? box.top : box.top + 1 + row) << where;
       }
       break;
     }
@@ -148,7 +154,11 @@ TEST(FocusCursor, StandsOnTheSelectedRowAndTheOpenDropDown) {
   ui.alt('k');
   forms::Form& skill = ui.form("SKILL");
   ASSERT_EQ(skill.focused()->kind(), Kind::kListBox) << ui.screen_text();
-  ui.keys({Key::kDown, Key::kDown, Key::kDown});  // the third skill
+  const int list_top = skill.focused()->screen_rect().top;
+  EXPECT_EQ(ui.backend().frame().caret_y, list_top);  // nothing selected: on the frame
+  ui.key(Key::kDown);  // the first selection moves the cursor onto the first row
+  EXPECT_EQ(ui.backend().frame().caret_y, list_top + 1);
+  ui.keys({Key::kDown, Key::kDown});  // the third skill
   expect_cursor_on(ui, *skill.focused(), "skill list");
   EXPECT_EQ(ui.backend().frame().caret_y, skill.focused()->screen_rect().top + 3);
   ui.alt('f');

@@ -15,8 +15,9 @@ import time
 
 PROGRAM, RELEASE = sys.argv[1], sys.argv[2]
 ENVIRONMENT_NAMES = ["COMSPEC", "PATH", "TERM", "COLORTERM", "RAVLO_COLORS", "NO_COLOR",
-                     "LC_ALL", "LC_CTYPE", "LANG", "XDG_STATE_HOME", "RAVLO_NET_HOST"]
-USAGE = "Usage: ravlo [--print[=FORM]] [--remember[=NAME]]\n"
+                     "RAVLO_SCREEN_READER", "LC_ALL", "LC_CTYPE", "LANG", "XDG_STATE_HOME",
+                     "RAVLO_NET_HOST"]
+USAGE = "Usage: ravlo [--print[=FORM]] [--remember[=NAME]] [--screen-reader]\n"
 VERSION = f"ravlo {RELEASE}\n"
 
 
@@ -52,6 +53,9 @@ CASES = [
     (["--print", "--help"], 0, USAGE, ""),
     (["--remember=x", "--version"], 0, VERSION, ""),
     (["--print=yes"], 2, "", bad("'yes' " + NO_FORM)),
+    (["--screen-reader", "--help"], 0, USAGE, ""),
+    (["--screen-reader=yes"], 2, "", unknown("--screen-reader=yes")),
+    (["--screen"], 2, "", unknown("--screen")),
     (["--print", "x\x1b"], 2, "", bad("'x\\x1B' " + NO_FORM)),
     (["--print=sh", "--version"], 0, VERSION, ""),
     (["--print", "sh", "--print=sh", "--version"], 0, VERSION, ""),

@@ -1,51 +1,13 @@
 #include "tests/support/ui.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
 
 #include "platform/forms/text.h"
 
 namespace ravlo::testing {
 
-namespace fs = std::filesystem;
 using screen::InputEvent;
 using screen::MouseAction;
-
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "ravlo-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  // Tests may leave read-only directories behind; make them writable before removing.
-  for (auto it = fs::recursive_directory_iterator(path_, ignored);
-       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-    if (it->is_directory(ignored) && !it->is_symlink(ignored))
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-  }
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-  fs::remove_all(path_, ignored);
-}
-
-std::string TempDir::file(std::string_view relative, std::string_view content) const {
-  const fs::path target = fs::path(path_) / relative;
-  fs::create_directories(target.parent_path());
-  std::ofstream out(target, std::ios::binary);
-  out << content;
-  return target.string();
-}
-
-std::string TempDir::dir(std::string_view relative) const {
-  const fs::path target = fs::path(path_) / relative;
-  fs::create_directories(target);
-  return target.string();
-}
 
 void RecordingRunner::attach(dos::FileSystem& files, dos::Console& console) {
   inner_ = std::make_unique<dos::Interpreter>(files, console, std::map<std::string, std::string>{});
@@ -76,6 +38,7 @@ Ui::Ui(UiOptions options) {
   app_ = std::make_unique<app::App>(backend_, *files_, std::move(options.environment),
                                     options.record_commands ? &recorder_ : nullptr);
   if (options.record_commands) recorder_.attach(*files_, *app_);
+  app_->speak(options.screen_reader);
 }
 
 Ui::~Ui() {
@@ -173,6 +136,11 @@ std::pair<int, int> Ui::find(std::string_view text) const {
     if (at != std::u32string::npos) return {static_cast<int>(at), y};
   }
   return {-1, -1};
+}
+
+std::string Ui::spoken() const {
+  const screen::Frame frame = backend_.frame();
+  return frame.words ? forms::encode_utf8(frame.words->text) : std::string();
 }
 
 }  // namespace ravlo::testing

@@ -19,24 +19,9 @@
 #include "platform/forms/registry.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/screen/input.h"
+#include "tests/support/temp_dir.h"
 
 namespace ravlo::testing {
-
-// A fresh temporary directory, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  // Creates a file (and its parent directories) below the root; returns its host path.
-  std::string file(std::string_view relative, std::string_view content = "") const;
-  std::string dir(std::string_view relative) const;
-
- private:
-  std::string path_;
-};
 
 // Records every command line. DIR, DEL and CLS are also carried out by a real built-in
 // interpreter, so that the program's own listings work; nothing else is run.
@@ -71,6 +56,8 @@ struct UiOptions {
   std::map<std::string, std::string> environment;
   // record_commands only: see RecordingRunner::before_builtin.
   std::function<std::string(std::string_view)> before_builtin;
+  // The screen-reader mode: every frame also carries the words the forms say.
+  bool screen_reader = false;
 };
 
 class Ui {
@@ -109,6 +96,8 @@ class Ui {
   bool shows(std::string_view text) const;
   // Column and row of the first place where `text` stands; {-1, -1} when nowhere.
   std::pair<int, int> find(std::string_view text) const;
+  // The screen-reader mode's words in the last frame (UTF-8); empty when it has none.
+  std::string spoken() const;
 
   // The outcome.
   bool ended() const { return ended_; }

@@ -557,5 +557,53 @@ TEST_F(CellWriterTest, ClearAndTextForTheSizeNotice) {
   EXPECT_EQ(draw(writer, marked_frame()).rfind(R"(\e[H\e[2J\e[37;40m)", 0), 0u);
 }
 
+screen::Words words(std::u32string text, int caret = 0, bool shown = false) {
+  return screen::Words{std::move(text), caret, shown};
+}
+
+// The screen-reader mode: words from the top left in the terminal's own colours, a row
+// written only where its text changed, the rest of a longer row before it cleared, the cursor
+// on the caret.
+TEST_F(CellWriterTest, WordsAreWrittenRowByRowWhereTheyChanged) {
+  CellWriter writer(sixteen(), true);
+  writer.resize(40, 5);
+  const auto said = [&writer](const screen::Words& w) {
+    writer.draw_words(w);
+    return visible(writer.take_output());
+  };
+  EXPECT_EQ(said(words(U"Options, button, 4 of 8")),
+            "\\e[39;49m\\e(B\\e[m\\e[H\\e[2JOptions, button, 4 of 8\r\\e[?25l");
+  // Back to the start in one byte, a carriage return.
+  EXPECT_EQ(said(words(U"Exit, button, 2 of 8")), "Exit, button, 2 of 8\\e[K\r");
+  EXPECT_EQ(said(words(U"Exit, button, 2 of 8")), "");  // the same words: not a byte
+  // Wrapped at the last blank that fits; the next, shorter words clear the row below.
+  EXPECT_EQ(said(words(U"Termination. ! EXIT Ravlo? OK, button and more words")),
+            R"(Termination. ! EXIT Ravlo? OK, button\e[2;1Hand more words\e[1;1H)");
+  EXPECT_EQ(said(words(U"Ravlo window. Exit, button, 2 of 8")),
+            R"(Ravlo window. Exit, button, 2 of 8\e[K\e[2;1H\e[K\e[1d)");
+  // A text box's caret, shown where it stands in the words.
+  EXPECT_EQ(said(words(U"Demo name, text box, run, 1 of 2", 23, true)),
+            R"(Demo name, text box, run, 1 of 2\e[K\e[24G\e[?12l\e[?25h)");
+}
+
+TEST_F(CellWriterTest, WordsKeepOffTheLastCellAndShowWhatTheLocaleCannotAsQuestionMarks) {
+  CellWriter writer(sixteen(), false);
+  writer.resize(10, 2);
+  writer.draw_words(words(U"0123456789 \u00E9123456789xyz"));
+  const std::string out = visible(writer.take_output());
+  // The second row would reach the terminal's last cell, which a terminal that wraps at once
+  // scrolls on: it stops one short.
+  EXPECT_NE(out.find(R"(0123456789\e[2;1H?12345678)"), std::string::npos) << out;
+  // Taken back from another program: written whole again after a clear; on a screen
+  // cleared just now, without another.
+  writer.reclaim();
+  writer.draw_words(words(U"x"));
+  EXPECT_NE(visible(writer.take_output()).find(R"(\e[H\e[2Jx)"), std::string::npos);
+  writer.clear();
+  writer.take_output();
+  writer.draw_words(words(U"y"));
+  EXPECT_EQ(visible(writer.take_output()), "y\r");
+}
+
 }  // namespace
 }  // namespace ravlo::terminal

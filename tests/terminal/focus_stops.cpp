@@ -3,8 +3,11 @@
 // through the real program (view_e2e.py):
 //
 //   FORM name top left height width
-//   STOP name top left height width caret   (one line per stop, from the first; caret is 1
-//                                            for a text box, where the cursor shows)
+//   STOP name top left height width caret x y
+//
+// one STOP line per stop, from the first: caret is 1 for a text box, where the cursor shows;
+// x y is the cell the cursor stands on where the layout alone gives it (a check box's or
+// option button's caption's first letter), else -1 -1.
 #include <cstdio>
 #include <string>
 
@@ -26,8 +29,12 @@ int main() {
     const ravlo::forms::Control* first = form.next_in_tab_order(nullptr, false);
     for (const ravlo::forms::Control* c = first; c != nullptr;) {
       const ravlo::forms::Rect box = c->screen_rect();
-      std::printf("STOP %s %d %d %d %d %d\n", std::string(c->name()).c_str(), box.top, box.left,
-                  box.height, box.width, c->kind() == ravlo::forms::Kind::kTextBox ? 1 : 0);
+      const bool choice = c->kind() == ravlo::forms::Kind::kCheckBox ||
+                          c->kind() == ravlo::forms::Kind::kOptionButton;
+      std::printf("STOP %s %d %d %d %d %d %d %d\n", std::string(c->name()).c_str(), box.top,
+                  box.left, box.height, box.width,
+                  c->kind() == ravlo::forms::Kind::kTextBox ? 1 : 0, choice ? box.left + 4 : -1,
+                  choice ? box.top : -1);
       c = form.next_in_tab_order(c, false);
       if (c == first) break;
     }

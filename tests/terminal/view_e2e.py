@@ -19,7 +19,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import ravlo_e2e  # noqa: E402
 
 PROGRAM = None
-FORMS = {}  # name: ((top, left, height, width), [(name, top, left, height, width, caret)])
+# name: ((top, left, height, width), [(name, top, left, height, width, caret, x, y)])
+FORMS = {}
 FILES = ("DOOM.EXE", "DOOM2.EXE", "MAP01.WAD", "MAP02.WAD", "A.CFG", "OTHER.CFG", "Z.CFG",
          "DEMO1.LMP")
 
@@ -56,7 +57,7 @@ def load_forms(tool):
             form = words[1]
             FORMS[form] = (tuple(map(int, words[2:6])), [])
         else:
-            FORMS[form][1].append((words[1], *map(int, words[2:7])))
+            FORMS[form][1].append((words[1], *map(int, words[2:9])))
 
 
 def settled(session):
@@ -71,7 +72,11 @@ def settled(session):
 
 
 def inside(stop, x, y):
-    _, top, left, height, width, _ = stop
+    """The cursor on the stop: on the very cell where the layout gives one (the first letter of
+    a check box's or option button's caption), else anywhere on its rectangle."""
+    _, top, left, height, width, _, at_x, at_y = stop
+    if at_x >= 0:
+        return (x, y) == (at_x, at_y)
     return left <= x < left + width and top <= y < top + height
 
 
