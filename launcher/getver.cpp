@@ -13,6 +13,7 @@
 #include "launcher/listing.h"
 #include "launcher/program.h"
 #include "launcher/session.h"
+#include "platform/app/app.h"
 #include "platform/dos/filesystem.h"
 #include "platform/dos/interpreter.h"
 #include "platform/forms/form.h"
@@ -98,8 +99,8 @@ Listing list_executable(forms::Registry& registry, std::string_view executable) 
   Listing result;
   std::string& problem = result.problem;
   const std::string program(executable);
-  dos::FileSystem& files = registry.files();
-  dos::CommandRunner& interpreter = registry.interpreter();
+  dos::FileSystem& files = app::files_of(registry);
+  dos::CommandRunner& interpreter = app::interpreter_of(registry);
   // Where the DOS view cannot name the directory the user started in, the check would list
   // and write somewhere else: nothing is written, and the message says why.
   if (!files.current_directory_problem().empty()) {
@@ -164,7 +165,7 @@ Listing list_executable(forms::Registry& registry, std::string_view executable) 
                           std::string_view title, std::string farewell = {}) {
   registry.beep();
   registry.message_box(message, forms::Buttons::kOk, title);
-  registry.interpreter().run("CLS");
+  app::interpreter_of(registry).run("CLS");
   if (Session* session = session_of(registry); session && !farewell.empty()) {
     session->notes.push_back(std::move(farewell));
   }

@@ -14,6 +14,7 @@
 
 #include "choosers/file_choice.h"
 #include "launcher/invocation.h"
+#include "platform/app/app.h"
 #include "platform/dos/filesystem.h"
 #include "platform/dos/quoting.h"
 #include "platform/forms/form.h"
@@ -210,7 +211,7 @@ struct Restorer {
   std::set<const Form*> lost_directory;  // its files are gone with it: said once
 
   void drive(Control& list, std::string_view text) {
-    const dos::FileSystem& files = registry.files();
+    const dos::FileSystem& files = app::files_of(registry);
     const char letter = text.empty() ? '\0' : text.front();
     if (files.drive(letter) == nullptr) {
       notes.push_back("the remembered drive " + std::string(text) + " is gone; left out");
@@ -229,7 +230,7 @@ struct Restorer {
   // A directory that is gone or cannot be read takes the file chosen in it along: the file
   // list shows another directory then, whose file of the same name the user never chose.
   void path(Control& list, std::string_view dos_path) {
-    if (!exists_as(registry.files(), dos_path, true)) {
+    if (!exists_as(app::files_of(registry), dos_path, true)) {
       lost_directory.insert(&list.form());
       notes.push_back("the remembered directory " + std::string(dos_path) + " is gone; left out");
       return;
@@ -314,7 +315,7 @@ struct Restorer {
         notes.push_back("the remembered WAD " + wad + " cannot be added; left out");
         continue;
       }
-      if (!exists_as(registry.files(), wad, false)) {
+      if (!exists_as(app::files_of(registry), wad, false)) {
         notes.push_back("the remembered WAD " + wad + " is gone; left out");
         continue;
       }

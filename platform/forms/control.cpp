@@ -6,7 +6,6 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "platform/dos/filesystem.h"
 #include "platform/forms/form.h"
 #include "platform/forms/registry.h"
 #include "platform/forms/text.h"
@@ -53,7 +52,7 @@ Control::Control(Form& form, const ControlRow& row, Control* parent)
   }
   if (is_scroll_bar(kind_)) value_ = std::clamp(value_, min_, std::max(min_, max_));
   if (kind_ == Kind::kDirList || kind_ == Kind::kFileList || kind_ == Kind::kDriveList) {
-    const dos::FileSystem& files = form_.registry().files();
+    const Files& files = form_.registry().files();
     drive_letter_ = files.current_drive();
     path_ = files.current_directory();
     stale_ = kind_ != Kind::kDriveList;

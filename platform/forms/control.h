@@ -2,13 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/filesystem.h"
+#include "platform/forms/files.h"
 #include "platform/forms/layout.h"
 #include "platform/screen/input.h"
 
@@ -153,10 +154,11 @@ class Control {
   const ListRows& drop_rows() const { return drop_; }
 
   // Directory list: the current directory. Setting re-reads the list; another directory
-  // raises change. Raises dos::DriveNotReady or dos::PathNotFound, leaving the list as it was.
+  // raises change. For a place that cannot be reached it raises the file system's own error
+  // (the DOS layer's DriveNotReady or PathNotFound), leaving the list as it was.
   // File list: the directory whose files it lists.
   const std::string& path() const { return path_; }
-  void set_path(std::string_view dos_path);
+  void set_path(std::string_view path);
   // File list: the wildcard its names match, and the selected name ("" when none).
   const std::string& pattern() const { return pattern_; }
   void set_pattern(std::string_view pattern);
@@ -200,6 +202,8 @@ class Control {
     if (stale_) read_directory();
   }
   void read_directory() const;
+  // set_path's work: nullptr once the list is there, else the error for the place.
+  std::exception_ptr open_path(std::string_view path);
   // Directory and file lists: read again before the rows are next used, the selection kept
   // on the same name (or row of the open chain) while it is still there.
   void read_again();
@@ -262,7 +266,7 @@ class Control {
   mutable int keep_top_ = 0;
   // What the rows of a directory or file list were made from: while that reading still
   // shows the directory and the path and pattern are the same, the rows are shown again.
-  mutable std::optional<dos::FileSystem::Version> rows_version_;
+  mutable std::optional<Files::Version> rows_version_;
   mutable std::string rows_path_;
   mutable std::string rows_pattern_;
   bool dropped_ = false;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/dos/filesystem.h"
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
 #include "platform/forms/registry.h"
@@ -113,7 +112,7 @@ std::string row_words(const Control& list, int row) {
   const std::string& text = list.rows().items[static_cast<std::size_t>(row)];
   if (list.kind() != Kind::kDirList) return text;
   const std::string& path = list.path();
-  if (row >= list.open_depth()) return dos::join_dos_path(path, text) + ", directory";
+  if (row >= list.open_depth()) return join_path(path, text) + ", directory";
   // A row of the open chain: the path down to it ("C:\" and each directory below).
   std::size_t end = std::min<std::size_t>(3, path.size());
   for (int step = 0; step < row && end < path.size(); ++step) {

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "platform/dos/filesystem.h"
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
 #include "platform/forms/registry.h"
@@ -140,10 +139,10 @@ int Control::visible_rows() const {
 std::string Control::drive() const { return form_.registry().files().drive_text(drive_letter_); }
 
 void Control::set_drive(std::string_view drive_text) {
-  const dos::FileSystem& files = form_.registry().files();
+  const Files& files = form_.registry().files();
   if (drive_text.empty() || !std::isalpha(static_cast<unsigned char>(drive_text.front())) ||
-      files.drive(drive_text.front()) == nullptr) {
-    throw dos::PathNotFound("Invalid drive: " + std::string(drive_text));
+      !files.has_drive(drive_text.front())) {
+    std::rethrow_exception(files.path_not_found("Invalid drive: " + std::string(drive_text)));
   }
   const char letter =
       static_cast<char>(std::toupper(static_cast<unsigned char>(drive_text.front())));
@@ -152,38 +151,43 @@ void Control::set_drive(std::string_view drive_text) {
   raise(Event::kChange);
 }
 
-void Control::set_path(std::string_view dos_path) {
-  const dos::FileSystem& files = form_.registry().files();
-  const std::optional<std::string> absolute = files.absolute(dos_path);
-  if (!absolute) throw dos::PathNotFound("Path not found: " + std::string(dos_path));
+void Control::set_path(std::string_view path) {
+  if (const std::exception_ptr unreachable = open_path(path)) std::rethrow_exception(unreachable);
+}
+
+std::exception_ptr Control::open_path(std::string_view path) {
+  const Files& files = form_.registry().files();
+  const std::optional<std::string> absolute = files.absolute(path);
+  if (!absolute) return files.path_not_found("Path not found: " + std::string(path));
   if (kind_ == Kind::kDirList) {
-    dos::FileSystem::Version version;
-    const std::vector<std::string> subdirectories = files.subdirectories(*absolute, &version);
+    Files::Subdirectories listing = files.subdirectories(*absolute);
+    if (listing.unreachable) return listing.unreachable;
     const bool changed = *absolute != path_;
     path_ = *absolute;
-    rows_version_ = version;
+    rows_version_ = listing.version;
     rows_path_ = path_;
     drive_letter_ = path_.front();
     stale_ = false;
     keep_name_.clear();
     keep_row_ = -1;
     keep_top_ = 0;
-    show_directory(subdirectories);
+    show_directory(listing.names);
     if (changed) raise(Event::kChange);
   } else if (kind_ == Kind::kFileList) {
-    dos::FileSystem::Version version;
-    RowTexts names = files.file_list(*absolute, pattern_, &version);
+    Files::FileNames listing = files.files(*absolute, pattern_);
+    if (listing.unreachable) return listing.unreachable;
     path_ = *absolute;
-    rows_version_ = version;
+    rows_version_ = listing.version;
     rows_path_ = path_;
     rows_pattern_ = pattern_;
     stale_ = false;
     keep_name_.clear();
     keep_top_ = 0;
-    show_files(std::move(names));
+    show_files(std::move(listing.names));
   } else {
     path_ = *absolute;
   }
+  return nullptr;
 }
 
 void Control::set_pattern(std::string_view pattern) {
@@ -197,13 +201,14 @@ void Control::set_pattern(std::string_view pattern) {
 void Control::read_again() {
   // A drive list shows the drives as they are now; the mount table tells, no directory.
   if (kind_ == Kind::kDriveList) {
-    const dos::FileSystem& files = form_.registry().files();
+    const Files& files = form_.registry().files();
     files.refresh_drives();
     // A volume taken away while the form was hidden: the list goes to the current drive
     // (else the first one), and its change event takes the other lists there with it.
-    if (files.drive(drive_letter_) == nullptr && !files.drives().empty()) {
+    const std::vector<char> letters = files.drive_letters();
+    if (!files.has_drive(drive_letter_) && !letters.empty()) {
       const char current = files.current_drive();
-      drive_letter_ = files.drive(current) ? current : files.drives().front().letter;
+      drive_letter_ = files.has_drive(current) ? current : letters.front();
       raise(Event::kChange);
     }
   }
@@ -214,10 +219,8 @@ void Control::read_again() {
   // still there, as the user would, and its change event lets the form follow.
   if (kind_ == Kind::kDirList) {
     const std::optional<std::string> nearest = form_.registry().files().nearest_directory(path_);
-    try {
-      if (nearest && *nearest != path_) return set_path(*nearest);
-    } catch (const dos::Unreachable&) {
-    }
+    // One that cannot be read either leaves the list where it was, to be shown empty.
+    if (nearest && *nearest != path_ && !open_path(*nearest)) return;
   }
   if ((kind_ != Kind::kDirList && kind_ != Kind::kFileList) || stale_) return;
   const int index = rows_.index;
@@ -241,7 +244,7 @@ std::string Control::file_name() const {
 
 void Control::read_directory() const {
   stale_ = false;
-  const dos::FileSystem& files = form_.registry().files();
+  const Files& files = form_.registry().files();
   // Rows made from a reading that still shows the directory are the rows it would give
   // again: a dialog shown again over an unchanged directory filters and sorts nothing.
   const bool same_list = rows_version_ && rows_path_ == path_ &&
@@ -256,24 +259,15 @@ void Control::read_directory() const {
   }
   rows_.items = RowTexts();  // the old rows go before the new ones come
   rows_version_.reset();
-  dos::FileSystem::Version version;
   // A directory that cannot be read shows an empty list; the user can move away from it.
   if (kind_ == Kind::kDirList) {
-    std::vector<std::string> subdirectories;
-    try {
-      subdirectories = files.subdirectories(path_, &version);
-      rows_version_ = version;
-    } catch (const dos::Unreachable&) {
-    }
-    show_directory(subdirectories);
+    Files::Subdirectories listing = files.subdirectories(path_);
+    if (!listing.unreachable) rows_version_ = listing.version;
+    show_directory(listing.names);
   } else {
-    RowTexts names;
-    try {
-      names = files.file_list(path_, pattern_, &version);
-      rows_version_ = version;
-    } catch (const dos::Unreachable&) {
-    }
-    show_files(std::move(names));
+    Files::FileNames listing = files.files(path_, pattern_);
+    if (!listing.unreachable) rows_version_ = listing.version;
+    show_files(std::move(listing.names));
   }
   rows_path_ = path_;
   rows_pattern_ = pattern_;
@@ -281,13 +275,14 @@ void Control::read_directory() const {
 
 namespace {
 
-// The row of `name` among rows that are in case-blind order from `from` on, or -1.
-int sorted_row(const std::vector<std::string>& items, int from, const std::string& name) {
+// The row of `name` among rows that are in the listings' order from `from` on, or -1.
+int sorted_row(const std::vector<std::string>& items, int from, const std::string& name,
+               Files::NameOrder before) {
   if (name.empty()) return -1;
   const auto begin = items.begin() + std::min<std::ptrdiff_t>(from, std::ssize(items));
-  const auto found = std::lower_bound(begin, items.end(), name, [](const auto& a, const auto& b) {
-    return dos::name_before(a.c_str(), b.c_str());
-  });
+  const auto found = std::lower_bound(
+      begin, items.end(), name,
+      [before](const auto& a, const auto& b) { return before(a.c_str(), b.c_str()); });
   return found != items.end() && *found == name ? static_cast<int>(found - items.begin()) : -1;
 }
 
@@ -304,7 +299,8 @@ void Control::show_directory(const std::vector<std::string>& subdirectories) con
 
 void Control::select_kept_directory_row() const {
   rows_.top = keep_top_;
-  int selected = sorted_row(rows_.items.all(), open_depth_, keep_name_);
+  int selected =
+      sorted_row(rows_.items.all(), open_depth_, keep_name_, form_.registry().files().before());
   if (selected < 0)
     selected = keep_row_ >= 0 && keep_row_ < open_depth_ ? keep_row_ : open_depth_ - 1;
   move_list(rows_, selected);
@@ -318,7 +314,7 @@ void Control::show_files(RowTexts names) const {
   rows_.index = -1;
   rows_.top = keep_top_;
   rows_.top = clamp_top(rows_, visible_rows());
-  const int kept = sorted_row(rows_.items.all(), 0, keep_name_);
+  const int kept = sorted_row(rows_.items.all(), 0, keep_name_, form_.registry().files().before());
   if (kept >= 0) move_list(rows_, kept);
   keep_name_.clear();
   keep_top_ = 0;
@@ -385,20 +381,13 @@ void Control::open_dir_row(int row) {
   if (row < open_depth_) {
     const std::vector<std::string> chain = path_chain(path_);
     target = chain.front();
-    for (int i = 1; i <= row; ++i)
-      target = dos::join_dos_path(target, chain[static_cast<std::size_t>(i)]);
+    for (int i = 1; i <= row; ++i) target = join_path(target, chain[static_cast<std::size_t>(i)]);
   } else {
-    target = dos::join_dos_path(path_, rows_.items[static_cast<std::size_t>(row)]);
+    target = join_path(path_, rows_.items[static_cast<std::size_t>(row)]);
   }
   // A directory that cannot be read (no permission, removed, its drive gone) is not opened:
   // the list stays where it was and the user hears a beep, rather than losing the program.
-  try {
-    (void)form_.registry().files().subdirectories(target);
-  } catch (const dos::Unreachable&) {
-    form_.registry().beep();
-    return;
-  }
-  set_path(target);
+  if (open_path(target)) form_.registry().beep();
 }
 
 void Control::list_mouse(const InputEvent& event) {
@@ -504,14 +493,14 @@ bool Control::list_box_key(const InputEvent& event) {
 void Control::open_drop_down() {
   if (dropped_) return;
   std::vector<std::string> drives;
-  const dos::FileSystem& files = form_.registry().files();
+  const Files& files = form_.registry().files();
   files.refresh_drives();  // a volume mounted while the form was up is there to choose
   // No row is the chosen one when its volume was taken away meanwhile: the row it had may
   // be past the end of the shorter list.
   drop_.index = -1;
-  for (const dos::Drive& drive : files.drives()) {
-    drives.push_back(files.drive_text(drive.letter));
-    if (drive.letter == drive_letter_) drop_.index = static_cast<int>(drives.size()) - 1;
+  for (const char letter : files.drive_letters()) {
+    drives.push_back(files.drive_text(letter));
+    if (letter == drive_letter_) drop_.index = static_cast<int>(drives.size()) - 1;
   }
   drop_.items = std::move(drives);
   drop_.top = 0;
