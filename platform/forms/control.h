@@ -16,6 +16,7 @@
 namespace ravlo::forms {
 
 class Form;
+struct Description;
 
 struct Rect {
   int top = 0;
@@ -70,6 +71,39 @@ struct ListRows {
 // Where the thumb of a scroll bar stands: an offset into its trough of `track` cells for
 // `value` within [min, max]. Shared by the input handling and the renderer.
 int thumb_offset(int value, int min, int max, int track);
+
+// What the user set in a control, as it is kept between runs: what it is ("value" of a check
+// box, option button or scroll bar, "item" of a list box, "text" of a text box, "drive" of a
+// drive list, "path" of a directory list, "file" of a file list) and its text.
+struct State {
+  std::string what;
+  std::string value;
+  friend bool operator==(const State&, const State&) = default;
+};
+
+// How putting a state back went: done, or why it was left out.
+enum class Restored : std::uint8_t {
+  kDone,
+  kNoSuchDrive,
+  kDriveNotReady,  // setting it would ask about a drive that is not ready: the user's to do
+  kNoSuchDirectory,
+  kUnreadableDirectory,
+  kNoSuchItem,  // a list box's item that is not among its rows
+  kNoSuchFile,  // a file list's file that is not among its names
+};
+
+// The order in which the controls of the forms are put back, as they rely on each other:
+// drives, then directories (their change events make the file lists follow), then check
+// boxes and option buttons (their clicks set file patterns and open dialogs), scroll bars,
+// text boxes, and last the selections of lists, whose rows are in place by then.
+enum class RestoreStage : std::uint8_t {
+  kDrive,
+  kDirectory,
+  kChoice,
+  kScroll,
+  kText,
+  kSelection,
+};
 
 class Control {
  public:
@@ -194,7 +228,33 @@ class Control {
   // What the access key or Space does: press, toggle, select.
   void activate();
 
+  // What the user set here, to keep between runs; nullopt for a kind that keeps nothing and
+  // where nothing is set (an option button not selected, a list with no selection).
+  std::optional<State> state() const;
+  // Whether `state` is one this control can take back: kept by its kind, its value of the
+  // right shape. Changes nothing.
+  bool accepts(const State& state) const;
+  // Puts an accepted state back through the control's own setters, so that its events run
+  // as they do when the user sets it.
+  Restored restore(const State& state);
+  RestoreStage restore_stage() const;
+
  private:
+  struct Behaviour;
+  static const Behaviour& behaviour_of(Kind kind);
+  // Each kind's table, in the unit of its kind (see kind.h).
+  static const Behaviour kCommandButtonKind, kCheckBoxKind, kOptionButtonKind, kLabelKind,
+      kListBoxKind, kTextBoxKind, kScrollBarKind, kPictureBoxKind, kDriveListKind, kDirListKind,
+      kFileListKind, kFormKind;
+  // What a kind does where it does nothing of its own.
+  void begin_with_caption(std::string_view caption) { caption_ = caption; }
+  bool takes_no_key(const screen::InputEvent&) { return false; }
+  void takes_no_mouse(const screen::InputEvent&, bool) {}
+  void does_nothing() {}
+  void keep_value(int value) { value_ = value; }
+  bool never_framed() const { return false; }
+  bool always_framed() const { return true; }
+
   void raise(Event event);
   // Directory and file lists read their directory when their rows are first needed, so a
   // list that is never shown costs nothing and a new pattern costs one reading, not two.
@@ -215,20 +275,47 @@ class Control {
   // text_box.cpp and scroll_bar.cpp.
   bool choice_key(const screen::InputEvent& event);
   void choice_mouse(const screen::InputEvent& event, bool captured);
+  void click();
+  void toggle();
+  void choose();
+  void set_check(int value);
+  void set_option(int value);
+  std::optional<std::string> check_state() const;
+  std::optional<std::string> option_state() const;
+  Restored restore_check(std::string_view value);
+  Restored restore_option(std::string_view value);
   void move_list(ListRows& rows, int index) const;
   bool list_key(ListRows& rows, const screen::InputEvent& event);
   bool list_box_key(const screen::InputEvent& event);
-  void list_mouse(const screen::InputEvent& event);
+  void list_mouse(const screen::InputEvent& event, bool captured);
   void open_dir_row(int row);
   void open_drop_down();
+  void begin_with_files(std::string_view);
+  std::optional<std::string> item_state() const;
+  std::optional<std::string> drive_state() const;
+  std::optional<std::string> path_state() const;
+  std::optional<std::string> file_state() const;
+  Restored restore_item(std::string_view text);
+  Restored restore_drive(std::string_view text);
+  Restored restore_path(std::string_view path);
+  Restored restore_file(std::string_view name);
+  int row_of(std::string_view text) const;
   bool drive_key(const screen::InputEvent& event);
-  void drive_mouse(const screen::InputEvent& event);
+  void drive_mouse(const screen::InputEvent& event, bool captured);
   bool text_key(const screen::InputEvent& event);
   void text_mouse(const screen::InputEvent& event, bool captured);
   void keep_caret_visible();
+  void begin_with_text(std::string_view text);
+  bool framed_when_tall() const;
+  std::optional<std::string> text_state() const;
+  Restored restore_text(std::string_view text);
   bool scroll_key(const screen::InputEvent& event);
   void scroll_mouse(const screen::InputEvent& event, bool captured);
   void step_scroll(int delta);
+  void begin_scroll_bar(std::string_view caption);
+  void set_scroll_value(int value);
+  std::optional<std::string> scroll_state() const;
+  Restored restore_scroll(std::string_view value);
   int scroll_track_length() const;
   int value_at_track(int offset) const;
 
@@ -236,6 +323,7 @@ class Control {
   int number_;
   std::string name_;
   Kind kind_;
+  const Behaviour* behaviour_;
   Control* parent_;
   Rect rect_;
   int tab_index_;
@@ -274,6 +362,7 @@ class Control {
   bool pressed_ = false;
   int drag_grab_ = -1;  // scroll bar: offset of the thumb being dragged, -1 when none
   friend class Form;
+  friend Description describe(const Control& control);
 };
 
 }  // namespace ravlo::forms

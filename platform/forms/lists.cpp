@@ -1,11 +1,12 @@
 // The list-like controls: list box, file list, directory list and the drive list with its
-// drop-down.
+// drop-down; what each keeps and how it is said.
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
+#include "platform/forms/kind.h"
 #include "platform/forms/registry.h"
 #include "platform/forms/text.h"
 
@@ -390,7 +391,7 @@ void Control::open_dir_row(int row) {
   if (open_path(target)) form_.registry().beep();
 }
 
-void Control::list_mouse(const InputEvent& event) {
+void Control::list_mouse(const InputEvent& event, bool /*captured*/) {
   const Rect at = screen_rect();
   const int visible = visible_rows();
   const int count = list_count();
@@ -466,7 +467,7 @@ bool Control::drive_key(const InputEvent& event) {
   }
 }
 
-void Control::drive_mouse(const InputEvent& event) {
+void Control::drive_mouse(const InputEvent& event, bool /*captured*/) {
   if (event.action != MouseAction::kPress) return;
   if (!dropped_) {
     activate();
@@ -506,5 +507,188 @@ void Control::open_drop_down() {
   drop_.top = 0;
   dropped_ = true;
 }
+
+// The file controls start at the file system's current drive and directory.
+void Control::begin_with_files(std::string_view caption) {
+  begin_with_caption(caption);
+  const Files& files = form_.registry().files();
+  drive_letter_ = files.current_drive();
+  path_ = files.current_directory();
+  stale_ = kind_ != Kind::kDriveList;
+}
+
+int Control::row_of(std::string_view text) const {
+  const RowTexts& items = rows().items;
+  for (std::size_t row = 0; row < items.size(); ++row) {
+    if (items[row] == text) return static_cast<int>(row);
+  }
+  return -1;
+}
+
+std::optional<std::string> Control::item_state() const {
+  if (list_index() < 0) return std::nullopt;
+  return selected_text();
+}
+
+std::optional<std::string> Control::drive_state() const { return drive(); }
+
+std::optional<std::string> Control::path_state() const { return path_; }
+
+std::optional<std::string> Control::file_state() const {
+  std::string name = file_name();
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
+Restored Control::restore_item(std::string_view text) {
+  const int row = row_of(text);
+  if (row < 0) return Restored::kNoSuchItem;
+  set_list_index(row);
+  return Restored::kDone;
+}
+
+Restored Control::restore_file(std::string_view name) {
+  const int row = row_of(name);
+  if (row < 0) return Restored::kNoSuchFile;
+  set_list_index(row);
+  return Restored::kDone;
+}
+
+Restored Control::restore_drive(std::string_view text) {
+  const Files& files = form_.registry().files();
+  const char letter = text.empty() ? '\0' : text.front();
+  if (!files.has_drive(letter)) return Restored::kNoSuchDrive;
+  if (!files.ready(letter)) return Restored::kDriveNotReady;
+  set_drive(text);
+  return Restored::kDone;
+}
+
+Restored Control::restore_path(std::string_view path) {
+  const Files& files = form_.registry().files();
+  const std::optional<std::string> absolute = files.absolute(path);
+  if (!absolute || files.nearest_directory(*absolute) != absolute) {
+    return Restored::kNoSuchDirectory;
+  }
+  if (open_path(*absolute)) return Restored::kUnreadableDirectory;
+  return Restored::kDone;
+}
+
+namespace {
+
+// A row of a list as it is said: a directory by its whole path.
+std::string row_words(const Control& list, int row) {
+  const std::string& text = list.rows().items[static_cast<std::size_t>(row)];
+  if (list.kind() != Kind::kDirList) return text;
+  const std::string& path = list.path();
+  if (row >= list.open_depth()) return join_path(path, text) + ", directory";
+  // A row of the open chain: the path down to it ("C:\" and each directory below).
+  std::size_t end = std::min<std::size_t>(3, path.size());
+  for (int step = 0; step < row && end < path.size(); ++step) {
+    const std::size_t next = path.find('\\', end + (path[end] == '\\' ? 1 : 0));
+    end = next == std::string::npos ? path.size() : next;
+  }
+  return path.substr(0, end) + ", directory";
+}
+
+void describe_rows(const Control& list, Description& d) {
+  const ListRows& rows = list.rows();
+  const int count = static_cast<int>(rows.items.size());
+  d.role = "list";
+  if (count == 0) {
+    d.state = "empty";
+  } else if (rows.index < 0 || rows.index >= count) {
+    d.state = "nothing selected";
+    d.position = std::to_string(count) + (count == 1 ? " item" : " items");
+  } else {
+    d.state = row_words(list, rows.index);
+    d.position = count_of(rows.index, count);
+  }
+}
+
+// A list is named by the form where it says; a file control has a name of its own else.
+std::string name_or(const Control& list, std::string_view otherwise) {
+  return std::string(list.spoken().name.empty() ? otherwise : list.spoken().name);
+}
+
+void describe_list_box(const Control& list, Description& d) {
+  d.name = list.spoken().name;
+  describe_rows(list, d);
+}
+
+void describe_file_list(const Control& list, Description& d) {
+  d.name = name_or(list, "Files");
+  describe_rows(list, d);
+}
+
+void describe_dir_list(const Control& list, Description& d) {
+  d.name = name_or(list, "Directories");
+  describe_rows(list, d);
+}
+
+void describe_drive_list(const Control& drive, Description& d) {
+  d.name = name_or(drive, "Drive");
+  if (!drive.dropped_down()) {
+    d.role = "drive list";
+    d.state = drive.drive();
+    d.position = stop_position(drive);
+    return;
+  }
+  const ListRows& rows = drive.drop_rows();
+  const int count = static_cast<int>(rows.items.size());
+  d.role = "drive list, expanded";
+  if (rows.index >= 0 && rows.index < count) {
+    d.state = rows.items[static_cast<std::size_t>(rows.index)];
+    d.position = count_of(rows.index, count);
+  }
+}
+
+}  // namespace
+
+const Control::Behaviour Control::kListBoxKind = {
+    .key = &Control::list_box_key,
+    .mouse = &Control::list_mouse,
+    .framed = &Control::always_framed,
+    .kept = "item",
+    .stage = RestoreStage::kSelection,
+    .state = &Control::item_state,
+    .restore = &Control::restore_item,
+    .describe = describe_list_box,
+};
+
+const Control::Behaviour Control::kFileListKind = {
+    .begin = &Control::begin_with_files,
+    .key = &Control::list_box_key,
+    .mouse = &Control::list_mouse,
+    .framed = &Control::always_framed,
+    .kept = "file",
+    .stage = RestoreStage::kSelection,
+    .state = &Control::file_state,
+    .restore = &Control::restore_file,
+    .describe = describe_file_list,
+};
+
+const Control::Behaviour Control::kDirListKind = {
+    .begin = &Control::begin_with_files,
+    .key = &Control::list_box_key,
+    .mouse = &Control::list_mouse,
+    .framed = &Control::always_framed,
+    .kept = "path",
+    .stage = RestoreStage::kDirectory,
+    .state = &Control::path_state,
+    .restore = &Control::restore_path,
+    .describe = describe_dir_list,
+};
+
+const Control::Behaviour Control::kDriveListKind = {
+    .begin = &Control::begin_with_files,
+    .key = &Control::drive_key,
+    .mouse = &Control::drive_mouse,
+    .activate = &Control::open_drop_down,
+    .kept = "drive",
+    .stage = RestoreStage::kDrive,
+    .state = &Control::drive_state,
+    .restore = &Control::restore_drive,
+    .describe = describe_drive_list,
+};
 
 }  // namespace ravlo::forms

@@ -1,4 +1,5 @@
-// The one-line text box: typing and editing with a selection, the caret kept in view.
+// The one-line text box: typing and editing with a selection, the caret kept in view; the
+// text it keeps and how it is said.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -6,6 +7,7 @@
 
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
+#include "platform/forms/kind.h"
 #include "platform/forms/registry.h"
 #include "platform/forms/text.h"
 
@@ -134,5 +136,43 @@ void Control::text_mouse(const InputEvent& event, bool captured) {
   if (press && !event.shift) anchor_ = caret_;
   keep_caret_visible();
 }
+
+void Control::begin_with_text(std::string_view text) {
+  text_ = decode_utf8(text);
+  caret_ = anchor_ = static_cast<int>(text_.size());
+  keep_caret_visible();
+}
+
+bool Control::framed_when_tall() const { return rect_.height >= 3; }
+
+std::optional<std::string> Control::text_state() const { return selected_text(); }
+
+Restored Control::restore_text(std::string_view text) {
+  set_text(std::string(text));
+  return Restored::kDone;
+}
+
+namespace {
+
+void describe_text_box(const Control& box, Description& d) {
+  d.name = box.spoken().name;
+  d.role = "text box";
+  d.state = box.selected_text();
+  d.position = stop_position(box);
+}
+
+}  // namespace
+
+const Control::Behaviour Control::kTextBoxKind = {
+    .begin = &Control::begin_with_text,
+    .key = &Control::text_key,
+    .mouse = &Control::text_mouse,
+    .framed = &Control::framed_when_tall,
+    .kept = "text",
+    .stage = RestoreStage::kText,
+    .state = &Control::text_state,
+    .restore = &Control::restore_text,
+    .describe = describe_text_box,
+};
 
 }  // namespace ravlo::forms
