@@ -1,5 +1,5 @@
 // Command buttons, check boxes and option buttons: keys and mouse, their values, what they
-// keep and how they are said.
+// keep, how they are said and how they look.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -7,6 +7,7 @@
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
 #include "platform/forms/kind.h"
+#include "platform/forms/look.h"
 #include "platform/forms/registry.h"
 #include "platform/forms/text.h"
 
@@ -130,6 +131,40 @@ void describe_option_button(const Control& option, Description& d) {
   d.position = stop_position(option);
 }
 
+void draw_button(View& v) {
+  // A button too low for its box shows the focus by reversed colours instead of double lines.
+  const bool boxed = v.box.height >= 3;
+  const bool inverted = v.control.pressed() != (!boxed && v.focused);
+  const Colours colours = inverted ? v.colours.reversed() : v.colours;
+  v.paint.fill(v.box, U' ', colours);
+  int text_left = v.box.left;
+  int text_width = v.box.width;
+  int row = v.box.top;
+  if (boxed) {
+    v.paint.frame(v.box, frame_line(v), colours);
+    text_left += 1;
+    text_width -= 2;
+    row += v.box.height / 2;
+  }
+  const int cells = std::min(caption_cells(v.control), std::max(0, text_width));
+  caption(v, text_left + (text_width - cells) / 2, row, colours, cells);
+  place_cursor(v, text_left + (text_width - cells) / 2, row);
+}
+
+// Check box and option button: the marker, a blank, the caption.
+void draw_choice(View& v) {
+  v.paint.fill(v.box, U' ', v.colours);
+  const bool on = v.control.value() == 1;
+  const bool check = v.control.kind() == Kind::kCheckBox;
+  const std::u32string marker = check ? (on ? U"[X]" : U"[ ]") : (on ? U"(\u2022)" : U"( )");
+  // The focused one shows its marker reversed, so the focus is seen in any colours.
+  const Colours marker_colours = v.focused ? v.colours.reversed() : v.colours;
+  for (int i = 0; i < 3; ++i) v.paint.put(v.box.left + i, v.box.top, marker[i], marker_colours);
+  caption(v, v.box.left + 4, v.box.top, v.colours, v.box.width - 4);
+  // On the caption's first letter, where a reader's "word at the cursor" finds the name.
+  place_cursor(v, v.box.left + 4, v.box.top);
+}
+
 }  // namespace
 
 const Control::Behaviour Control::kCommandButtonKind = {
@@ -137,6 +172,7 @@ const Control::Behaviour Control::kCommandButtonKind = {
     .mouse = &Control::choice_mouse,
     .activate = &Control::click,
     .describe = describe_button,
+    .draw = draw_button,
 };
 
 const Control::Behaviour Control::kCheckBoxKind = {
@@ -150,6 +186,7 @@ const Control::Behaviour Control::kCheckBoxKind = {
     .accepts = check_value,
     .restore = &Control::restore_check,
     .describe = describe_check_box,
+    .draw = draw_choice,
 };
 
 const Control::Behaviour Control::kOptionButtonKind = {
@@ -163,6 +200,7 @@ const Control::Behaviour Control::kOptionButtonKind = {
     .accepts = option_value,
     .restore = &Control::restore_option,
     .describe = describe_option_button,
+    .draw = draw_choice,
 };
 
 }  // namespace ravlo::forms

@@ -12,21 +12,14 @@
 #include "platform/forms/files.h"
 #include "platform/forms/layout.h"
 #include "platform/screen/input.h"
+#include "platform/screen/painter.h"
 
 namespace ravlo::forms {
 
 class Form;
 struct Description;
 
-struct Rect {
-  int top = 0;
-  int left = 0;
-  int height = 0;
-  int width = 0;
-  bool contains(int x, int y) const {
-    return x >= left && x < left + width && y >= top && y < top + height;
-  }
-};
+using screen::Rect;
 
 // The texts of a list's rows. A file list's are shared with the file system's reading of its
 // directory where every file there is listed, so that a million names are not held twice;
@@ -238,6 +231,12 @@ class Control {
   // as they do when the user sets it.
   Restored restore(const State& state);
   RestoreStage restore_stage() const;
+
+  // Its look, drawn into `frame` where it shows (within its container and the screen);
+  // `form_active`: its form is on top and takes input. The cursor goes to the focused one.
+  void draw(screen::Frame& frame, bool form_active) const;
+  // What it draws over every other control of its form: an open drive drop-down.
+  void draw_over(screen::Frame& frame, bool form_active) const;
 
  private:
   struct Behaviour;

@@ -1,9 +1,8 @@
 // A kind of control, whole: what it does under keys and mouse, what it keeps of what the
-// user set, and how a screen reader hears it. One table per kind, in the unit of its kind:
-// choices.cpp (command button, check box, option button), lists.cpp (list box, file,
-// directory and drive lists), text_box.cpp, scroll_bar.cpp, labels.cpp (label, picture box,
-// the form's own control). Its look is drawn by the render layer's unit of the same name.
-// Private to the toolkit.
+// user set, how a screen reader hears it and how it looks. One table per kind, in the unit
+// of its kind: choices.cpp (command button, check box, option button), lists.cpp (list box,
+// file, directory and drive lists), text_box.cpp, scroll_bar.cpp, labels.cpp (label,
+// picture box, the form's own control: its window). Private to the toolkit.
 #pragma once
 
 #include <optional>
@@ -15,6 +14,8 @@
 #include "platform/forms/description.h"
 
 namespace ravlo::forms {
+
+struct View;
 
 struct Control::Behaviour {
   bool takes_focus = true;
@@ -37,6 +38,11 @@ struct Control::Behaviour {
 
   // Name, role, state and position as a screen reader says them.
   void (*describe)(const Control& control, Description& description) = nullptr;
+
+  // Its look, drawn into a view clipped to where it may draw (look.h); and what it draws
+  // over every control of its form (an open drop-down), clipped to the screen alone.
+  void (*draw)(View& view) = nullptr;
+  void (*draw_over)(const Control& control, screen::Frame& frame, bool form_active) = nullptr;
 };
 
 // What the kinds' descriptions share (description.cpp).

@@ -1,5 +1,5 @@
 // The list-like controls: list box, file list, directory list and the drive list with its
-// drop-down; what each keeps and how it is said.
+// drop-down; what each keeps, how it is said and how it looks.
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
@@ -7,6 +7,7 @@
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
 #include "platform/forms/kind.h"
+#include "platform/forms/look.h"
 #include "platform/forms/registry.h"
 #include "platform/forms/text.h"
 
@@ -642,6 +643,55 @@ void describe_drive_list(const Control& drive, Description& d) {
   }
 }
 
+// A directory list's open chain steps in one cell per level and the subdirectories stand one
+// further in, under the last. However deep the directory, the steps end at half the list's
+// width, the upper levels flush left, so that the current directory's own name and those of
+// its subdirectories always show.
+int directory_indent(int index, int depth, int width) {
+  const int deepest = std::min(depth, width / 2);
+  return std::max(0, std::min(index, depth) - (depth - deepest));
+}
+
+void draw_list(View& v) {
+  const Control& c = v.control;
+  v.paint.fill(v.box, U' ', v.colours);
+  v.paint.frame(v.box, frame_line(v), v.colours);
+  const ListRows& rows = c.rows();
+  if (c.kind() == Kind::kDirList) {
+    const int depth = c.open_depth();
+    const int width = screen::inner(v.box).width;
+    list_rows(v, v.box, rows, c.visible_rows(), v.colours, v.focused, depth - 1,
+              [depth, width](int index) { return directory_indent(index, depth, width); });
+  } else {
+    list_rows(v, v.box, rows, c.visible_rows(), v.colours, v.focused, -1, [](int) { return 0; });
+  }
+}
+
+void draw_drive_field(View& v) {
+  const Colours colours = v.focused ? v.colours.reversed() : v.colours;
+  const Rect row{v.box.top, v.box.left, 1, v.box.width};
+  v.paint.fill(row, U' ', colours);
+  v.paint.text(v.box.left, v.box.top, v.control.drive(), colours, v.box.width - 1);
+  v.paint.put_cp437(v.box.left + v.box.width - 1, v.box.top, kArrowDown, colours);
+  place_cursor(v, v.box.left, v.box.top);
+}
+
+// An open drive drop-down lies over every other control of its form and may leave the
+// form: it is clipped to the screen alone.
+void draw_drop_down(const Control& control, screen::Frame& frame, bool form_active) {
+  if (!control.dropped_down()) return;
+  const Colours colours{control.foreground(), control.background()};
+  const bool focused = form_active && control.has_focus();
+  const Rect box = control.drop_rect();
+  const View v{control,     box,  Painter(frame.cells, kScreen), colours, true, focused,
+               form_active, frame};
+  v.paint.fill(box, U' ', colours);
+  v.paint.frame(box, Line::kSingle, colours);
+  const ListRows& rows = control.drop_rows();
+  list_rows(v, box, rows, static_cast<int>(rows.items.size()), colours, focused, -1,
+            [](int) { return 0; });
+}
+
 }  // namespace
 
 const Control::Behaviour Control::kListBoxKind = {
@@ -653,6 +703,7 @@ const Control::Behaviour Control::kListBoxKind = {
     .state = &Control::item_state,
     .restore = &Control::restore_item,
     .describe = describe_list_box,
+    .draw = draw_list,
 };
 
 const Control::Behaviour Control::kFileListKind = {
@@ -665,6 +716,7 @@ const Control::Behaviour Control::kFileListKind = {
     .state = &Control::file_state,
     .restore = &Control::restore_file,
     .describe = describe_file_list,
+    .draw = draw_list,
 };
 
 const Control::Behaviour Control::kDirListKind = {
@@ -677,6 +729,7 @@ const Control::Behaviour Control::kDirListKind = {
     .state = &Control::path_state,
     .restore = &Control::restore_path,
     .describe = describe_dir_list,
+    .draw = draw_list,
 };
 
 const Control::Behaviour Control::kDriveListKind = {
@@ -689,6 +742,8 @@ const Control::Behaviour Control::kDriveListKind = {
     .state = &Control::drive_state,
     .restore = &Control::restore_drive,
     .describe = describe_drive_list,
+    .draw = draw_drive_field,
+    .draw_over = draw_drop_down,
 };
 
 }  // namespace ravlo::forms

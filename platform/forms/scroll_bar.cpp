@@ -1,11 +1,12 @@
-// Horizontal and vertical scroll bars: arrows, trough, thumb and keys, the value they keep
-// and how they are said.
+// Horizontal and vertical scroll bars: arrows, trough, thumb and keys, the value they keep,
+// how they are said and how they look.
 #include <algorithm>
 #include <string>
 
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
 #include "platform/forms/kind.h"
+#include "platform/forms/look.h"
 #include "platform/forms/registry.h"
 #include "platform/forms/text.h"
 
@@ -130,6 +131,25 @@ void describe_scroll_bar(const Control& bar, Description& d) {
   d.position = stop_position(bar);
 }
 
+void draw_scroll_bar(View& v) {
+  const Control& c = v.control;
+  const Colours thumb_colours =
+      v.focused ? Colours{highlight_on(v.colours.bg), v.colours.bg} : v.colours;
+  if (c.kind() == Kind::kHScrollBar) {
+    const int thumb = thumb_offset(c.value(), c.minimum(), c.maximum(), v.box.width - 2);
+    for (int y = v.box.top; y < v.box.top + v.box.height; ++y) {
+      horizontal_bar(v.paint, v.box.left, y, v.box.width, thumb, v.colours, thumb_colours);
+    }
+    place_cursor(v, v.box.width >= 3 ? v.box.left + 1 + thumb : v.box.left, v.box.top);
+  } else {
+    const int thumb = thumb_offset(c.value(), c.minimum(), c.maximum(), v.box.height - 2);
+    for (int x = v.box.left; x < v.box.left + v.box.width; ++x) {
+      vertical_bar(v.paint, x, v.box.top, v.box.height, thumb, v.colours, thumb_colours);
+    }
+    place_cursor(v, v.box.left, v.box.height >= 3 ? v.box.top + 1 + thumb : v.box.top);
+  }
+}
+
 }  // namespace
 
 const Control::Behaviour Control::kScrollBarKind = {
@@ -143,6 +163,7 @@ const Control::Behaviour Control::kScrollBarKind = {
     .accepts = scroll_value_text,
     .restore = &Control::restore_scroll,
     .describe = describe_scroll_bar,
+    .draw = draw_scroll_bar,
 };
 
 }  // namespace ravlo::forms

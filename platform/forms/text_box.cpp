@@ -1,5 +1,5 @@
 // The one-line text box: typing and editing with a selection, the caret kept in view; the
-// text it keeps and how it is said.
+// text it keeps, how it is said and how it looks.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -8,6 +8,7 @@
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
 #include "platform/forms/kind.h"
+#include "platform/forms/look.h"
 #include "platform/forms/registry.h"
 #include "platform/forms/text.h"
 
@@ -161,6 +162,31 @@ void describe_text_box(const Control& box, Description& d) {
   d.position = stop_position(box);
 }
 
+void draw_text_box(View& v) {
+  const Control& c = v.control;
+  v.paint.fill(v.box, U' ', v.colours);
+  Rect text_area = v.box;
+  if (c.framed()) {
+    v.paint.frame(v.box, frame_line(v), v.colours);
+    text_area = screen::inner(v.box);
+  }
+  if (text_area.height <= 0 || text_area.width <= 0) {
+    place_cursor(v, v.box.left, v.box.top);
+    return;
+  }
+  const int y = text_area.top;
+  v.paint.text(text_area.left, y, c.selected_text(), v.colours, text_area.width, c.scroll());
+  if (!v.focused) return;
+  // The selection is marked as a focused list's selected row is, where it is on view.
+  const int from = std::max(c.selection_start(), c.scroll());
+  const int to = std::min(c.selection_end(), c.scroll() + text_area.width);
+  if (from < to) {
+    v.paint.recolour({y, text_area.left + from - c.scroll(), 1, to - from},
+                     selection(v.colours, true));
+  }
+  place_cursor(v, text_area.left + c.caret() - c.scroll(), y, true);
+}
+
 }  // namespace
 
 const Control::Behaviour Control::kTextBoxKind = {
@@ -173,6 +199,7 @@ const Control::Behaviour Control::kTextBoxKind = {
     .state = &Control::text_state,
     .restore = &Control::restore_text,
     .describe = describe_text_box,
+    .draw = draw_text_box,
 };
 
 }  // namespace ravlo::forms
