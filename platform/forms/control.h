@@ -62,7 +62,7 @@ struct ListRows {
 };
 
 // Where the thumb of a scroll bar stands: an offset into its trough of `track` cells for
-// `value` within [min, max]. Shared by the input handling and the renderer.
+// `value` within [min, max]. Shared by the input handling and the look.
 int thumb_offset(int value, int min, int max, int track);
 
 // What the user set in a control, as it is kept between runs: what it is ("value" of a check
@@ -269,9 +269,10 @@ class Control {
   void show_directory(const std::vector<std::string>& subdirectories) const;
   void show_files(RowTexts names) const;
   void select_kept_directory_row() const;
-  // Each kind's behaviour, in the unit of its kind: choices.cpp (buttons, check boxes,
-  // option buttons), lists.cpp (list box, file and directory lists, drive list),
-  // text_box.cpp and scroll_bar.cpp.
+  // What each kind does, keeps, says and draws, in the unit of its kind: choices.cpp
+  // (buttons, check boxes, option buttons), lists.cpp (list box, file and directory lists,
+  // drive list), text_box.cpp, scroll_bar.cpp and labels.cpp (labels, picture boxes, the
+  // form's window).
   bool choice_key(const screen::InputEvent& event);
   void choice_mouse(const screen::InputEvent& event, bool captured);
   void click();
