@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/forms.h"
 #include "launcher/listing.h"
 #include "launcher/program.h"
 #include "launcher/session.h"
