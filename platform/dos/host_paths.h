@@ -2,6 +2,7 @@
 // interface; exposed for the layer's own tests.
 #pragma once
 
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,11 @@ struct Entry {
   std::string name;
   bool directory = false;
 };
+
+// A drive letter in upper case.
+inline char upper(char letter) {
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+}
 
 // Lower-case ASCII comparison key; other bytes are kept.
 std::string fold_case(std::string_view text);
