@@ -104,8 +104,8 @@ FileSystem::FileSystem(std::vector<Drive> drives, std::string host_current_direc
     drive.host_root = detail::normal_host_path(drive.host_root);
     drives_.push_back(std::move(drive));
   }
-  std::stable_sort(drives_.begin(), drives_.end(),
-                   [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
+  std::sort(drives_.begin(), drives_.end(),
+            [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
   current_dirs_.assign(drives_.size(), "\\");
   mount_table_.path = std::move(mount_table);
   mount_table_.fixed = drives_.size();
