@@ -25,15 +25,12 @@ namespace {
 using detail::FileDescriptor;
 using detail::HandOver;
 using detail::kBadCommand;
+using detail::has_drive_prefix;
 using detail::ParsedCommand;
 using detail::Redirection;
 using detail::SpawnResult;
 
 constexpr std::string_view kFileNotFound = "File not found";
-
-bool has_drive_prefix(std::string_view path) {
-  return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
-}
 
 bool has_wildcard(std::string_view name) { return name.find_first_of("*?") != name.npos; }
 

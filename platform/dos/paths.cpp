@@ -14,14 +14,6 @@ namespace ravlo::dos {
 
 namespace detail {
 
-std::string fold_case(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folded;
-}
-
 bool equal_folded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -59,13 +51,10 @@ std::string normal_host_path(std::string_view path) {
 
 }  // namespace detail
 
+using detail::has_drive_prefix;
 using detail::upper;
 
 namespace {
-
-bool has_drive_prefix(std::string_view path) {
-  return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
-}
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
