@@ -24,8 +24,8 @@ namespace {
 
 using detail::FileDescriptor;
 using detail::HandOver;
-using detail::kBadCommand;
 using detail::has_drive_prefix;
+using detail::kBadCommand;
 using detail::ParsedCommand;
 using detail::Redirection;
 using detail::SpawnResult;

@@ -28,7 +28,7 @@ inline char upper(char letter) {
   return static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
 }
 
-// Whether `path` starts with a drive letter and a colon ("C:", "d:\\WADS").
+// Whether `path` starts with a drive letter and a colon ("C:", "d:\WADS").
 inline bool has_drive_prefix(std::string_view path) {
   return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
 }
