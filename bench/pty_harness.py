@@ -6,7 +6,7 @@
 Figures (each a ratio of medians taken in the same run):
   startup  exec to the finished About window, against `dialog --msgbox` of the same text and
            against the floor: a program that execs and writes Ravlo's own bytes of that
-           screen in one write
+           screen in one write, linked as Ravlo is (libc shared) and linked -static
   bytes    bytes sent for one Tab, one list step and one scroll-bar step, against the least
            a terminal needs for the cells that changed (cursor moves and SGR included)
   reader   the screen-reader mode's bytes for a Tab, a list step, a tick and a scroll-bar
@@ -22,9 +22,11 @@ Figures (each a ratio of medians taken in the same run):
   memory   peak resident memory of a whole scripted run, against dialog's and the floor's
   growth   1,000 to 1,000,000 WAD files: the first frame of "&Add PWAD" and the peak memory,
            beside one bare pass of readdir and the sort floor (that pass keeping the WADs
-           and subdirectories, each sorted without regard to case)
+           and subdirectories, each sorted without regard to case), and beside the same job
+           done with the C library alone (strdup, strcasecmp, qsort)
   mixed    1,000 to 1,000,000 files, 30 % of them WADs: the first frame of "&Add PWAD" and
-           peak memory beside the sort floor; the dialog shown again with nothing changed
+           peak memory beside the sort floor and the C library's; the dialog shown again
+           with nothing changed
            (beside the same over 20 WADs) and the peak memory of showing it twice
 The programs run under ravlo_pty_drive (bench/pty_drive.cpp), which forks them, stamps
 their output as it is written and takes their peak memory from wait4: Python's speed and
@@ -260,7 +262,7 @@ def about_frame(ravlo: Ravlo, game: str, work: str) -> str:
 
 
 def figure_startup(ravlo: Ravlo, home: str, game: str, frame: str, runs: int) -> dict:
-    ours, theirs, floors, floor_kib = [], [], [], []
+    ours, theirs, floors, floor_kib, static_floors = [], [], [], [], []
 
     def run_ravlo() -> None:
         with ravlo.start(game) as s:
@@ -276,10 +278,17 @@ def figure_startup(ravlo: Ravlo, home: str, game: str, frame: str, runs: int) ->
             floors.append(s.wait_until(RAVLO_ABOUT))
             floor_kib.append(s.finish(ENTER).ru_maxrss)
 
+    def run_static_floor() -> None:
+        with PtySession([tool("ravlo_frame_floor_static"), frame], cwd=game, env=ravlo.env) as s:
+            static_floors.append(s.wait_until(RAVLO_ABOUT))
+            s.finish(ENTER)
+
     # Alternated, so that a busy moment hurts all alike, and each round starts with the
     # next of them: the same program measured at once after another one's run came out
     # 0.1 ms slower than when it went first.
     order = [run_ravlo, run_dialog, run_floor]
+    if os.access(tool("ravlo_frame_floor_static"), os.X_OK):
+        order.append(run_static_floor)
     for round_number in range(runs):
         shift = round_number % len(order)
         for run in order[shift:] + order[:shift]:
@@ -287,6 +296,7 @@ def figure_startup(ravlo: Ravlo, home: str, game: str, frame: str, runs: int) ->
     return {"ravlo_s": median(ours), "dialog_s": median(theirs), "floor_s": median(floors),
             "floor_kib": median(floor_kib), "frame_bytes": os.path.getsize(frame),
             "ratio": median(ours) / median(theirs), "floor_ratio": median(ours) / median(floors),
+            "static_floor_s": median(static_floors) if static_floors else None,
             "budget": 1.0}
 
 
@@ -563,7 +573,7 @@ def figure_growth(ravlo: Ravlo, directory: str, runs: int) -> dict:
     session's peak memory, beside a bare readdir pass and the sort floor."""
     first = first_wad(directory)
     whole, dialog, peak = [], [], []
-    bare_s, bare_kib, sort_s, sort_kib = [], [], [], []
+    bare_s, bare_kib, sort_s, sort_kib, qsort_s = [], [], [], [], []
     for _ in range(runs):
         with ravlo.start(directory) as s:
             total = s.wait_until(RAVLO_ABOUT, timeout=300)
@@ -584,9 +594,10 @@ def figure_growth(ravlo: Ravlo, directory: str, runs: int) -> dict:
         floor = run_whole([tool("ravlo_listing_floor"), "sort", "."], directory)
         sort_s.append(floor.ended_s)
         sort_kib.append(floor.ru_maxrss)
+        qsort_s.append(run_whole([tool("ravlo_listing_floor"), "qsort", "."], directory).ended_s)
     return {"whole_s": median(whole), "dialog_s": median(dialog), "ravlo_kib": median(peak),
             "readdir_s": median(bare_s), "readdir_kib": median(bare_kib),
-            "sort_s": median(sort_s), "sort_kib": median(sort_kib)}
+            "sort_s": median(sort_s), "sort_kib": median(sort_kib), "qsort_s": median(qsort_s)}
 
 
 def make_mixed_dir(path: str, names: int) -> str:
@@ -621,7 +632,8 @@ def figure_mixed(ravlo: Ravlo, directory: str, small: str, runs: int) -> dict:
             assert s.usage is not None
             return opened, again, s.usage.ru_maxrss
 
-    opened, again, again_small, once_kib, twice_kib, floor_s, floor_kib = ([] for _ in range(7))
+    opened, again, again_small, once_kib, twice_kib, floor_s, floor_kib, qsort_s = (
+        [] for _ in range(8))
     for _ in range(runs):
         first, _, kib = session(directory, False)
         opened.append(first)
@@ -633,7 +645,8 @@ def figure_mixed(ravlo: Ravlo, directory: str, small: str, runs: int) -> dict:
         floor = run_whole([tool("ravlo_listing_floor"), "sort", "."], directory)
         floor_s.append(floor.ended_s)
         floor_kib.append(floor.ru_maxrss)
-    return {"opened_s": median(opened), "floor_s": median(floor_s),
+        qsort_s.append(run_whole([tool("ravlo_listing_floor"), "qsort", "."], directory).ended_s)
+    return {"opened_s": median(opened), "floor_s": median(floor_s), "qsort_s": median(qsort_s),
             "again_s": median(again), "again_small_s": median(again_small),
             "once_kib": median(once_kib), "twice_kib": median(twice_kib),
             "floor_kib": median(floor_kib)}
@@ -695,7 +708,11 @@ def main() -> int:
                   f" ms: ratio {f['ratio']:.2f} (budget {f['budget']}: "
                   f"{verdict(f['ratio'], f['budget'])}); the floor (exec, then Ravlo's "
                   f"{f['frame_bytes']:,} bytes of that screen in one write) "
-                  f"{f['floor_s'] * 1000:.2f} ms: {f['floor_ratio']:.2f} times the floor\n")
+                  f"{f['floor_s'] * 1000:.2f} ms: {f['floor_ratio']:.2f} times the floor", end="")
+            if f["static_floor_s"]:
+                print(f"; the same floor linked -static {f['static_floor_s'] * 1000:.2f} ms: "
+                      f"{f['ravlo_s'] / f['static_floor_s']:.2f} times it", end="")
+            print("\n")
         if "bytes" in args.only:
             print("## 2. Bytes per keystroke\n")
             print("| keystroke | cells changed | bytes sent | minimum | ratio | budget |")
@@ -780,30 +797,33 @@ def main() -> int:
         if "growth" in args.only:
             print("## 6. Growth: a directory of N WAD files\n")
             print("| N | Add PWAD first frame (exec to it) | bare readdir | sort floor | ratio |"
-                  " peak memory | readdir's | sort floor's | ratio |")
-            print("|---|---|---|---|---|---|---|---|---|")
+                  " qsort floor | ratio | peak memory | readdir's | sort floor's | ratio |")
+            print("|---|---|---|---|---|---|---|---|---|---|---|")
             for count in args.growth:
                 directory = make_growth_dir(os.path.join(work, f"growth-{count}"), count)
                 runs = args.runs if count < 1_000_000 else max(1, min(args.runs, 5))
                 f = figure_growth(ravlo, directory, runs)
                 print(f"| {count:,} | {f['dialog_s'] * 1000:.1f} ms ({f['whole_s'] * 1000:.1f} ms)"
                       f" | {f['readdir_s'] * 1000:.1f} ms | {f['sort_s'] * 1000:.1f} ms |"
-                      f" {f['dialog_s'] / f['sort_s']:.2f} | {f['ravlo_kib'] / 1024:.1f} MiB |"
+                      f" {f['dialog_s'] / f['sort_s']:.2f} | {f['qsort_s'] * 1000:.1f} ms |"
+                      f" {f['dialog_s'] / f['qsort_s']:.2f} | {f['ravlo_kib'] / 1024:.1f} MiB |"
                       f" {f['readdir_kib'] / 1024:.1f} MiB | {f['sort_kib'] / 1024:.1f} MiB |"
                       f" {f['ravlo_kib'] / f['sort_kib']:.2f} |", flush=True)
             print()
         if "mixed" in args.only:
             print("## 7. A directory of N files, 30 % of them WADs\n")
-            print("| N | Add PWAD first frame | sort floor | ratio | peak memory | sort floor's |"
-                  " ratio | shown again | over 20 WADs | peak, shown twice |")
-            print("|---|---|---|---|---|---|---|---|---|---|")
+            print("| N | Add PWAD first frame | sort floor | ratio | qsort floor | ratio |"
+                  " peak memory | sort floor's | ratio | shown again | over 20 WADs |"
+                  " peak, shown twice |")
+            print("|---|---|---|---|---|---|---|---|---|---|---|---|")
             small = make_game_dir(os.path.join(work, "twenty-growth"), 20, 0, GROWTH_SPELLINGS)
             for count in args.growth:
                 directory = make_mixed_dir(os.path.join(work, f"mixed-{count}"), count)
                 runs = args.runs if count < 1_000_000 else max(1, min(args.runs, 5))
                 f = figure_mixed(ravlo, directory, small, runs)
                 print(f"| {count:,} | {f['opened_s'] * 1000:.1f} ms | {f['floor_s'] * 1000:.1f} ms |"
-                      f" {f['opened_s'] / f['floor_s']:.2f} | {f['once_kib'] / 1024:.1f} MiB |"
+                      f" {f['opened_s'] / f['floor_s']:.2f} | {f['qsort_s'] * 1000:.1f} ms |"
+                      f" {f['opened_s'] / f['qsort_s']:.2f} | {f['once_kib'] / 1024:.1f} MiB |"
                       f" {f['floor_kib'] / 1024:.1f} MiB | {f['once_kib'] / f['floor_kib']:.2f} |"
                       f" {f['again_s'] * 1000:.2f} ms | {f['again_small_s'] * 1000:.2f} ms |"
                       f" {f['twice_kib'] / 1024:.1f} MiB |", flush=True)
