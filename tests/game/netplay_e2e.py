@@ -58,12 +58,18 @@ def skip(reason):
 
 
 class XServer:
-    """A private Xvfb; the display number is the one it picked itself."""
+    """A private Xvfb; the display number is the one it picked itself.
+
+    It never resets (-noreset). By default an X server resets itself whenever its last
+    client goes, as between two rounds or when a port closes its waiting window, and Xvfb
+    21.1 accepts a client that connects during that reset and then never reads from it: the
+    port stays in XOpenDisplay for good and its server never answers. Under load such a
+    connection often falls in the reset."""
 
     def __init__(self):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+            ["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0", "1024x768x24",
              "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
