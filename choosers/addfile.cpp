@@ -7,10 +7,13 @@
 
 #include "choosers/dropped_files.h"
 #include "choosers/file_choice.h"
-#include "launcher/program.h"
+#include "common/forms.h"
+#include "common/main_wads.h"
+#include "platform/app/app.h"
 #include "platform/dos/filesystem.h"
 #include "platform/dos/quoting.h"
 #include "platform/forms/form.h"
+#include "platform/forms/registry.h"
 
 namespace ravlo::program {
 namespace {
@@ -33,7 +36,7 @@ constexpr std::string_view kEmptySlot = "None";
 // does one whose bare name would be read as a drive path or a switch ("c:evil.wad"). Returns
 // why it did not go into the first empty slot, or nothing when it did.
 std::string_view add_wad(Form& self, const std::string& path, const std::string& name) {
-  if (choosers::is_main_wad(name)) return choosers::kMainWad;
+  if (is_main_wad(name)) return choosers::kMainWad;
   const bool bare =
       path == self.registry().files().current_directory() && !dos::needs_its_directory(name);
   const std::string entry = bare ? name : dos::join_dos_path(path, name);
@@ -68,7 +71,7 @@ void add_click(Form& self) {
 void addfile_paste(Form& self) {
   std::vector<std::pair<std::string, std::string_view>> left_out;
   for (const choosers::DroppedWad& wad :
-       choosers::dropped_wads(self.registry().files(), self.pasted())) {
+       choosers::dropped_wads(app::files_of(self.registry()), self.pasted())) {
     const std::string_view why =
         wad.left_out.empty() ? add_wad(self, wad.directory, wad.name) : wad.left_out;
     if (!why.empty()) left_out.emplace_back(wad.dropped, why);
@@ -102,10 +105,8 @@ constexpr Extras kSlots{.spoken = {.name = "WAD slots", .item = "Slot", .none = 
 }  // namespace
 
 const forms::FormDefinition& addfile_form() {
-  static const forms::FormDefinition definition{
-      {"ADDFILE", "External WAD", 0, 0, 18, 67},
-      {
-          // clang-format off
+  // clang-format off
+  static constexpr forms::ControlRow kControls[] = {
           // no. name          kind                  caption               top left h   w   tab
           {1,  "File1",         Kind::kFileList,      "",                   2,  1,  11, 18, 0},
           {2,  "Drive1",        Kind::kDriveList,     "",                   1,  20, 1,  19, 1},
@@ -129,8 +130,16 @@ const forms::FormDefinition& addfile_form() {
           {20, "Label15",       Kind::kLabel,         "Label15",            12, 0,  1,  21, 19, kSlot},
           {21, "remove",        Kind::kCommandButton, "<-&R",               10, 20, 3,  9,  20, Extras{.spoken = {.name = "Remove"}}},
           {22, "add",           Kind::kCommandButton, "&C->",               10, 30, 3,  9,  21, Extras{.spoken = {.name = "Add"}}},
-          // clang-format on
-      },
+  };
+  // clang-format on
+  static_assert(forms::row_named(kControls, kFile1, "File1"));
+  static_assert(forms::row_named(kControls, kDrive1, "Drive1"));
+  static_assert(forms::row_named(kControls, kDir1, "Dir1"));
+  static_assert(forms::row_named(kControls, kLabel2, "Label2"));
+  static_assert(forms::rows_named(kControls, kFirstSlot, kLastSlot, "Label", 3));
+  static const forms::FormDefinition definition{
+      {"ADDFILE", "External WAD", 0, 0, 18, 67},
+      {std::begin(kControls), std::end(kControls)},
       {
           {"add", Event::kClick, add_click},
           {"remove", Event::kClick, remove_click},

@@ -1,7 +1,7 @@
 // Arbitrary terminal input, split into reads at arbitrary places, through the decoder.
-// Beyond not crashing or hanging, it checks that the split never changes the events, that
-// every event is one the program can take, and that a pause leaves nothing held but a paste
-// that has not ended.
+// Beyond not crashing or hanging, it checks that the split never changes the events (reads
+// that come at once; a pause between them may cut a reply off), that every event is one the
+// program can take, and that the end of a wait leaves nothing held.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -74,8 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   InputDecoder whole;
   whole.feed(bytes);
   whole.flush();
-  const InputDecoder::Pending held = whole.pending();
-  if (held != InputDecoder::Pending::kNone && held != InputDecoder::Pending::kPaste) std::abort();
+  if (whole.pending() != InputDecoder::Pending::kNone) std::abort();
   const std::vector<InputEvent> expected = drain(whole);
 
   InputDecoder split;
@@ -95,9 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!same_replies(drain_replies(whole), drain_replies(split))) std::abort();
 
-  // Pauses anywhere (a slow link) may change the meaning, never the safety.
+  // Pauses anywhere (a slow link), with an answer awaited or not, may change the meaning,
+  // never the safety.
   InputDecoder paused;
+  paused.expect_replies((data[0] & 2) != 0);
   for (std::size_t at = 0; at < bytes.size(); at += 3) {
+    paused.pause();
     paused.feed(bytes.substr(at, 3));
     if ((data[0] & 1) != 0) paused.flush();
     drain(paused);

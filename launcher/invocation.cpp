@@ -211,6 +211,9 @@ dialogs and runs the game. With no arguments it starts the full screen and
 keeps no files of its own. WAD files dragged onto the terminal in the extra
 WAD dialog go into its slots.
 
+Ctrl+C asks whether to end Ravlo, as its Exit button does; Ctrl+Z suspends it
+(the shell's fg brings it back).
+
   --print[=FORM]
                the run button writes the game's command line and a newline to
                standard output instead of running the game, and Ravlo ends

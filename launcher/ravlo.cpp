@@ -6,9 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "choosers/file_choice.h"
+#include "common/forms.h"
 #include "launcher/program.h"
 #include "launcher/session.h"
+#include "launcher/vanished_choices.h"
+#include "platform/app/app.h"
 #include "platform/dos/filesystem.h"
 #include "platform/dos/interpreter.h"
 #include "platform/dos/quoting.h"
@@ -154,8 +156,16 @@ std::string files_piece(forms::Registry& registry) {
   return names.empty() ? "" : "-FILE " + names;
 }
 
+// The Exit button's question; Ctrl+C asks it too, wherever the user is.
+void ask_to_exit(forms::Registry& registry) {
+  const int answer =
+      registry.message_box("! EXIT Ravlo?", forms::Buttons::kOkCancel, "Termination");
+  if (answer == forms::kAnswerOk) registry.end_program(0);
+}
+
 void ravlo_load(Form& self) {
   forms::Registry& registry = self.registry();
+  registry.set_interrupt_handler(ask_to_exit);
   Form& addfile = self.other("ADDFILE");
   for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
     addfile[slot_name(slot)].set_caption(std::string(kEmptySlot));
@@ -180,7 +190,7 @@ void ravlo_load(Form& self) {
 void command1_click(Form& self) {
   forms::Registry& registry = self.registry();
   const std::string command = game_command_line(registry);
-  dos::CommandRunner& interpreter = registry.interpreter();
+  dos::CommandRunner& interpreter = app::interpreter_of(registry);
   if (!interpreter.fits(command)) {
     registry.message_box("The command line is " + std::to_string(command.size()) +
                              " characters long; the command interpreter takes at most " +
@@ -200,11 +210,7 @@ void command1_click(Form& self) {
   registry.end_program(0);
 }
 
-void command2_click(Form& self) {
-  const int answer =
-      self.registry().message_box("! EXIT Ravlo?", forms::Buttons::kOkCancel, "Termination");
-  if (answer == forms::kAnswerOk) self.registry().end_program(0);
-}
+void command2_click(Form& self) { ask_to_exit(self.registry()); }
 
 void command3_click(Form& self) { self.other("OPTION").show(); }
 
@@ -227,7 +233,7 @@ void addwad_click(Form& self) {
 void runsetup_click(Form& self) {
   forms::Registry& registry = self.registry();
   registry.screen_hide();
-  dos::CommandRunner& interpreter = registry.interpreter();
+  dos::CommandRunner& interpreter = app::interpreter_of(registry);
   std::string failure;
   try {
     interpreter.run("SETUP.EXE");
@@ -237,7 +243,7 @@ void runsetup_click(Form& self) {
   }
   if (!failure.empty()) registry.message_box(failure, forms::Buttons::kOk, "SETUP.EXE");
   registry.screen_show();
-  choosers::drop_vanished_choices(registry);
+  drop_vanished_choices(registry);
 }
 
 }  // namespace
@@ -253,10 +259,8 @@ std::string game_command_line(forms::Registry& registry) {
 }
 
 const forms::FormDefinition& ravlo_form() {
-  static const forms::FormDefinition definition{
-      {"RAVLO", "Ravlo", 2, 14, 19, 55, {.fg = 4, .bg = 7, .mouse_glyph = 0x02}},
-      {
-          // clang-format off
+  // clang-format off
+  static constexpr forms::ControlRow kControls[] = {
           // no. name          kind                  caption                        top left h  w   tab
           {1,  "Command1",    Kind::kCommandButton, "Run &DOOM",                   5,  4,  3, 22, 0, {.mouse_glyph = 0x02}},
           {2,  "Command2",    Kind::kCommandButton, "E&xit",                       14, 15, 3, 22, 1, {.mouse_glyph = 0x02}},
@@ -269,8 +273,12 @@ const forms::FormDefinition& ravlo_form() {
           {9,  "Command4",    Kind::kCommandButton, "&Map",                        11, 4,  3, 22, 5},
           {10, "runsetup",    Kind::kCommandButton, "Run &Setup",                  5,  27, 3, 22, 6},
           {11, "check",       Kind::kLabel,         "DOOM",                        2,  0,  1, 45, 10, {.fg = 1, .bg = 4, .parent = "Picture1", .align = forms::Align::kCentre}},
-          // clang-format on
-      },
+  };
+  // clang-format on
+  static_assert(forms::row_named(kControls, kCheck, "check"));
+  static const forms::FormDefinition definition{
+      {"RAVLO", "Ravlo", 2, 14, 19, 55, {.fg = 4, .bg = 7, .mouse_glyph = 0x02}},
+      {std::begin(kControls), std::end(kControls)},
       {
           {"", Event::kLoad, ravlo_load},
           {"Command1", Event::kClick, command1_click},

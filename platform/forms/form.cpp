@@ -214,23 +214,23 @@ void Form::raise(const Control& control, Event event) {
   }
 }
 
-void Form::handle_key(const InputEvent& event) {
+bool Form::handle_key(const InputEvent& event) {
   // An open drop-down takes every key first.
-  if (focused_ && focused_->dropped_down() && focused_->handle_key(event)) return;
+  if (focused_ && focused_->dropped_down() && focused_->handle_key(event)) return true;
   if (event.key == Key::kTab || event.key == Key::kBackTab) {
     focus_next(event.key == Key::kBackTab);
-    return;
+    return true;
   }
   if (event.key == Key::kChar && event.alt) {
     trigger_access_key(event.ch);
-    return;
+    return true;
   }
-  if (focused_ && focused_->handle_key(event)) return;
-  if (!focused_) return;
+  if (focused_ && focused_->handle_key(event)) return true;
+  if (!focused_) return false;
   const Kind kind = focused_->kind();
   const bool simple = kind == Kind::kCommandButton || kind == Kind::kCheckBox ||
                       kind == Kind::kOptionButton || kind == Kind::kPictureBox;
-  if (!simple) return;
+  if (!simple) return false;
   // On buttons and check boxes a plain letter is the access key, and arrows move the focus.
   if (event.key == Key::kChar && !event.ctrl && event.ch > U' ') {
     trigger_access_key(event.ch);
@@ -238,7 +238,10 @@ void Form::handle_key(const InputEvent& event) {
     focus_next(false);
   } else if (event.key == Key::kUp || event.key == Key::kLeft) {
     focus_next(true);
+  } else {
+    return false;
   }
+  return true;
 }
 
 void Form::handle_paste(std::string_view text) {

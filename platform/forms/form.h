@@ -64,7 +64,8 @@ class Form {
 
   // Runs the handler of `control` for `event`, if the form has one.
   void raise(const Control& control, Event event);
-  void handle_key(const screen::InputEvent& event);
+  // False when neither the form nor any of its controls takes the key.
+  bool handle_key(const screen::InputEvent& event);
   // A paste: typed text in a focused text box, else the form's paste event.
   void handle_paste(std::string_view text);
   // The text of the paste being handled; empty outside the paste event.

@@ -14,8 +14,7 @@ using screen::InputEvent;
 using screen::Key;
 using screen::MouseAction;
 
-Registry::Registry(Host& host, dos::FileSystem& files, dos::CommandRunner& interpreter)
-    : host_(host), files_(files), interpreter_(interpreter) {}
+Registry::Registry(Host& host, const Files& files) : host_(host), files_(files) {}
 
 Registry::~Registry() = default;
 
@@ -286,7 +285,9 @@ void Registry::dispatch(const InputEvent& event) {
   Form* active = active_form();
   if (event.type == InputEvent::Type::kKey) {
     InputEvent key = event;
-    if (active && as_form_key(key, *active)) active->handle_key(key);
+    if (!active || !as_form_key(key, *active) || active->handle_key(key)) return;
+    const bool interrupt = key.key == Key::kChar && key.ctrl && !key.alt && key.ch == U'c';
+    if (interrupt && interrupt_ != nullptr && modal_.empty()) interrupt_(*this);
     return;
   }
   if (event.type == InputEvent::Type::kPaste) {

@@ -9,14 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/forms/files.h"
 #include "platform/forms/form.h"
 #include "platform/forms/host.h"
 #include "platform/forms/layout.h"
-
-namespace ravlo::dos {
-class FileSystem;
-class CommandRunner;
-}  // namespace ravlo::dos
 
 namespace ravlo::forms {
 
@@ -42,7 +38,7 @@ class ProgramState {
 
 class Registry {
  public:
-  Registry(Host& host, dos::FileSystem& files, dos::CommandRunner& interpreter);
+  Registry(Host& host, const Files& files);
   ~Registry();
 
   void define(const FormDefinition& definition);
@@ -82,8 +78,16 @@ class Registry {
   [[noreturn]] void end_program(int status = 0);
   void beep();
 
-  dos::FileSystem& files() const { return files_; }
-  dos::CommandRunner& interpreter() const { return interpreter_; }
+  // What the program does on Ctrl+C, the terminal's interrupt key (asking whether to end,
+  // say), where the form and its controls do not take the key and no message box waits
+  // for an answer. Without one, Ctrl+C does nothing there.
+  using InterruptHandler = void (*)(Registry& registry);
+  void set_interrupt_handler(InterruptHandler handler) { interrupt_ = handler; }
+
+  // The file system as the file controls see it.
+  const Files& files() const { return files_; }
+  // The program around the forms (what runs commands and owns the file system is reached
+  // through it).
   Host& host() const { return host_; }
   // Not owned; nullptr when the program keeps nothing beyond its controls.
   ProgramState* program_state() const { return program_state_; }
@@ -111,8 +115,7 @@ class Registry {
   bool as_form_key(screen::InputEvent& key, const Form& active);
 
   Host& host_;
-  dos::FileSystem& files_;
-  dos::CommandRunner& interpreter_;
+  const Files& files_;
   std::map<std::string, const FormDefinition*> definitions_;  // upper-case names
   std::map<std::string, std::unique_ptr<Form>> forms_;
   std::vector<Form*> z_order_;
@@ -124,6 +127,7 @@ class Registry {
   int mouse_y_ = 0;
   Control* mouse_capture_ = nullptr;  // the control a mouse press started on
   ProgramState* program_state_ = nullptr;
+  InterruptHandler interrupt_ = nullptr;
   std::string main_form_;    // its upper-case name
   unsigned long shows_ = 0;  // forms shown so far
   unsigned long screen_returns_ = 0;

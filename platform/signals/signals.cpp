@@ -57,6 +57,8 @@ struct Record {
   std::size_t leave_length = 0;
   char enter[128] = {};
   std::size_t enter_length = 0;
+  char window[32] = {};
+  volatile std::sig_atomic_t window_length = 0;
   int wake_fd = -1;
   volatile std::sig_atomic_t ending_child = 0;  // an ending signal was passed on to the child
   bool caught[NSIG] = {};
@@ -75,8 +77,9 @@ void copy_into(char (&buffer)[kSize], std::size_t& length, std::string_view text
   std::memcpy(buffer, text.data(), length);
 }
 
-// The handlers below are async-signal-safe: write(), tcsetattr(), kill(), waitpid(),
-// lstat(), unlink(), sigaction(), sigprocmask() and raise() only.
+// The handlers below are async-signal-safe: write(), tcsetattr(), tcgetpgrp(), getpgrp(),
+// kill(), waitpid(), lstat(), unlink(), sigaction(), sigprocmask(), sigpending() and raise()
+// only.
 
 void restore_now() {
   if (!g_record.in_use) return;
@@ -85,7 +88,12 @@ void restore_now() {
   if (g_record.ours || g_record.lent_out) {
     write_all(STDOUT_FILENO, g_record.restore, g_record.restore_length);
   }
-  if (g_record.ours) write_all(STDOUT_FILENO, g_record.leave, g_record.leave_length);
+  if (g_record.ours) {
+    const std::size_t window_length = static_cast<std::size_t>(g_record.window_length);
+    g_record.window_length = 0;
+    write_all(STDOUT_FILENO, g_record.window, window_length);
+    write_all(STDOUT_FILENO, g_record.leave, g_record.leave_length);
+  }
   g_record.ours = 0;
   ::tcsetattr(STDIN_FILENO, TCSANOW, &g_record.original);
 }
@@ -111,6 +119,14 @@ void set_handler(int signal_number, void (*handler)(int)) {
   struct sigaction action {};
   sigfillset(&action.sa_mask);
   action.sa_handler = handler;
+  ::sigaction(signal_number, &action, nullptr);
+}
+
+void set_handler(int signal_number, void (*handler)(int, siginfo_t*, void*)) {
+  struct sigaction action {};
+  sigfillset(&action.sa_mask);
+  action.sa_sigaction = handler;
+  action.sa_flags = SA_SIGINFO;
   ::sigaction(signal_number, &action, nullptr);
 }
 
@@ -161,22 +177,9 @@ void on_ending_signal(int signal_number) {
   die_by(signal_number);
 }
 
-void on_stop_signal(int) {
-  const int saved_errno = errno;
-  if (g_record.ours) {
-    restore_now();
-    g_record.given_back = 1;
-  }
-  // Stops as the signal would have stopped us; a continue returns here.
-  act_by_default(SIGTSTP);
-  set_handler(SIGTSTP, on_stop_signal);
-  errno = saved_errno;
-}
-
-void on_continue_signal(int) {
-  const int saved_errno = errno;
-  // The terminal is taken again only in the foreground; in the background the next
-  // continue (when brought to the foreground) does it.
+// The terminal is taken again only in the foreground; in the background the next
+// continue (when brought to the foreground) does it.
+void take_terminal_again() {
   if (g_record.in_use && !g_record.lent_out && (g_record.ours || g_record.given_back) &&
       ::tcgetpgrp(STDIN_FILENO) == ::getpgrp()) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_record.own);
@@ -186,6 +189,37 @@ void on_continue_signal(int) {
     // Whatever was drawn meanwhile (a shell's prompt, a plain stop's own output) is gone.
     wake(kWakeRedraw);
   }
+}
+
+void on_stop_signal(int, siginfo_t* info, void*) {
+  const int saved_errno = errno;
+  const bool gave_back = g_record.ours;
+  if (g_record.ours) {
+    restore_now();
+    g_record.given_back = 1;
+  }
+  // The child that has the terminal stops with us, as it ends with us. A stop from the
+  // terminal (its suspend key) has already reached it, with the whole process group.
+  if (const pid_t child = g_record.child; child > 0 && info->si_code != SI_KERNEL) {
+    ::kill(child, SIGTSTP);
+  }
+  // Stops as the signal would have stopped us; a continue returns here.
+  act_by_default(SIGTSTP);
+  set_handler(SIGTSTP, on_stop_signal);
+  // Where no shell waits to continue the program (a process group whose members have no
+  // parent in its session, as when a terminal window runs the program itself), the stop is
+  // discarded: nothing continues the program, which takes its terminal again at once.
+  sigset_t pending;
+  ::sigpending(&pending);
+  if (gave_back && sigismember(&pending, SIGCONT) == 0) take_terminal_again();
+  errno = saved_errno;
+}
+
+void on_continue_signal(int) {
+  const int saved_errno = errno;
+  // A child stopped with us goes on with us.
+  if (const pid_t child = g_record.child; child > 0) ::kill(child, SIGCONT);
+  take_terminal_again();
   errno = saved_errno;
 }
 
@@ -209,10 +243,16 @@ enum class IfIgnored { kKeepIgnoring, kCatch };
 // signal the program was started with ignored (nohup, say) and that is to stay ignored is
 // put back at once; every signal is blocked meanwhile, so none can reach the handler
 // in between (a pending one is discarded with the ignored disposition).
-void catch_signal(int signal_number, void (*handler)(int), IfIgnored if_ignored, int flags = 0) {
+void catch_signal(int signal_number, void (*handler)(int), IfIgnored if_ignored, int flags = 0,
+                  void (*informed)(int, siginfo_t*, void*) = nullptr) {
   struct sigaction action {};
   sigfillset(&action.sa_mask);
-  action.sa_handler = handler;
+  if (informed != nullptr) {
+    action.sa_sigaction = informed;
+    flags |= SA_SIGINFO;
+  } else {
+    action.sa_handler = handler;
+  }
   action.sa_flags = flags;
   struct sigaction& previous = g_record.previous[signal_number];
   if (::sigaction(signal_number, &action, &previous) != 0) return;
@@ -269,7 +309,7 @@ bool catch_signals(int wake_fd) {
     catch_signal(signal_number, on_ending_signal, IfIgnored::kKeepIgnoring);
     if (g_record.caught[signal_number]) sigaddset(&g_record.ending, signal_number);
   }
-  catch_signal(SIGTSTP, on_stop_signal, IfIgnored::kKeepIgnoring);
+  catch_signal(SIGTSTP, nullptr, IfIgnored::kKeepIgnoring, 0, on_stop_signal);
   catch_signal(SIGCONT, on_continue_signal, IfIgnored::kCatch, SA_RESTART);
   catch_signal(SIGWINCH, on_resize_signal, IfIgnored::kCatch, SA_RESTART);
   g_record.inherited_known = true;
@@ -282,6 +322,7 @@ bool catch_signals(int wake_fd) {
 void release_signals() {
   if (!g_record.in_use) return;
   g_record.ours = 0;
+  g_record.window_length = 0;
   g_record.lent_out = 0;
   g_record.given_back = 0;
   ::tcsetattr(STDIN_FILENO, TCSANOW, &g_record.original);
@@ -303,6 +344,18 @@ void terminal_taken(const Screen& screen) {
   g_record.lent_out = 0;
   g_record.ours = 1;
 }
+
+void set_window_restore(std::string_view bytes) {
+  // The handler never sees a length with half its bytes.
+  g_record.window_length = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  const std::size_t length = bytes.size() <= sizeof g_record.window ? bytes.size() : 0;
+  if (length > 0) std::memcpy(g_record.window, bytes.data(), length);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_record.window_length = static_cast<std::sig_atomic_t>(length);
+}
+
+bool window_restore_held() { return g_record.window_length > 0; }
 
 void terminal_lent_out() {
   g_record.ours = 0;

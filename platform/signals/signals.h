@@ -35,6 +35,12 @@ struct Screen {
   std::string_view enter;    // the program's screen and mouse reporting again
 };
 void terminal_taken(const Screen& screen);
+// What gives the terminal's window its size back (it grew at the program's request), written
+// with `restore` while the terminal shows the program's screen, and only once: a stop gives
+// it back, and the program asks again once it is continued. Empty: nothing to give back.
+void set_window_restore(std::string_view bytes);
+// Whether that is still to be given back.
+bool window_restore_held();
 // A child program has the terminal (the program's screen left), and has given it back.
 void terminal_lent_out();
 void terminal_taken_back();

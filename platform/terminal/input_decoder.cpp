@@ -1,5 +1,6 @@
 #include "platform/terminal/input_decoder.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace ravlo::terminal {
@@ -17,6 +18,14 @@ constexpr std::size_t kMaxDigits = 5;
 // Bracketed paste: the terminal sends a paste between these two sequences.
 constexpr int kPasteStart = 200;
 constexpr std::string_view kPasteEnd = "\x1b[201~";
+// What a paste keeps: far more than any drop of files needs (every slot's path at its
+// longest, quoted). Beyond it, only its last bytes are looked at, for its closing bracket
+// and a terminal's reply among them; the rest is dropped.
+constexpr std::size_t kMaxPaste = std::size_t{1} << 20;
+constexpr std::size_t kPasteTail = 300;
+// The bytes of a sequence that came after a pause, kept for giving back: more than any
+// reply holds.
+constexpr std::size_t kMaxRaw = 300;
 
 // Numeric parameters of a control sequence ("1;5" -> {1, 5}; an empty one is 0). Fails on
 // anything else: sub-parameters, intermediates, absurd numbers.
@@ -108,7 +117,31 @@ void InputDecoder::feed(std::string_view bytes) {
   for (char c : bytes) feed_byte(static_cast<unsigned char>(c));
 }
 
+void InputDecoder::pause() { ++burst_; }
+
+bool InputDecoder::holds_sequence() const {
+  switch (state_) {
+    case State::kEscape:
+    case State::kEscapeEscape:
+    case State::kCsi:
+    case State::kSs3:
+    case State::kReplyStart:
+    case State::kReplyBody:
+    case State::kReplyEscape:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void InputDecoder::feed_byte(unsigned char byte) {
+  if (burst_ != sequence_burst_ && holds_sequence()) {
+    if (later_.size() < kMaxRaw) {
+      later_ += static_cast<char>(byte);
+    } else {
+      later_overflow_ = true;
+    }
+  }
   switch (state_) {
     case State::kGround:
       ground(byte, false);
@@ -153,6 +186,9 @@ void InputDecoder::ground(unsigned char byte, bool alt) {
   InputEvent event;
   if (byte == kEsc) {
     state_ = State::kEscape;
+    sequence_burst_ = burst_;
+    later_.clear();
+    later_overflow_ = false;
     return;
   }
   if (byte >= 0x80) {
@@ -220,15 +256,23 @@ void InputDecoder::start_sequence(State state, bool alt) {
   sequence_alt_ = alt;
   sequence_.clear();
   sequence_too_long_ = false;
+  sequence_intermediate_ = false;
+  reply_form_ = false;
 }
 
 void InputDecoder::csi(unsigned char byte) {
+  if (reply_form_) {
+    reply_sequence(byte);
+    return;
+  }
   // rxvt ends a shifted tilde key with "$" after its number ("ESC [ 7 $").
   const bool rxvt_shifted = byte == '$' && !sequence_.empty() &&
                             sequence_.find_first_not_of("0123456789") == std::string::npos;
   if ((byte >= 0x40 && byte <= 0x7E) || rxvt_shifted) {
     finish_csi(byte);
   } else if (byte >= 0x20 && byte <= 0x3F) {
+    // ESC [ ? and ESC [ > begin no key: a terminal's reply.
+    if (sequence_.empty() && (byte == '?' || byte == '>')) reply_form_ = true;
     if (sequence_.size() < kMaxSequence) {
       sequence_ += static_cast<char>(byte);
     } else {
@@ -268,7 +312,6 @@ void InputDecoder::finish_csi(unsigned char final_byte) {
     }
     return;
   }
-  if (attributes_reply(marker, final_byte)) return;
   if (marker != 0) return;
   const int modifiers = parameters.size() >= 2 ? parameters[1] : 1;
   if (final_byte == '~' && parameters.size() == 1 && parameters[0] == kPasteStart) {
@@ -360,8 +403,17 @@ void InputDecoder::x10_mouse(unsigned char byte) {
 void InputDecoder::paste(unsigned char byte) {
   paste_ += static_cast<char>(byte);
   if ((byte == 'c' || byte == '\\') && take_reply_from_paste()) return;
-  if (!paste_.ends_with(kPasteEnd)) return;
-  paste_.resize(paste_.size() - kPasteEnd.size());
+  if (paste_.ends_with(kPasteEnd)) {
+    paste_.resize(paste_.size() - kPasteEnd.size());
+    end_paste();
+    return;
+  }
+  // Past what is kept, the oldest of the tail goes, a stretch at a time.
+  if (paste_.size() >= kMaxPaste + 2 * kPasteTail) paste_.erase(kMaxPaste, kPasteTail);
+}
+
+void InputDecoder::end_paste() {
+  if (paste_.size() > kMaxPaste) paste_.resize(kMaxPaste);
   emit(InputEvent::paste(std::move(paste_)));
   paste_.clear();
   state_ = State::kGround;
@@ -444,6 +496,8 @@ void InputDecoder::reply_start(unsigned char byte) {
   if (reply_.size() == 3) {
     state_ = State::kReplyBody;
     reply_too_long_ = false;
+    reply_final_ = false;
+    sequence_intermediate_ = false;
   }
 }
 
@@ -456,18 +510,24 @@ void InputDecoder::give_up_reply_start() {
   for (char c : held) feed_byte(static_cast<unsigned char>(c));
 }
 
+// A setting report holds what the setting's control sequence holds (parameters, then
+// intermediates, then one final byte: "0;38:2::1:2:3m", "2 q"), and its terminator after.
 void InputDecoder::reply_body(unsigned char byte) {
   if (byte == kEsc) {
     state_ = State::kReplyEscape;
-  } else if (byte < 0x20 || byte == 0x7F) {
-    // A report holds no control character: this one was cut off, and the byte is a key.
-    state_ = State::kGround;
-    reply_.clear();
-    if (byte != kCancel && byte != kSubstitute) ground(byte, false);
-  } else if (reply_.size() < kMaxReply) {
-    reply_ += static_cast<char>(byte);
+  } else if (byte == kCancel || byte == kSubstitute) {
+    cut_reply(byte, 0);  // they cancel the report, and are nothing of their own
+  } else if (reply_final_ || byte < 0x20 || byte > 0x7E ||
+             (byte <= 0x3F && byte >= 0x30 && sequence_intermediate_)) {
+    cut_reply(byte, 1);  // no report goes on so: the byte is input of its own
   } else {
-    reply_too_long_ = true;
+    if (byte <= 0x2F) sequence_intermediate_ = true;
+    if (byte >= 0x40) reply_final_ = true;
+    if (reply_.size() < kMaxReply) {
+      reply_ += static_cast<char>(byte);
+    } else {
+      reply_too_long_ = true;
+    }
   }
 }
 
@@ -479,17 +539,60 @@ void InputDecoder::reply_escape(unsigned char byte) {
     return;
   }
   // The report was cut off; the ESC starts whatever comes now.
-  reply_.clear();
-  state_ = State::kEscape;
-  after_escape(byte);
+  cut_reply(byte, 2);
 }
 
-bool InputDecoder::attributes_reply(char marker, unsigned char final_byte) {
-  if (final_byte != 'c' || (marker != '?' && marker != '>')) return false;
+bool InputDecoder::in_reply_sequence() const { return state_ == State::kCsi && reply_form_; }
+
+void InputDecoder::reply_sequence(unsigned char byte) {
+  if (byte >= 0x40 && byte <= 0x7E) {
+    sequence_ += static_cast<char>(byte);
+    finish_reply_sequence();
+  } else if (byte >= 0x20 && byte <= 0x3F && !(byte >= 0x30 && sequence_intermediate_)) {
+    if (byte <= 0x2F) sequence_intermediate_ = true;
+    if (sequence_.size() < kMaxSequence) {
+      sequence_ += static_cast<char>(byte);
+    } else {
+      sequence_too_long_ = true;
+    }
+  } else {
+    // Not part of any sequence: cut off. The byte is input of its own, but a cancel.
+    cut_reply(byte, byte == kCancel || byte == kSubstitute ? 0 : 1);
+  }
+}
+
+void InputDecoder::finish_reply_sequence() {
+  const char marker = sequence_.front();
+  const std::string_view parameters = std::string_view(sequence_).substr(1, sequence_.size() - 2);
+  const bool attributes = sequence_.back() == 'c' && !sequence_too_long_ &&
+                          parameters.find_first_not_of("0123456789;") == std::string_view::npos;
+  if (!attributes) {
+    // Some other report, or none: dropped; what came after a pause was typed meanwhile.
+    cut_reply(static_cast<unsigned char>(sequence_.back()), 0);
+    return;
+  }
+  state_ = State::kGround;
   // No key ends so: the ESC before it was the Escape key, pressed as the reply came.
   if (sequence_alt_) emit(InputEvent::key_press(Key::kEscape));
-  replies_.push_back(attributes_reply_of(marker, std::string_view(sequence_).substr(1)));
-  return true;
+  replies_.push_back(attributes_reply_of(marker, parameters));
+}
+
+void InputDecoder::cut_reply(unsigned char byte, std::size_t own) {
+  // What came after a pause ends with this byte; where less than `own` did, the rest of
+  // those came before it.
+  std::string again = later_overflow_ ? std::string() : later_;
+  if (own >= 1 && (later_overflow_ || again.empty())) again.assign(1, static_cast<char>(byte));
+  if (own == 2 && again.size() < 2) again.insert(again.begin(), static_cast<char>(kEsc));
+  // A cancel cancels; it is no key.
+  if (!again.empty() && (again.back() == static_cast<char>(kCancel) ||
+                         again.back() == static_cast<char>(kSubstitute))) {
+    again.pop_back();
+  }
+  state_ = State::kGround;
+  reply_.clear();
+  sequence_.clear();
+  later_.clear();
+  for (char c : again) feed_byte(static_cast<unsigned char>(c));
 }
 
 bool InputDecoder::take_reply_from_paste() {
@@ -542,28 +645,44 @@ void InputDecoder::flush() {
   switch (state_) {
     case State::kEscape:
       emit(InputEvent::key_press(Key::kEscape));
+      expecting_ = false;  // nothing followed it in a reply's time: none is coming now
       break;
     case State::kEscapeEscape:
       emit(InputEvent::key_press(Key::kEscape));
       emit(InputEvent::key_press(Key::kEscape));
+      expecting_ = false;
       break;
     case State::kCsi:
     case State::kSs3:
+      if (in_reply_sequence()) {
+        cut_reply(0, 0);  // its rest never came: what came after a pause is input
+        return;
+      }
       // Nothing after "ESC [" or "ESC O": that was Alt with the bracket or the letter.
       if (sequence_.empty() && !sequence_too_long_) {
         if (sequence_alt_) emit(InputEvent::key_press(Key::kEscape));
         emit(InputEvent::character(state_ == State::kCsi ? U'[' : U'O', true));
+        expecting_ = false;
       }
       break;
     case State::kPaste:
+      // Its closing bracket is not coming: the paste ends with what it has, but for a
+      // bracket's first bytes.
+      for (std::size_t length = kPasteEnd.size() - 1; length > 0; --length) {
+        if (paste_.ends_with(kPasteEnd.substr(0, length))) {
+          paste_.resize(paste_.size() - length);
+          break;
+        }
+      }
+      end_paste();
       return;
     case State::kReplyStart:
       give_up_reply_start();  // Alt+P, and whatever came after it
       return;
     case State::kReplyBody:
     case State::kReplyEscape:
-      reply_.clear();  // a report cut off: nothing of it is input
-      break;
+      cut_reply(0, 0);  // a report cut off: nothing of it is input
+      return;
     default:
       break;
   }
@@ -573,6 +692,8 @@ void InputDecoder::flush() {
 void InputDecoder::reset() {
   state_ = State::kGround;
   paste_.clear();
+  reply_.clear();
+  later_.clear();
 }
 
 InputDecoder::Pending InputDecoder::pending() const {
@@ -581,12 +702,17 @@ InputDecoder::Pending InputDecoder::pending() const {
       return Pending::kNone;
     case State::kEscape:
     case State::kEscapeEscape:
-      return Pending::kEscape;
-    case State::kPaste:
-      return Pending::kPaste;
+      return expecting_ ? Pending::kReply : Pending::kEscape;
+    case State::kCsi:
+      if (in_reply_sequence() || (expecting_ && sequence_.empty())) return Pending::kReply;
+      return Pending::kSequence;
+    case State::kReplyStart:
+      return expecting_ ? Pending::kReply : Pending::kSequence;
     case State::kReplyBody:
     case State::kReplyEscape:
-      return Pending::kNone;  // no key is held: a report's rest may come as late as it will
+      return Pending::kReply;
+    case State::kPaste:
+      return Pending::kPaste;
     default:
       return Pending::kSequence;
   }

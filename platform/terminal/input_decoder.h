@@ -20,16 +20,28 @@ class InputDecoder {
     kNone,
     kEscape,    // a lone Escape: the Escape key unless a key follows at once (Alt+key)
     kSequence,  // part of a control sequence or of a UTF-8 character
-    kPaste,     // inside a bracketed paste: its end comes however long it takes
+    kReply,     // part of a terminal's reply, or an Escape that may begin an awaited one:
+                // its rest may take as long as a slow link takes
+    kPaste,     // inside a bracketed paste: it ends with its closing bracket, or at a pause
+                // no terminal's paste has
   };
 
   // Decodes the bytes; a sequence may be split anywhere between calls.
   void feed(std::string_view bytes);
+  // Time passed before the bytes that follow: the caller waited for them. A reply held when
+  // they come is cut off if they cannot continue it, and they are then read as input: they
+  // were typed meanwhile, or they start something else.
+  void pause();
   // No further byte came in time: a held Escape is the Escape key, an unfinished sequence
-  // is dropped. A paste that has begun is kept: only its closing bracket ends it.
+  // is dropped, a reply cut off gives back as input what came after a pause, and a paste
+  // ends with what it holds.
   void flush();
   // Forgets whatever is held, without producing anything (the terminal was lent out).
   void reset();
+  // An answer to a question the program asked the terminal may be on its way: a lone Escape
+  // may then be its first byte, and waits for the rest as long as a reply's rest.
+  void expect_replies(bool expecting) { expecting_ = expecting; }
+  bool expecting_replies() const { return expecting_; }
 
   Pending pending() const;
   bool has_event() const { return !events_.empty(); }
@@ -85,15 +97,33 @@ class InputDecoder {
   void reply_start(unsigned char byte);
   void reply_body(unsigned char byte);
   void reply_escape(unsigned char byte);
-  bool attributes_reply(char marker, unsigned char final_byte);
   // Takes a whole reply that ends the paste so far out of it; true when there was one.
   bool take_reply_from_paste();
+  void end_paste();
   void give_up_reply_start();
+  // A reply in a control sequence's form (ESC [ ? ... c, ESC [ > ... c).
+  bool in_reply_sequence() const;
+  void reply_sequence(unsigned char byte);
+  void finish_reply_sequence();
+  // The reply held was cut off by `byte`: nothing of it is input, but what came after a
+  // pause is read again as input, and so are the last `own` bytes (this one, or ESC and
+  // this one) where they start something new.
+  void cut_reply(unsigned char byte, std::size_t own);
+  bool holds_sequence() const;
 
   State state_ = State::kGround;
   bool sequence_alt_ = false;  // the sequence came after an extra ESC
   std::string sequence_;       // parameter and intermediate bytes of the sequence
   bool sequence_too_long_ = false;
+  bool sequence_intermediate_ = false;  // an intermediate byte came: no parameter may follow
+  bool reply_form_ = false;             // ESC [ ? or ESC [ >: a reply, no key
+  // The bytes of the sequence being read that came after a pause since its ESC: what a
+  // cut-off reply gives back.
+  std::string later_;
+  bool later_overflow_ = false;
+  unsigned burst_ = 0;           // counts the pauses
+  unsigned sequence_burst_ = 0;  // the count when the sequence's ESC came
+  bool expecting_ = false;
   char32_t code_point_ = 0;
   int continuation_left_ = 0;
   char32_t smallest_code_point_ = 0;
@@ -104,6 +134,7 @@ class InputDecoder {
   std::deque<screen::InputEvent> events_;
   std::string reply_;  // what is held of a reply
   bool reply_too_long_ = false;
+  bool reply_final_ = false;  // a setting report's final byte came: its terminator is next
   std::deque<Reply> replies_;
 };
 

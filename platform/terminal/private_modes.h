@@ -24,9 +24,19 @@ struct PrivateModes {
   // What a terminal of the name `term` takes. An empty name takes nothing.
   static PrivateModes for_terminal(std::string_view term);
 
-  // Sent when the terminal is taken, and on every way out.
+  // Notes the reporting modes (mouse, focus, paste) that `sent`, a string of the terminal's
+  // description that Ravlo sends, turns on: they are turned off again on the way out, as
+  // Ravlo's own are, whoever turned them on.
+  void note_sent(std::string_view sent);
+
+  // Sent when the terminal is taken, and on every way out. Where the terminal takes the
+  // reporting modes, every one of them is turned off on the way out: a description's
+  // strings or a program the terminal was lent to may have turned on any.
   std::string on() const;
   std::string off() const;
+
+ private:
+  unsigned caused_ = 0;  // of the reporting modes, by their place in the list of them
 };
 
 }  // namespace ravlo::terminal

@@ -4,7 +4,8 @@ brackets the text only when the program asked for it) of two shell-quoted paths 
 file:// URI into the Add PWAD dialog fills three slots as the add button would, and the
 game gets them after -FILE; a paste of a missing file and a text file says so in one
 message; Add with nothing selected rings the bell. A paste in a text box is typed text
-(the record dialog's name, which the game gets in capitals).
+(the record dialog's name, which the game gets in capitals). A paste whose end never comes
+ends by itself.
 
 Run: python3 paste_e2e.py path/to/ravlo (exits 77 when tmux is missing).
 """
@@ -22,8 +23,31 @@ def paste(s, text):
     s.tmux("paste-buffer", "-p", "-d", "-b", "drop", "-t", s.target)
 
 
+def a_paste_that_never_ends(program):
+    """A terminal's bracketed paste whose closing bracket never comes (ESC [ 200 ~ and a
+    path): it ends by itself at a pause no paste has, the WAD goes in a slot, and every key
+    works again."""
+    with ravlo_e2e.game_directory("DOOM.EXE", "OK.WAD") as game_dir:
+        with ravlo_e2e.start(program, game_dir) as s:
+            ravlo_e2e.choose_doom(s)
+            s.send_keys("M-a")  # "&Add PWAD"
+            s.wait_for("External WAD")
+            s.send_bytes(b"\x1b[200~" + os.path.join(game_dir, "OK.WAD").encode())
+            s.wait_for("│OK.WAD")
+            s.send_keys("M-f")  # "&Finished"
+            s.wait_gone("External WAD")
+            s.send_keys("C-c")
+            s.wait_for("! EXIT Ravlo?")
+            s.send_keys("Escape")
+            s.wait_gone("! EXIT Ravlo?")
+            ravlo_e2e.run_doom(s)
+        ravlo_e2e.expect_last_command(game_dir, "DOOM -FILE OK.WAD -DEVPARM ")
+    print("ok: a paste that never ends ends by itself, and the keys work again")
+
+
 def main():
     program = ravlo_e2e.program_under_test()
+    a_paste_that_never_ends(program)
     with ravlo_e2e.game_directory("DOOM.EXE", "ONE.WAD", "MY WADS/TWO.WAD",
                                   "LEVELS/3 & 4.wad") as game_dir:
         one = os.path.join(game_dir, "ONE.WAD")

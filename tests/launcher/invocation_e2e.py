@@ -117,6 +117,8 @@ def help_names_the_environment():
     for name in ENVIRONMENT_NAMES:
         check(name in out, f"--help does not name {name}:\n{out}")
     check("man ravlo" in out, f"--help does not point at the manual:\n{out}")
+    for key in ("Ctrl+C", "Ctrl+Z"):
+        check(key in out, f"--help does not name {key}:\n{out}")
     check(all(len(line) <= 80 for line in out.splitlines()), f"--help is wider than 80:\n{out}")
 
 

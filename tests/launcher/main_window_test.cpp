@@ -1,6 +1,7 @@
 // Start-up and the main window's buttons, driven through the real forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -172,6 +173,43 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         ExitCase{"Escape", [](testing::Ui& ui) { ui.key(screen::Key::kEscape); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Ctrl+C asks the Exit button's question wherever the user is; in an open message box (that
+// question's own among them) it does nothing, and the box waits for its answer.
+TEST(MainWindow, CtrlCAsksTheExitQuestionWhereverTheUserIs) {
+  screen::InputEvent ctrl_c = screen::InputEvent::character(U'c');
+  ctrl_c.ctrl = true;
+  testing::Ui about;
+  start_program(about);
+  forms::Form* const about_window = about.registry().active_form();
+  about.send(ctrl_c);
+  ASSERT_TRUE(about.registry().modal());
+  EXPECT_TRUE(about.shows("! EXIT Ravlo?")) << about.screen_text();
+  EXPECT_TRUE(about.shows("Termination"));
+  about.key(screen::Key::kEscape);
+  EXPECT_FALSE(about.ended());
+  EXPECT_EQ(about.registry().active_form(), about_window);
+
+  testing::Ui ui;
+  start_for(ui, Game::kDoom);
+  ui.alt('o');  // "&Options": a dialog over the main window
+  ASSERT_EQ(ui.registry().active_form(), &ui.form("OPTION"));
+  ui.send(ctrl_c);
+  EXPECT_TRUE(ui.shows("! EXIT Ravlo?")) << ui.screen_text();
+  ASSERT_TRUE(ui.click_text("Cancel"));
+  EXPECT_EQ(ui.registry().active_form(), &ui.form("OPTION"));
+  ui.form("OPTION").hide();
+  ui.send(ctrl_c);
+  ui.send(ctrl_c);  // the question is already open: no second one over it
+  const std::vector<forms::Form*>& forms = ui.registry().z_order();
+  EXPECT_EQ(
+      std::count_if(forms.begin(), forms.end(),
+                    [](const forms::Form* f) { return f->self().caption() == "Termination"; }),
+      1);
+  ui.key(screen::Key::kEnter);  // OK
+  EXPECT_TRUE(ui.ended());
+  EXPECT_EQ(ui.status(), 0);
+}
 
 TEST(MainWindow, MapButtonOpensTheGamesMapDialog) {
   for (const auto& [game, shown, not_shown] :

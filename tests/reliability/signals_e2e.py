@@ -8,6 +8,7 @@ Run: python3 signals_e2e.py path/to/ravlo (exits 77 when tmux is missing).
 
 import concurrent.futures
 import os
+import shlex
 import signal
 import subprocess
 import sys
@@ -364,6 +365,126 @@ def stop_and_continue(program):
         expect_only(game_dir, ["DOOM.EXE"])
 
 
+def children(pid):
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            return [int(child) for child in f.read().split()]
+    except FileNotFoundError:
+        return []
+
+
+def ctrl_z_and_fg_in_a_shell(program):
+    """Ctrl+Z at the forms stops the program as SIGTSTP does; the shell's fg brings it back,
+    drawn whole."""
+    with ravlo_e2e.game_directory("DOOM.EXE") as game_dir:
+        shell = ["bash", "--norc", "--noprofile", "-i"]
+        with tmuxlib.Session(shell, cwd=game_dir, env={"PS1": "shell>", "COMSPEC": ""},
+                             hold=True) as s:
+            s.wait_for("shell>")
+            shell_modes = pane_modes(s)  # readline's, at the prompt
+            s.send_text(shlex.quote(program))
+            s.send_keys("Enter")
+            ravlo_e2e.choose_doom(s)
+            s.wait_until(lambda: taken(s), what="the program's screen")
+            pid = s.wait_until(lambda: children(s.pid()), what="the program")[0]
+            s.send_keys("C-z")
+            s.wait_until(lambda: process_state(pid) == "T", what="the program to stop")
+            s.wait_for("Stopped")
+            check(pane_flags(s) == GIVEN_BACK, f"while stopped: {pane_flags(s)}", s)
+            s.wait_until(lambda: pane_modes(s) == shell_modes, what="the shell's modes")
+            s.send_text("fg")
+            s.send_keys("Enter")
+            s.wait_for(MAIN_WINDOW)
+            s.wait_until(lambda: taken(s), what="the program's screen again")
+            check(" Exit " in s.capture(), "the main window was not drawn whole", s)
+            s.send_keys("M-x")  # "E&xit"
+            s.wait_for("! EXIT Ravlo?")
+            s.send_keys("Enter")
+            s.wait_until(lambda: process_state(pid) is None, what="the program to end")
+            check(pane_flags(s) == GIVEN_BACK, f"after the end: {pane_flags(s)}", s)
+            s.send_text("exit")
+            s.send_keys("Enter")
+            expect_given_back(s, s.wait_exit(), 0)
+        expect_only(game_dir, ["DOOM.EXE"])
+
+
+def stop_where_nothing_can_continue_it(program):
+    """The pane's process group has no parent in its session: a stop is discarded, so Ctrl+Z
+    and SIGTSTP leave the program running with its screen, and it goes on taking keys."""
+    with ravlo_e2e.game_directory("DOOM.EXE") as game_dir:
+        with tmuxlib.Session([program], cwd=game_dir, env={"COMSPEC": ""}, hold=True) as s:
+            ravlo_e2e.choose_doom(s)
+            own_modes = pane_modes(s)
+            for stop in (lambda: s.send_keys("C-z"), lambda: s.kill("TSTP")):
+                stop()
+                time.sleep(0.2)
+                check(process_state(s.pid()) != "T", "the program stopped", s)
+                s.wait_until(lambda: taken(s) and pane_modes(s) == own_modes and
+                             " Exit " in s.capture(), what="the program's screen after a stop")
+            s.send_keys("M-x")  # "E&xit"
+            s.wait_for("! EXIT Ravlo?")
+            s.send_keys("Enter")
+            expect_given_back(s, s.wait_exit(), 0)
+        expect_only(game_dir, ["DOOM.EXE"])
+
+
+def ctrl_c_asks_the_exit_question(program):
+    """Ctrl+C is the Exit button's question, in the main window and in a dialog; Cancel
+    keeps the program, OK ends it."""
+    with ravlo_e2e.game_directory("DOOM.EXE") as game_dir:
+        with tmuxlib.Session([program], cwd=game_dir, env={"COMSPEC": ""}, hold=True) as s:
+            ravlo_e2e.choose_doom(s)
+            s.send_keys("C-c")
+            s.wait_for("! EXIT Ravlo?")
+            s.send_keys("Escape")  # Cancel
+            s.wait_gone("! EXIT Ravlo?")
+            s.send_keys("M-o")  # "&Options"
+            s.wait_for("Record A Demo")
+            s.send_keys("C-c")
+            s.wait_for("! EXIT Ravlo?")
+            s.send_keys("Enter")
+            expect_given_back(s, s.wait_exit(), 0)
+        expect_only(game_dir, ["DOOM.EXE"])
+
+
+# A game that notes its process id and runs until it is ended.
+RUNS_ON = """#!/bin/sh
+echo $$ > "{mark}"
+while :; do sleep 0.1; done
+"""
+
+
+def stop_passed_on_to_the_game(program):
+    """SIGTSTP to the program alone while the game runs stops the game too, and SIGCONT to
+    the program continues both."""
+    with ravlo_e2e.game_directory() as game_dir:
+        mark = game_dir + ".game"
+        ravlo_e2e.write_script(os.path.join(game_dir, "DOOM.EXE"), RUNS_ON.format(mark=mark))
+        try:
+            with tmuxlib.Session([sys.executable, "-c", AS_A_JOB, program], cwd=game_dir,
+                                 hold=True) as s:  # the built-in interpreter
+                ravlo_e2e.choose_doom(s)
+                s.send_keys("M-d")  # "Run &DOOM"
+                s.wait_until(lambda: os.path.exists(mark) and open(mark).read().strip(),
+                             what="the game to start")
+                game, pid = int(open(mark).read()), s.pid()
+                s.kill("TSTP")
+                s.wait_until(lambda: process_state(pid) == "T", what="the program to stop")
+                s.wait_until(lambda: process_state(game) == "T", what="the game to stop")
+                s.kill("CONT")
+                s.wait_until(lambda: process_state(game) not in (None, "T"),
+                             what="the game to go on")
+                check(process_state(pid) not in (None, "T"), "the program did not go on", s)
+                s.kill("TERM")
+                status = s.wait_exit()
+                check(process_state(game) is None, "the game outlived the program", s)
+                expect_given_back(s, status, 128 + signal.SIGTERM)
+        finally:
+            kill_if_left(mark, game_dir)
+            if os.path.exists(mark):
+                os.remove(mark)
+
+
 def main():
     program = ravlo_e2e.program_under_test()
     cases = [(f"with the forms up: SIG{name}", signal_with_the_forms_up, (name, number))
@@ -382,6 +503,11 @@ def main():
                signal_while_the_listing_exists, ("TERM", signal.SIGTERM, True)),
               ("file size limit", file_size_limit, ()),
               ("stop and continue", stop_and_continue, ()),
+              ("Ctrl+Z and fg in a shell", ctrl_z_and_fg_in_a_shell, ()),
+              ("a stop where nothing can continue the program",
+               stop_where_nothing_can_continue_it, ()),
+              ("Ctrl+C asks the Exit question", ctrl_c_asks_the_exit_question, ()),
+              ("a stop passed on to the game", stop_passed_on_to_the_game, ()),
               ("inherited as ignored", inherited_as_ignored, ()),
               ("the game's inherited dispositions", game_gets_inherited_dispositions, ()),
               ("a second end kills a game that ignores the first",

@@ -10,7 +10,10 @@ Run: python3 terminal_faults_e2e.py path/to/ravlo (exits 77 when tmux is missing
 
 import os
 import shutil
+import signal
+import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
@@ -210,11 +213,62 @@ def started_where_the_dos_view_cannot_reach(program):
         check(os.listdir(odd) == ["DOOM.EXE"], f"the directory holds {os.listdir(odd)}")
 
 
+MOUSE_FLAGS = ("mouse_standard_flag", "mouse_button_flag", "mouse_any_flag", "mouse_sgr_flag",
+               "mouse_utf8_flag")
+
+
+def mouse_flags(s):
+    out = s.tmux("display-message", "-p", "-t", s.target, " ".join(f"#{{{f}}}" for f in MOUSE_FLAGS))
+    return dict(zip(MOUSE_FLAGS, map(int, out.split())))
+
+
+def hostile_entry(directory, term, extra):
+    """`term`'s description compiled into `directory` with `extra` put ahead of its smcup."""
+    source = subprocess.run(["infocmp", "-x", term], check=True, stdout=subprocess.PIPE,
+                            text=True).stdout
+    if "smcup=" in source:
+        source = source.replace("smcup=", "smcup=" + extra, 1)
+    else:
+        source += f"\tsmcup={extra},\n"
+    subprocess.run(["tic", "-x", "-o", directory, "-"], check=True, input=source, text=True)
+
+
+def hostile_smcup_turns_on_the_mouse(program):
+    """A description whose smcup turns on mouse reporting (1000, and the UTF-8 form): however
+    Ravlo ends, the mouse is off again, also where Ravlo sets no mouse mode of its own."""
+    with tempfile.TemporaryDirectory() as entries:
+        for term in ("xterm-256color", "linux"):
+            hostile_entry(entries, term, r"\E[?1000h\E[?1005h")
+            for way_out in ("Exit", "TERM"):
+                with ravlo_e2e.game_directory("DOOM.EXE") as game_dir:
+                    with ravlo_e2e.start(program, game_dir, env={"TERMINFO": entries},
+                                         term=term, hold=True) as s:
+                        ravlo_e2e.choose_doom(s)
+                        # tmux keeps the UTF-8 form apart from the mouse modes, which one
+                        # reset turns off together: Ravlo's own any-motion mode took 1000's
+                        # place where it sets that.
+                        s.wait_until(lambda: mouse_flags(s)["mouse_utf8_flag"] == 1,
+                                     what=f"{term}: the hostile smcup's mouse mode")
+                        if way_out == "Exit":
+                            s.send_keys("M-x")  # "E&xit"
+                            s.wait_for("! EXIT Ravlo?")
+                            s.send_keys("Enter")
+                            status, expected = s.wait_exit(), 0
+                        else:
+                            s.kill("TERM")
+                            status, expected = s.wait_exit(), 128 + signal.SIGTERM
+                        check(status == expected, f"{term}, {way_out}: exit status {status}", s)
+                        expect_restored(s)
+                        flags = mouse_flags(s)
+                        check(not any(flags.values()),
+                              f"{term}, {way_out}: the terminal was left with {flags}", s)
+
+
 def main():
     program = ravlo_e2e.program_under_test()
     for case in (shrink_and_grow, hang_up_by_signal, terminal_goes_away, input_not_a_terminal,
                  ctrl_c_while_the_game_runs, escape_sequences_in_names,
-                 started_where_the_dos_view_cannot_reach):
+                 started_where_the_dos_view_cannot_reach, hostile_smcup_turns_on_the_mouse):
         case(program)
         print(f"ok: {case.__name__}")
 

@@ -337,6 +337,62 @@ class OutputTest(unittest.TestCase):
         os.write(self.master, b"q")
         self.assertEqual(self.probe.wait(timeout=10), 0)
 
+    def send_pieces(self, pieces):
+        """Bytes, with a pause (in seconds) where a number stands."""
+        for piece in pieces:
+            if isinstance(piece, float):
+                time.sleep(piece)
+            else:
+                os.write(self.master, piece)
+
+    def test_replies_split_by_a_slow_link_are_never_input(self):
+        # The answer to the question after the first frame is due; "xy" and "uv" are typed
+        # around it (none of them a key the probe acts on).
+        byte_by_byte = []
+        for byte in b"\x1b[?64;1;2;6;22c":
+            byte_by_byte += [bytes([byte]), 0.01]
+        cases = [
+            ("its ESC alone, a second, then the rest",
+             [b"xy", 0.1, b"\x1b", 1.0, b"[?64;1;2;6;22c", 0.1, b"uv"], 4, b"v"),
+            ("ESC [ > 41 ;, a second, then the rest",
+             [b"xy", 0.1, b"\x1b[>41;", 1.0, b"371;0c", 0.1, b"uv"], 4, b"v"),
+            ("a byte every 10 ms", [b"xy", 0.1, *byte_by_byte, b"uv"], 4, b"v"),
+            ("a setting report cut off, then six keys",
+             [b"xy", 0.1, b"\x1bP1$r0;38", *(x for c in b"mnoprs" for x in (0.1, bytes([c])))],
+             8, b"s"),
+            ("attributes cut off, keys that could go on with them, then the wait's end",
+             [b"xy", 0.1, b"\x1b[>41;", 0.1, b"7", 2.5, b"uv"], 5, b"v"),
+        ]
+        for name, pieces, count, last in cases:
+            with self.subTest(name):
+                self.start()
+                self.assertTrue(self.output_until_quiet().endswith(ASK_IDENTITY))
+                self.send_pieces(pieces)
+                output = self.output_until_quiet(quiet=0.5)
+                self.assertRegex(output, EVENT_COUNT % str(count).encode())
+                self.assertNotRegex(output, EVENT_COUNT % str(count + 1).encode())
+                self.assertTrue(output.endswith(last), output)  # the last event's letter
+                os.write(self.master, b"q")
+                self.assertEqual(self.probe.wait(timeout=10), 0)
+
+    def test_a_paste_that_never_ends_ends_by_itself_and_holds_little(self):
+        self.output_until_quiet()
+        pid = self.probe.pid
+        os.write(self.master, b"\x1b[200~/path/ok.wad")
+        filler = b"a" * 65536
+        for _ in range(200 * 16):  # 200 MiB that never ends
+            os.write(self.master, filler)
+        with open(f"/proc/{pid}/status") as f:
+            resident = int(f.read().split("VmHWM:")[1].split()[0])  # KiB
+        self.assertLess(resident, 64 * 1024, "the paste is held whole")
+        # The pause ends it, and it is a paste (its first MiB); keys work again.
+        output = self.output_until_quiet(quiet=4.0)
+        self.assertIn(b"paste '/path/ok.wad", output)
+        os.write(self.master, b"x")
+        self.assertIn(b"'x'", self.output_until_quiet())
+        os.write(self.master, b"q")
+        self.assertEqual(self.probe.wait(timeout=10), 0)
+
     def test_no_question_where_the_colours_are_chosen(self):
         for changes, look in (({"RAVLO_COLORS": "256"}, b"\x1b[38;5;"),
                               ({"NO_COLOR": "1"}, b"\x1b[7m"),  # the mono look: light grey as reverse

@@ -156,19 +156,51 @@ TEST(InputDecoder, MalformedInputIsDroppedWithoutLosingWhatFollows) {
 }
 TEST(InputDecoder, BracketedPaste) { expect_cases(paste_cases()); }
 
-// A paste that pauses (a slow link, a big paste in many reads) is neither cut short nor
-// read as keys: only its closing bracket ends it.
-TEST(InputDecoder, APasteWaitsForItsEndHoweverLongItTakes) {
+// A paste that pauses (a slow link, a big paste in many reads) is not cut short, and is
+// never read as keys. One whose closing bracket never comes ends when the caller has waited
+// longer than any terminal pauses in a paste (flush), with what it holds; keys work again.
+TEST(InputDecoder, APasteEndsAtItsBracketOrAtALongPause) {
   InputDecoder decoder;
   decoder.feed("\x1b[200~one \x1b");
+  decoder.pause();
   EXPECT_EQ(decoder.pending(), InputDecoder::Pending::kPaste);
-  decoder.flush();
-  decoder.flush();
-  EXPECT_EQ(decoder.pending(), InputDecoder::Pending::kPaste);
-  EXPECT_FALSE(decoder.has_event());
   decoder.feed("[A two\x1b[201~x");
   EXPECT_EQ(drain(decoder), (std::vector<std::string>{"paste 'one \x1b[A two'", "'x'"}));
-  EXPECT_EQ(decoder.pending(), InputDecoder::Pending::kNone);
+
+  for (const std::string unended : {"/path/ok.wad", "/path/ok.wad\x1b[20"}) {
+    decoder.feed("\x1b[200~" + unended);
+    EXPECT_EQ(decoder.pending(), InputDecoder::Pending::kPaste);
+    decoder.flush();
+    EXPECT_EQ(decoder.pending(), InputDecoder::Pending::kNone);
+    decoder.feed("\x1b");
+    decoder.flush();
+    decoder.feed("\x1bx\x03\r");
+    EXPECT_EQ(drain(decoder), (std::vector<std::string>{"paste '/path/ok.wad'", "Escape", "Alt+'x'",
+                                                        "Ctrl+'c'", "Enter"}));
+  }
+}
+
+// A paste far larger than any drop needs keeps its first MiB, and still finds its end and a
+// terminal's reply among its last bytes, whether or not its end comes.
+TEST(InputDecoder, AHugePasteKeepsWhatADropNeeds) {
+  constexpr std::size_t kKept = std::size_t{1} << 20;
+  const std::string chunk(65536, 'a');
+  for (const bool ended : {true, false}) {
+    InputDecoder decoder;
+    decoder.feed("\x1b[200~");
+    for (int i = 0; i < 48; ++i) decoder.feed(chunk);  // 3 MiB
+    decoder.feed("\x1b[>41;379;0c");
+    decoder.feed(ended ? "bb\x1b[201~z" : "bb");
+    if (!ended) decoder.flush();
+    auto paste = decoder.next();
+    ASSERT_TRUE(paste.has_value());
+    EXPECT_EQ(paste->type, InputEvent::Type::kPaste);
+    EXPECT_EQ(paste->text, std::string(kKept, 'a'));
+    EXPECT_EQ(drain(decoder), ended ? std::vector<std::string>{"'z'"} : std::vector<std::string>{});
+    auto reply = decoder.next_reply();
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->parameters, "41;379;0");
+  }
 }
 
 // A terminal's bytes may arrive in any number of reads: every split decodes the same.
@@ -206,6 +238,10 @@ TEST(InputDecoder, SaysWhatItHoldsSoTheCallerKnowsHowLongToWait) {
       {"\x1bO", InputDecoder::Pending::kSequence, {}},
       {"\xE2\x82", InputDecoder::Pending::kSequence, {}},
       {"\x1b[A", InputDecoder::Pending::kNone, {"Up"}},
+      {"\x1b[?64;1", InputDecoder::Pending::kReply, {}},
+      {"\x1b[>41;", InputDecoder::Pending::kReply, {}},
+      {"\x1bP1$r0;38", InputDecoder::Pending::kReply, {}},
+      {"\x1b[200~a", InputDecoder::Pending::kPaste, {}},
   };
   for (const Row& row : rows) {
     InputDecoder decoder;

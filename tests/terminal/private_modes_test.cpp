@@ -68,10 +68,41 @@ TEST(PrivateModes, GoOnlyToTerminalsThatTakeThem) {
   }
 }
 
-TEST(PrivateModes, XtermGetsTheBytesItAlwaysHad) {
+TEST(PrivateModes, XtermGetsItsOwnAndLosesEveryReportingMode) {
   const PrivateModes xterm = PrivateModes::for_terminal("xterm-256color");
   EXPECT_EQ(xterm.on(), "\x1b[?1003h\x1b[?1006h\x1b[?1036s\x1b[?1036h\x1b[?2004h");
-  EXPECT_EQ(xterm.off(), "\x1b[?1003l\x1b[?1006l\x1b[?1036r\x1b[?2004l");
+  EXPECT_EQ(xterm.off(),
+            "\x1b[?1003l\x1b[?1006l\x1b[?1036r\x1b[?2004l\x1b[?9l\x1b[?1000l\x1b[?1001l"
+            "\x1b[?1002l\x1b[?1004l\x1b[?1005l\x1b[?1015l\x1b[?1016l");
+}
+
+// A description whose strings turn a reporting mode on (a hostile smcup with the mouse): it
+// is turned off on the way out, also where Ravlo sets none of its own.
+TEST(PrivateModes, ThoseTheDescriptionTurnsOnAreTurnedOff) {
+  struct Case {
+    const char* sent;
+    const char* off;
+  };
+  const Case cases[] = {
+      {"\x1b[?1049h\x1b[?1000h", "\x1b[?1000l"},
+      {"\x1b[?1049;1002;01006h", "\x1b[?1006l\x1b[?1002l"},
+      {"\x1b[?2004h\x1b[?1004h\x1b[?9h", "\x1b[?2004l\x1b[?9l\x1b[?1004l"},
+      // Reset, cut off, not private or not a reporting mode: nothing is owed.
+      {"\x1b[?1000l\x1b[?25h\x1b[?1000", ""},
+      {"\x1b[1000h\x1b[?10000h\x1b[?100h", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent);
+    PrivateModes linux_console = PrivateModes::for_terminal("linux");
+    linux_console.note_sent(c.sent);
+    EXPECT_EQ(linux_console.on(), "");
+    EXPECT_EQ(linux_console.off(), c.off);
+    PrivateModes xterm = PrivateModes::for_terminal("xterm");
+    const std::string every = xterm.off();
+    xterm.note_sent(c.sent);
+    EXPECT_EQ(xterm.off(), every);
+  }
 }
 
 }  // namespace

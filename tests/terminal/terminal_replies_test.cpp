@@ -32,14 +32,18 @@ struct Decoded {
 };
 
 // A pause between reads long enough for the back end to give up waiting for the rest of
-// what the decoder holds, as it does only when the decoder says it holds part of a key.
+// what the decoder holds.
 const std::string kPause;
 
-// Feeds the pieces one at a time, as separate reads, and pauses where they say so.
-Decoded decode(const std::vector<std::string>& pieces) {
+// Feeds the pieces one at a time, as reads with a short pause before each (within the time
+// the back end waits for the rest of what is held), and with a long one where they say so.
+// `expecting`: an answer to a question is on its way.
+Decoded decode(const std::vector<std::string>& pieces, bool expecting = false) {
   InputDecoder decoder;
+  decoder.expect_replies(expecting);
   Decoded out;
   for (const std::string& piece : pieces) {
+    decoder.pause();
     if (!piece.empty()) {
       decoder.feed(piece);
     } else if (decoder.pending() != InputDecoder::Pending::kNone) {
@@ -77,8 +81,8 @@ TEST(TerminalReplies, AreRecognisedAndNeverInput) {
        {"x", "\x1bP", "1$", "r0;38:2", "::1:2", ":3m\x1b", "\\y"},
        {"'x'", "'y'"},
        {"setting 0;38:2::1:2:3m"}},
-      {"its rest as late as it comes, once it has begun",
-       {"\x1bP1$r0;38:2", kPause, "::1:2", kPause, ":3m\x1b", kPause, "\\"},
+      {"its rest in pieces, each within the time a slow link needs",
+       {"\x1bP1$r0;38:2", "::1:2", ":3m\x1b", "\\"},
        {},
        {"setting 0;38:2::1:2:3m"}},
       // A reply right after a lone Escape (in the same read, or before the Escape's wait
@@ -102,6 +106,7 @@ TEST(TerminalReplies, AreRecognisedAndNeverInput) {
       {"cut off by Enter", {"\x1bP1$r0;38:2", "\r"}, {"Enter"}, {}},
       {"cut off by an arrow", {"\x1bP1$r0;3", "\x1b[B"}, {"Down"}, {}},
       {"cut off by a cancel", {"\x1bP1$r0;3\x18z"}, {"'z'"}, {}},
+      {"a report that is not one, in one read", {"\x1b[?1036;2$y\x1b[>1;2x"}, {}, {}},
       {"far too long", {"\x1bP1$r" + std::string(300, '1') + "m\x1b\\q"}, {"'q'"}, {}},
       // ESC P is also Alt+Shift+P: given as soon as nothing of a report can follow.
       {"Alt+P alone", {"\x1bP", kPause}, {"Alt+'P'"}, {}},
@@ -118,6 +123,73 @@ TEST(TerminalReplies, AreRecognisedAndNeverInput) {
     EXPECT_EQ(got.events, c.events) << c.name;
     EXPECT_EQ(got.replies, c.replies) << c.name;
   }
+}
+
+// Replies split by a slow link, typed into a text box between "ab" and "cd": while an
+// answer is due, a reply in pieces is a reply; one cut off gives back, once the pieces stop
+// or something that cannot continue it comes, what was typed meanwhile, in order.
+TEST(TerminalReplies, SplitBySlowLinkAreRepliesAndCutOnesGiveTheirKeysBack) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::vector<std::string> events;
+    std::vector<std::string> replies;
+  };
+  std::vector<std::string> byte_by_byte = {"a", "b"};
+  for (const char c : std::string("\x1b[?64;1;2;6;22c")) byte_by_byte.emplace_back(1, c);
+  byte_by_byte.insert(byte_by_byte.end(), {"c", "d"});
+  const std::vector<std::string> typed = {"'a'", "'b'", "'c'", "'d'"};
+  const Case cases[] = {
+      {"its ESC alone, then the rest",
+       {"ab", "\x1b", "[?64;1;2;6;22c", "cd"},
+       typed,
+       {"DA1 64;1;2;6;22"}},
+      {"ESC [ > 41 ;, then the rest", {"ab", "\x1b[>41;", "371;0c", "cd"}, typed, {"DA2 41;371;0"}},
+      {"a byte at a time", byte_by_byte, typed, {"DA1 64;1;2;6;22"}},
+      {"a setting report cut off, and six keys",
+       {"ab", "\x1bP1$r0;38", "c", "d", "e", "f", "g", "h"},
+       {"'a'", "'b'", "'c'", "'d'", "'e'", "'f'", "'g'", "'h'"},
+       {}},
+      {"a setting report cut off, and keys that could go on with it, until the wait ends",
+       {"ab", "\x1bP1$r0;38", "1", ";", kPause, "cd"},
+       {"'a'", "'b'", "'1'", "';'", "'c'", "'d'"},
+       {}},
+      {"attributes cut off, and Enter",
+       {"ab", "\x1b[>41;", "\r", "cd"},
+       {"'a'", "'b'", "Enter", "'c'", "'d'"},
+       {}},
+      {"attributes cut off, and another reply",
+       {"ab", "\x1b[>41;3", "\x1b[?64c", "cd"},
+       typed,
+       {"DA1 64"}},
+      {"attributes cut off at the end of the wait",
+       {"ab", "\x1b[>41;", "7", kPause, "cd"},
+       {"'a'", "'b'", "'7'", "'c'", "'d'"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    const Decoded got = decode(c.pieces, true);
+    EXPECT_EQ(got.events, c.events) << c.name;
+    EXPECT_EQ(got.replies, c.replies) << c.name;
+  }
+}
+
+// While an answer is due a lone Escape waits as long as a reply's rest would; once it has
+// waited in vain it is the Escape key, and no answer is awaited any more. Without one due,
+// it waits only for an Alt+key.
+TEST(TerminalReplies, AnEscapeWaitsForAnAwaitedReplyOnce) {
+  InputDecoder decoder;
+  decoder.expect_replies(true);
+  decoder.feed("\x1b");
+  EXPECT_EQ(decoder.pending(), InputDecoder::Pending::kReply);
+  decoder.flush();
+  EXPECT_FALSE(decoder.expecting_replies());
+  decoder.feed("\x1b");
+  EXPECT_EQ(decoder.pending(), InputDecoder::Pending::kEscape);
+  decoder.flush();
+  std::vector<std::string> events;
+  while (auto e = decoder.next()) events.push_back(event_text(*e));
+  EXPECT_EQ(events, (std::vector<std::string>{"Escape", "Escape"}));
 }
 
 Reply reply(Reply::Kind kind, std::string parameters, bool known = true) {

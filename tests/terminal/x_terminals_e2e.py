@@ -1,4 +1,4 @@
-"""Alt+letter in real terminal emulators, as a user meets them: xterm with its default
+"""Alt+letter and the window's size in real terminal emulators, as a user meets them: xterm with its default
 resources (eight-bit meta: Alt+D sends "ä") and rxvt-unicode (Alt as an Escape prefix), each
 under Xvfb, with keys pressed through the X server (xdotool, XTEST). The built ravlo runs in
 the terminal with the terminal's own TERM and a UTF-8 locale; Alt+D chooses DOOM in the
@@ -9,13 +9,21 @@ not asked for Escape-prefixed meta) does the same outside a text box. After Ravl
 terminal's modes are as they were: in xterm, DECRQM reports mouse reporting, bracketed paste
 and Escape-prefixed meta reset again, and Alt+D sends "ä" again.
 
+rxvt-unicode grows its window when asked (ESC [ 8 ; rows ; columns t) and keeps that size.
+Started at 80 x 24, which shows the screen whole in its 24-row view, it is never asked.
+Started smaller, it is asked to grow to 80 x 25 and is given its size back on every way out:
+while the game or the setup program has the terminal, while Ravlo is stopped, after a signal
+ends Ravlo and after Ravlo ends; taken back or continued, it is asked again.
+
 Run: python3 x_terminals_e2e.py path/to/ravlo (exits 77 without Xvfb, xdotool, or either
 terminal).
 """
 
 import os
+import random
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -48,16 +56,28 @@ def read(path):
 
 
 class XServer:
-    """A private Xvfb; the display number is the one it picked itself."""
+    """A private Xvfb, on a display number picked at random far above the first free ones
+    that other servers take: two servers that come to share a number take each other's
+    socket away when either ends."""
 
     def __init__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            self.display = ":" + pipe.readline().strip()
+        for _ in range(20):
+            number = random.randrange(200, 10000)
+            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                continue
+            read_end, write_end = os.pipe()
+            self.process = subprocess.Popen(
+                ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
+                 "1024x768x24", "-nolisten", "tcp"], pass_fds=(write_end,),
+                stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            with os.fdopen(read_end) as pipe:
+                ready = pipe.readline().strip()  # empty: the server could not start
+            if ready:
+                self.display = ":" + ready
+                return
+            self.process.wait()
+        raise RuntimeError("no X server could be started")
 
     def close(self):
         self.process.terminate()
@@ -73,27 +93,50 @@ def key(display, window, *keys):
         time.sleep(0.4)
 
 
+# Starts the program as a job-control shell starts a job: in a process group of its own, in
+# the terminal's foreground, with the stops' default actions, so that a stop stops it. Its process id goes to argv[1].
+AS_A_JOB = """
+import os, signal, sys
+os.setpgid(0, 0)
+os.tcsetpgrp(0, os.getpgrp())
+for number in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU, signal.SIGPIPE, signal.SIGXFSZ):
+    signal.signal(number, signal.SIG_DFL)
+with open(sys.argv[1], "w") as f:
+    f.write(str(os.getpid()))
+os.execv(sys.argv[2], sys.argv[2:])
+"""
+
+
 class TerminalRun:
     """ravlo in `terminal` (its argv up to the command) under `display`. `after_exit` is a
     shell line the terminal runs, raw, once ravlo has ended; "{work}" in it is a directory
-    of the run's own."""
+    of the run's own. The terminal's size is noted before ravlo starts and after it ends.
+    With `as_a_job`, ravlo runs as a job of its own that a stop stops; `interpreter` is the
+    stand-in's script ("{record}" in it is where it records)."""
 
-    def __init__(self, program, display, terminal, after_exit="true"):
+    def __init__(self, program, display, terminal, after_exit="true", as_a_job=False,
+                 interpreter_script=ravlo_e2e.RECORDING_INTERPRETER):
         self.display = display
         self.game_dir = os.path.realpath(tempfile.mkdtemp(prefix="rv", dir="/tmp"))
         self.work = tempfile.mkdtemp(prefix="ravlo-x-")
         open(os.path.join(self.game_dir, "DOOM.EXE"), "w").close()
         interpreter = os.path.join(self.game_dir, ravlo_e2e.INTERPRETER_NAME)
         self.record = os.path.join(self.game_dir, ravlo_e2e.RECORD_NAME)
-        ravlo_e2e.write_script(interpreter,
-                               ravlo_e2e.RECORDING_INTERPRETER.format(record=self.record))
+        ravlo_e2e.write_script(interpreter, interpreter_script.format(record=self.record))
         q = shlex.quote
         started, status = self.path("started"), self.path("status")
+        job = f"{q(sys.executable)} -c {q(AS_A_JOB)} {q(self.path('pid'))} " if as_a_job else ""
         script = "; ".join([
+            # A job leaves the shell behind it in the background, where it may still set the
+            # terminal's modes.
+            "trap '' TTOU" if as_a_job else "true",
             f"cd {q(self.game_dir)}",
+            f"tty > {q(self.path('tty'))}",
+            f"stty size > {q(self.path('size-before'))}",
             f": > {q(started)}",
-            f"COMSPEC={q(interpreter)} {q(program)}",
+            f"COMSPEC={q(interpreter)} {job}{q(program)}",
             f"echo $? > {q(status)}.tmp",
+            f"stty size > {q(self.path('size-after'))}",
             f"mv {q(status)}.tmp {q(status)}",
             "stty raw -echo",
             after_exit.format(work=q(self.work)),
@@ -125,6 +168,24 @@ class TerminalRun:
     def recorded(self):
         return read(self.record).decode()
 
+    def size(self):
+        """The terminal's rows and columns now, as "rows columns"."""
+        tty = read(self.path("tty")).decode().strip()
+        return subprocess.run(["stty", "-F", tty, "size"], check=True, stdout=subprocess.PIPE,
+                              text=True).stdout.strip()
+
+    def wait_size(self, expected, what):
+        wait_for(lambda: self.size() == expected, 10, f"{what}: {expected} (now {self.size()})")
+
+    def pid(self):
+        wait_for(lambda: read(self.path("pid")), 10, "ravlo's process id")
+        return int(read(self.path("pid")))
+
+    def sizes_noted(self):
+        """The sizes noted before ravlo started and after it ended."""
+        return (read(self.path("size-before")).decode().strip(),
+                read(self.path("size-after")).decode().strip())
+
     def close(self):
         try:
             self.process.wait(timeout=10)
@@ -148,6 +209,74 @@ def expect_game_ran(name, run):
     if status != "0" or not record.endswith("DOOM -DEVPARM \n"):
         raise AssertionError(f"{name}: status {status!r}, recorded {record!r}")
     print(f"ok: {name}")
+
+
+# The stand-in, which also notes the size the setup program gets once the window is back at
+# its own size (it gets there a moment after the hand-over).
+SIZE_NOTING_INTERPRETER = ravlo_e2e.RECORDING_INTERPRETER.replace('case "$2" in', """case "$2" in
+  SETUP.EXE)
+    i=0
+    while [ "$(stty size)" != "20 80" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done
+    stty size > '{record}.size' ;;""", 1)
+
+
+def process_state(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except FileNotFoundError:
+        return None
+
+
+def expect_sizes(name, run, before, after):
+    noted = run.sizes_noted()
+    if noted != (before, after):
+        raise AssertionError(f"{name}: the size was {noted[0]!r} before ravlo and {noted[1]!r} "
+                             f"after, expected {before!r} and {after!r}")
+
+
+def window_size_in_rxvt(program, display):
+    # The issue's road: 80 x 24 shows the screen whole, so the window is never asked to grow.
+    with TerminalRun(program, display, ["urxvt", "-geometry", "80x24"]) as run:
+        run.keys("alt+d", "alt+x", "Return")
+        if run.status() != "0":
+            raise AssertionError(f"rxvt-unicode 80 x 24: status {run.status()}")
+        expect_sizes("rxvt-unicode 80 x 24", run, "24 80", "24 80")
+        print("ok: rxvt-unicode 80 x 24 is left at its size")
+    # Smaller: asked to grow, and given its size back at every way out.
+    small = ["urxvt", "-geometry", "80x20"]
+    with TerminalRun(program, display, small, as_a_job=True,
+                     interpreter_script=SIZE_NOTING_INTERPRETER) as run:
+        run.wait_size("25 80", "grown at the start")
+        # "&DOOM", then "Run &Setup" by its letter alone on the focused button (rxvt-unicode
+        # keeps Alt+S for its own scrollback search).
+        run.keys("alt+d", "s")
+        wait_for(lambda: read(run.record + ".size"), 10, "the setup program to note its size")
+        if read(run.record + ".size").decode().strip() != "20 80":
+            raise AssertionError(f"the setup program got {read(run.record + '.size')!r}")
+        run.wait_size("25 80", "asked again after the setup program")
+        pid = run.pid()
+        os.kill(pid, signal.SIGTSTP)
+        wait_for(lambda: process_state(pid) == "T", 10, "ravlo to stop")
+        run.wait_size("20 80", "while ravlo is stopped")
+        os.kill(pid, signal.SIGCONT)
+        run.wait_size("25 80", "asked again once continued")
+        run.keys("alt+x", "Return")
+        if run.status() != "0":
+            raise AssertionError(f"rxvt-unicode 80 x 20: status {run.status()}")
+        expect_sizes("rxvt-unicode 80 x 20", run, "20 80", "20 80")
+        print("ok: rxvt-unicode 80 x 20 grown to 80 x 25, and given back at a hand-over, a "
+              "stop and the end")
+    # A signal's handler does not wait for the terminal to act on the request: the size is
+    # looked at until it has.
+    with TerminalRun(program, display, small, "sleep 10", as_a_job=True) as run:
+        run.wait_size("25 80", "grown at the start")
+        os.kill(run.pid(), signal.SIGTERM)
+        if run.status() != str(128 + signal.SIGTERM):
+            raise AssertionError(f"rxvt-unicode 80 x 20, SIGTERM: status {run.status()}")
+        run.wait_size("20 80", "after SIGTERM")
+        run.process.kill()
+        print("ok: rxvt-unicode 80 x 20 given its size back when a signal ends ravlo")
 
 
 def main():
@@ -186,6 +315,7 @@ def main():
             with TerminalRun(program, server.display, ["urxvt", "-geometry", "80x25"]) as run:
                 run.keys("alt+d", "alt+d")
                 expect_game_ran("rxvt-unicode, Alt+D twice", run)
+            window_size_in_rxvt(program, server.display)
     finally:
         server.close()
 

@@ -1,4 +1,4 @@
-#include "platform/terminal/ncurses_backend.h"
+#include "platform/terminal/terminal_backend.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -34,10 +34,20 @@ namespace {
 // sequence waits for its rest (a slow link may split it) before it is given up.
 constexpr int kEscapeWaitMs = 40;
 constexpr int kSequenceWaitMs = 500;
+// How long a terminal's reply, once begun, may take to come whole over a slow link that
+// splits it; how long after a question its answer is awaited (a lone Escape may then be
+// its first byte); and the pause that no terminal makes inside a paste, after which a paste
+// whose end has not come ends.
+constexpr std::chrono::milliseconds kReplyWait{2000};
+constexpr std::chrono::seconds kAnswerDue{10};
+constexpr int kPastePauseMs = 3000;
 // How long after the colour questions a hand-over waits for the answers still to come.
 constexpr std::chrono::milliseconds kAnswerWait{500};
-// How long start-up waits for the terminal to act on the resize request.
+// How long start-up waits for the terminal to act on the request to grow, and how long after
+// it a change of size is still taken for the answer (else only the size asked for is).
 constexpr int kResizeWaitMs = 200;
+constexpr std::chrono::milliseconds kResizeWait{kResizeWaitMs};
+constexpr std::chrono::seconds kResizeAnswerTime{1};
 // What poll reports when a read of the terminal would not wait: input, or its end.
 constexpr short kReadable = POLLIN | POLLHUP | POLLERR | POLLNVAL;
 
@@ -55,6 +65,11 @@ struct TerminalSize {
   bool holds_view() const { return columns >= screen::kColumns && rows >= kLeastRows; }
   friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
 };
+
+// The window operation that asks the terminal for `size`.
+std::string size_request(const TerminalSize& size) {
+  return "\x1b[8;" + std::to_string(size.rows) + ";" + std::to_string(size.columns) + "t";
+}
 
 // The size the terminal reports; where it reports none, its description's. LINES and
 // COLUMNS are never asked: they say what some terminal was when they were set.
@@ -108,7 +123,7 @@ std::string leaving(const TerminalDescription& description, int rows) {
 
 }  // namespace
 
-struct NcursesBackend::State {
+struct TerminalBackend::State {
   bool taken = false;  // the terminal is in our modes, or lent out from them
   int wake_read_fd = -1;
   int wake_write_fd = -1;
@@ -126,13 +141,27 @@ struct NcursesBackend::State {
   bool too_small = false;
   bool words = false;  // frames are shown by their words (the screen-reader mode)
   TerminalSize size;
+  // A window grown at Ravlo's request, given back on every way out: its size before, the size
+  // asked for, and the size the terminal gave once it has answered. A size changed after that
+  // is the user's own, and is left as it is.
+  struct Growth {
+    TerminalSize before;
+    TerminalSize asked;
+    std::chrono::steady_clock::time_point asked_at;
+    std::optional<TerminalSize> granted;
+  };
+  std::optional<Growth> growth;
   screen::Frame last;  // the last frame the program presented
   bool have_last = false;
 
   // Into our modes and onto our own screen, and back.
   void enter();
   void leave();
-  void check_size(bool request_resize);
+  // Reads the terminal's size again. With `may_ask`, a terminal that cannot show even the
+  // 24-row view is asked to grow to the whole screen.
+  void check_size(bool may_ask);
+  void follow_growth(const TerminalSize& now);
+  void forget_growth();
   void show_too_small_notice();
   // The set-up strings that wait for a frame go ahead of it in the writer's own output,
   // which is then sent as it is: a frame is not copied once more behind them.
@@ -162,6 +191,14 @@ struct NcursesBackend::State {
   DirectColourProbe probe;
   bool asked = false;  // the colour questions have been sent
   std::chrono::steady_clock::time_point asked_at;
+  std::optional<std::chrono::steady_clock::time_point> reply_held_since;
+  std::chrono::steady_clock::time_point answer_due_until;
+  // A question was sent: its answer is awaited until it comes or for kAnswerDue.
+  void asked_now();
+  // How long to wait for what the decoder holds; -1: for the next byte, however long.
+  int input_wait();
+  // Notes, before a wait, that the bytes that come after it were not sent with those before.
+  void note_wait();
   bool lending = false;         // the terminal is about to be lent out: nothing more is drawn
   std::string unknown_colours;  // a RAVLO_COLORS that names no depth, told at the end
   std::string stand_in_notice;  // the entry that stood in for the terminal's, told at the end
@@ -173,7 +210,7 @@ struct NcursesBackend::State {
 // Default-initialised, not value-initialised as make_unique would: every member has its
 // own initial value, and zeroing all of it first (the writer's room among it) would touch
 // some 50 KB of fresh memory for nothing before the first frame.
-NcursesBackend::NcursesBackend(bool words) : state_(new State) {
+TerminalBackend::TerminalBackend(bool words) : state_(new State) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     throw std::runtime_error("Ravlo needs a terminal on its standard input and output");
   }
@@ -188,6 +225,9 @@ NcursesBackend::NcursesBackend(bool words) : state_(new State) {
   LoadedDescription loaded = load_terminal_description();
   s.description = std::move(loaded.description);
   s.stand_in_notice = std::move(loaded.stand_in_notice);
+  for (const TerminalDescription::Value& value : s.description.values()) {
+    s.modes.note_sent(value.text);
+  }
 
   // Never blocking, and closed in the game: made so in one call.
   int pipe_fds[2];
@@ -241,7 +281,7 @@ NcursesBackend::NcursesBackend(bool words) : state_(new State) {
   s.check_size(true);
 }
 
-NcursesBackend::~NcursesBackend() {
+TerminalBackend::~TerminalBackend() {
   State& s = *state_;
   s.shut_down();
   if (!s.unknown_colours.empty()) {
@@ -254,7 +294,7 @@ NcursesBackend::~NcursesBackend() {
   if (!s.stand_in_notice.empty()) write_all(STDERR_FILENO, "ravlo: " + s.stand_in_notice + "\n");
 }
 
-void NcursesBackend::State::enter() {
+void TerminalBackend::State::enter() {
   tcsetattr(STDIN_FILENO, TCSANOW, &own);
   // Sent with the frame that follows, in the same write.
   held += entering(description, size.rows);
@@ -262,7 +302,7 @@ void NcursesBackend::State::enter() {
   taken = true;
 }
 
-void NcursesBackend::State::leave() {
+void TerminalBackend::State::leave() {
   std::string bytes;
   if (writer) {
     // Words are taken away, and the cursor stays at their start, where what follows is
@@ -273,12 +313,29 @@ void NcursesBackend::State::leave() {
     bytes = writer->take_output();
   }
   bytes += modes.off();
+  // The window as it was found, where it still has the size Ravlo asked for.
+  std::optional<TerminalSize> given_back;
+  if (growth && growth->granted && query_size(description) == *growth->granted) {
+    given_back = growth->before;
+    bytes += size_request(growth->before);
+  }
+  forget_growth();
   bytes += leaving(description, words ? 0 : size.rows);
   send(bytes);
   tcsetattr(STDIN_FILENO, TCSANOW, &original);
+  // What runs next (the game, the shell's next command) gets the size the window is given
+  // back, which the terminal takes a moment to pass on.
+  const auto deadline = std::chrono::steady_clock::now() + kResizeWait;
+  while (given_back && !(query_size(description) == *given_back)) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd wake{wake_read_fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&wake, 1, static_cast<int>(left.count())) == 0) break;
+    drain_wake();
+  }
 }
 
-void NcursesBackend::State::send(std::string_view bytes) {
+void TerminalBackend::State::send(std::string_view bytes) {
   if (!held.empty()) {
     held += bytes;
     bytes = held;
@@ -287,7 +344,7 @@ void NcursesBackend::State::send(std::string_view bytes) {
   held.clear();
 }
 
-void NcursesBackend::State::shut_down() {
+void TerminalBackend::State::shut_down() {
   if (taken) {
     if (!suspended) leave();
     taken = false;
@@ -302,20 +359,21 @@ void NcursesBackend::State::shut_down() {
   wake_read_fd = wake_write_fd = -1;
 }
 
-void NcursesBackend::State::check_size(bool request_resize) {
+void TerminalBackend::State::check_size(bool may_ask) {
   TerminalSize now = query_size(description);
-  if (request_resize && !now.fits() && modes.window_operations && !words) {
-    // Ask for at least 80 x 25, never smaller than the terminal is now.
-    const std::string ask =
-        "\x1b[8;" + std::to_string(now.rows < screen::kRows ? screen::kRows : now.rows) + ";" +
-        std::to_string(now.columns < screen::kColumns ? screen::kColumns : now.columns) + "t";
-    send(ask);
-    // A terminal that shows a view already starts at once: should it grow, the resize
-    // redraws. Only one that would show the notice waits for the answer.
+  // An 80 x 24 terminal shows the screen whole, in the 24-row view: only a smaller one is
+  // asked to grow, for the whole screen, never smaller than it is now.
+  if (may_ask && !now.holds_view() && modes.window_operations && !words && !growth) {
+    const TerminalSize asked{now.columns < screen::kColumns ? screen::kColumns : now.columns,
+                             now.rows < screen::kRows ? screen::kRows : now.rows};
+    send(size_request(asked));
+    growth = Growth{now, asked, std::chrono::steady_clock::now(), std::nullopt};
+    // Should it grow, the resize redraws; meanwhile it would show the notice.
     pollfd wake{wake_read_fd, POLLIN, 0};
-    if (!now.holds_view() && poll(&wake, 1, kResizeWaitMs) > 0) drain_wake();
+    if (poll(&wake, 1, kResizeWaitMs) > 0) drain_wake();
     now = query_size(description);
   }
+  follow_growth(now);
   if (!(now == size)) {
     size = now;
     writer->resize(now.columns, now.rows);
@@ -324,7 +382,29 @@ void NcursesBackend::State::check_size(bool request_resize) {
   if (too_small) show_too_small_notice();
 }
 
-void NcursesBackend::State::show_too_small_notice() {
+void TerminalBackend::State::follow_growth(const TerminalSize& now) {
+  if (!growth || now == growth->before) return;
+  if (!growth->granted) {
+    // A terminal that does not grow on request leaves a later change to its user.
+    if (!(now == growth->asked) &&
+        std::chrono::steady_clock::now() - growth->asked_at > kResizeAnswerTime) {
+      forget_growth();
+      return;
+    }
+    // The terminal's answer: a signal that ends or stops the program gives it back too.
+    growth->granted = now;
+    signals::set_window_restore(size_request(growth->before));
+  } else if (!(now == *growth->granted)) {
+    forget_growth();
+  }
+}
+
+void TerminalBackend::State::forget_growth() {
+  growth.reset();
+  signals::set_window_restore({});
+}
+
+void TerminalBackend::State::show_too_small_notice() {
   const std::string notice = "Ravlo needs an 80 x 24 terminal; this one is " +
                              std::to_string(size.columns) + " x " + std::to_string(size.rows) +
                              ". Ctrl+C ends.";
@@ -345,12 +425,12 @@ void NcursesBackend::State::show_too_small_notice() {
   flush();
 }
 
-void NcursesBackend::State::pass_held() {
+void TerminalBackend::State::pass_held() {
   writer->pass(held);
   held.clear();
 }
 
-void NcursesBackend::State::draw(const screen::Frame& frame) {
+void TerminalBackend::State::draw(const screen::Frame& frame) {
   pass_held();
   if (frame.words) {
     writer->draw_words(*frame.words);
@@ -360,9 +440,9 @@ void NcursesBackend::State::draw(const screen::Frame& frame) {
   flush();
 }
 
-void NcursesBackend::State::flush() { send(writer->take_output()); }
+void TerminalBackend::State::flush() { send(writer->take_output()); }
 
-void NcursesBackend::present(const screen::Frame& frame) {
+void TerminalBackend::present(const screen::Frame& frame) {
   State& s = *state_;
   s.last = frame;
   s.have_last = true;
@@ -378,9 +458,10 @@ void NcursesBackend::present(const screen::Frame& frame) {
   s.send(s.writer->take_output() + DirectColourProbe::first_question());
   s.asked = true;
   s.asked_at = std::chrono::steady_clock::now();
+  s.asked_now();
 }
 
-void NcursesBackend::State::take_replies() {
+void TerminalBackend::State::take_replies() {
   while (auto reply = decoder.next_reply()) {
     if (!asked || probe.outcome() != DirectColourProbe::Outcome::kWaiting) continue;
     std::string next;
@@ -389,12 +470,16 @@ void NcursesBackend::State::take_replies() {
       writer->set_colour_depth(kDirectColour);
       if (have_last && !suspended && !too_small && !lending) draw(last);
     }
-    if (!next.empty() && !suspended) send(next);
+    if (probe.outcome() != DirectColourProbe::Outcome::kWaiting) decoder.expect_replies(false);
+    if (!next.empty() && !suspended) {
+      send(next);
+      asked_now();
+    }
   }
 }
 
-bool NcursesBackend::State::wait_readable(int timeout_ms, bool& input_ready, bool& resized,
-                                          bool& redraw) {
+bool TerminalBackend::State::wait_readable(int timeout_ms, bool& input_ready, bool& resized,
+                                           bool& redraw) {
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read_fd, POLLIN, 0}};
   const int n = poll(fds, 2, timeout_ms);
   input_ready = resized = redraw = false;
@@ -408,7 +493,7 @@ bool NcursesBackend::State::wait_readable(int timeout_ms, bool& input_ready, boo
   return true;
 }
 
-bool NcursesBackend::State::drain_wake() {
+bool TerminalBackend::State::drain_wake() {
   bool redraw = false;
   char drain[64];
   ssize_t got;
@@ -418,12 +503,19 @@ bool NcursesBackend::State::drain_wake() {
   return redraw;
 }
 
-InputEvent NcursesBackend::read_input() {
+InputEvent TerminalBackend::read_input() {
   State& s = *state_;
   InputEvent hang_up;
   hang_up.type = InputEvent::Type::kHangUp;
   for (;;) {
     while (auto event = s.decoder.next()) {
+      // Ctrl+Z, the terminal's suspend key (a key here, in raw mode), stops the program as
+      // SIGTSTP does, wherever it is typed; the continue redraws the screen.
+      if (event->type == InputEvent::Type::kKey && event->key == screen::Key::kChar &&
+          event->ctrl && !event->alt && event->ch == U'z') {
+        std::raise(SIGTSTP);
+        continue;
+      }
       // While the terminal is too small nothing on the screen can be seen or aimed at;
       // only Ctrl+C, which the notice offers, does anything: it interrupts the program.
       if (s.too_small) {
@@ -449,9 +541,8 @@ InputEvent NcursesBackend::read_input() {
     }
     if (s.hung_up) return hang_up;
 
-    int timeout = -1;
-    if (s.decoder.pending() == InputDecoder::Pending::kEscape) timeout = kEscapeWaitMs;
-    if (s.decoder.pending() == InputDecoder::Pending::kSequence) timeout = kSequenceWaitMs;
+    const int timeout = s.input_wait();
+    s.note_wait();
     bool input_ready = false;
     bool resized = false;
     bool redraw = false;
@@ -462,9 +553,13 @@ InputEvent NcursesBackend::read_input() {
     if (resized && !s.suspended) {
       const bool was_small = s.too_small;
       const TerminalSize before = s.size;
-      // After a stop the terminal shows whatever was drawn meanwhile: forget all of it.
-      if (redraw) s.writer->reclaim();
-      s.check_size(false);
+      // After a stop the terminal shows whatever was drawn meanwhile: forget all of it. The
+      // stop gave the window back, where it had grown: it may be asked to grow again.
+      if (redraw) {
+        s.writer->reclaim();
+        if (!signals::window_restore_held()) s.growth.reset();
+      }
+      s.check_size(redraw);
       if (!s.too_small && (redraw || was_small || !(before == s.size))) {
         if (s.have_last) s.draw(s.last);
         InputEvent resize;
@@ -476,7 +571,42 @@ InputEvent NcursesBackend::read_input() {
   }
 }
 
-void NcursesBackend::State::read_terminal() {
+void TerminalBackend::State::asked_now() {
+  decoder.expect_replies(true);
+  answer_due_until = std::chrono::steady_clock::now() + kAnswerDue;
+}
+
+int TerminalBackend::State::input_wait() {
+  const auto now = std::chrono::steady_clock::now();
+  if (decoder.expecting_replies() && now >= answer_due_until) decoder.expect_replies(false);
+  const InputDecoder::Pending pending = decoder.pending();
+  if (pending != InputDecoder::Pending::kReply) reply_held_since.reset();
+  switch (pending) {
+    case InputDecoder::Pending::kEscape:
+      return kEscapeWaitMs;
+    case InputDecoder::Pending::kSequence:
+      return kSequenceWaitMs;
+    case InputDecoder::Pending::kPaste:
+      return kPastePauseMs;
+    case InputDecoder::Pending::kReply: {
+      if (!reply_held_since) reply_held_since = now;
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(*reply_held_since + kReplyWait - now);
+      return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+    }
+    case InputDecoder::Pending::kNone:
+      break;
+  }
+  return -1;
+}
+
+void TerminalBackend::State::note_wait() {
+  if (decoder.pending() == InputDecoder::Pending::kNone) return;
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  if (poll(&in, 1, 0) == 0) decoder.pause();
+}
+
+void TerminalBackend::State::read_terminal() {
   char buffer[4096];
   const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
   if (n > 0) {
@@ -488,7 +618,7 @@ void NcursesBackend::State::read_terminal() {
   }
 }
 
-bool NcursesBackend::input_waiting() {
+bool TerminalBackend::input_waiting() {
   State& s = *state_;
   for (;;) {
     if (s.decoder.peek() != nullptr) return true;
@@ -500,7 +630,7 @@ bool NcursesBackend::input_waiting() {
   }
 }
 
-void NcursesBackend::State::await_answers() {
+void TerminalBackend::State::await_answers() {
   // The wait ends at the sentinel's answer; it is counted from the questions, so that a
   // terminal that answers nothing costs at most that half second, however many hand-overs.
   const auto deadline = asked_at + kAnswerWait;
@@ -509,6 +639,7 @@ void NcursesBackend::State::await_answers() {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
+    note_wait();
     pollfd in{STDIN_FILENO, POLLIN, 0};
     const int n = poll(&in, 1, static_cast<int>(left.count()));
     if (n < 0 && errno == EINTR) continue;
@@ -518,7 +649,7 @@ void NcursesBackend::State::await_answers() {
   lending = false;
 }
 
-void NcursesBackend::suspend() {
+void TerminalBackend::suspend() {
   State& s = *state_;
   if (s.suspended) return;
   s.await_answers();
@@ -527,7 +658,7 @@ void NcursesBackend::suspend() {
   s.suspended = true;
 }
 
-void NcursesBackend::resume() {
+void TerminalBackend::resume() {
   State& s = *state_;
   if (!s.suspended) return;
   signals::terminal_taken_back();
@@ -537,14 +668,14 @@ void NcursesBackend::resume() {
   // The child may have left any attributes or cursor: the next frame sets them and draws
   // every cell.
   s.writer->reclaim();
-  s.check_size(false);
+  s.check_size(true);  // given back at the hand-over, the window may be asked to grow again
 }
 
-bool NcursesBackend::leaving_hides_screen() const {
+bool TerminalBackend::leaving_hides_screen() const {
   return !state_->description.string("rmcup").empty();
 }
 
-void NcursesBackend::clear() {
+void TerminalBackend::clear() {
   State& s = *state_;
   // Handed over, the writer has left the terminal in its own colours: this is a bare clear.
   s.writer->clear();
@@ -552,6 +683,6 @@ void NcursesBackend::clear() {
   if (!s.suspended && s.too_small) s.show_too_small_notice();
 }
 
-void NcursesBackend::beep() { state_->send("\a"); }
+void TerminalBackend::beep() { state_->send("\a"); }
 
 }  // namespace ravlo::terminal
