@@ -1250,9 +1250,8 @@ class NetGame(Scratch):
 
     def test_a_game_of_this_machine_slow_to_answer_is_waited_for_and_joined(self):
         """As when the second player looks while the first one's port, which holds the UDP
-        port, has not yet opened its window: the second waits for that game and joins it,
-        before or after its own port has found that it cannot host, however long the first
-        takes (up to the wait's bound)."""
+        port, has not yet opened its window: the second waits for that game, saying so, and
+        joins it once it answers; found before hosting, or once its own port could not."""
         address = f"127.0.0.1:{self.port}"
         waiting = (f"DOOM2.EXE: a game on this machine holds UDP port {self.port} and is not "
                    "ready for players yet; waiting for it (at most 20 seconds)\n")
@@ -1279,6 +1278,9 @@ class NetGame(Scratch):
                 self.assertIn(f"DOOM2.EXE: joined the game of {address}\n", said)
                 if when == "before hosting":
                     self.assertNotIn("hosting", said)
+                else:
+                    self.assertIn("DOOM2.EXE: the port could not host: a game waiting for "
+                                  f"players already holds UDP port {self.port}\n", said)
 
     def test_a_game_of_this_machine_that_will_not_take_the_player_is_not_waited_for(self):
         """A game that holds the UDP port here and has begun leaves nothing to host or join,
