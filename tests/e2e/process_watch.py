@@ -1,0 +1,78 @@
+"""What a program under test shows of itself in /proc, so that a test waits for it to have
+done its work instead of sleeping:
+
+  * `waiting_for_input(pid)`: blocked in poll(2) with no time limit. A terminal program there
+    has written all it will write until input, a signal or a child's end comes; one that
+    waits with a time limit (for the rest of a key or a reply) is not there yet.
+  * `bytes_read(pid)`: every byte it has read so far, to see that typed input was taken.
+  * `state(pid)`: its state letter ("T" stopped, "Z" ended), None once it is gone.
+
+Linux only, as the tests are; reading another process's system call needs the rights to
+trace it (the same user, or root).
+"""
+
+import platform
+import time
+
+# The system calls of a wait for input, by machine: poll(fds, count, milliseconds) waits
+# without limit for a negative time, ppoll(fds, count, timespec, mask) for no timespec.
+_POLL_CALLS = {
+    "x86_64": {7: "poll", 271: "ppoll"},
+    "aarch64": {73: "ppoll"},
+}.get(platform.machine(), {})
+
+
+def _read(path):
+    try:
+        with open(path) as f:
+            return f.read()
+    except (FileNotFoundError, ProcessLookupError):
+        return None
+
+
+def state(pid):
+    """The process's state letter, or None when it is gone."""
+    stat = _read(f"/proc/{pid}/stat")
+    return stat.rsplit(")", 1)[1].split()[0] if stat else None
+
+
+def alive(pid):
+    return state(pid) not in (None, "Z")
+
+
+def waiting_for_input(pid):
+    """True while the process is blocked in poll with no time limit (and not stopped)."""
+    words = (_read(f"/proc/{pid}/syscall") or "").split()
+    if len(words) < 4 or not words[0].isdigit() or state(pid) != "S":
+        return False
+    call, timeout = _POLL_CALLS.get(int(words[0])), int(words[3], 16)
+    if call == "poll":
+        return timeout & 0x80000000 != 0  # a negative int
+    return call == "ppoll" and timeout == 0
+
+
+def bytes_read(pid):
+    """The bytes the process has read so far (by read and its kin), or None once it is gone."""
+    io = _read(f"/proc/{pid}/io")
+    if not io:
+        return None
+    return int(next(line.split()[1] for line in io.splitlines() if line.startswith("rchar:")))
+
+
+def wait_until(condition, timeout=10.0, what="condition", step=0.005):
+    """Polls `condition()` until it returns something true; returns that value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"timed out waiting for {what}")
+        time.sleep(step)
+
+
+def wait_waiting_for_input(pid, timeout=10.0, what="the program"):
+    """Waits until the process waits for input without limit; False when it ended first."""
+    wait_until(lambda: waiting_for_input(pid) or not alive(pid), timeout,
+               f"{what} to wait for input")
+    return alive(pid)
