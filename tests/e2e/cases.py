@@ -9,6 +9,7 @@ cases are its test methods, named without their "test_". ARG... are the file's o
 arguments (the program under test and the like), as many as `arguments` names.
 """
 
+import concurrent.futures
 import sys
 import unittest
 
@@ -25,9 +26,10 @@ def _usage(arguments, names):
              f"       {sys.argv[0]} --list\ncases: {' '.join(names)}")
 
 
-def run(cases, arguments=("PROGRAM",), setup=None):
+def run(cases, arguments=("PROGRAM",), setup=None, at_once=1):
     """`cases` maps each case's name to a function that takes the file's arguments (as
-    `setup` gives them back, when there is one: it may also end the run as skipped)."""
+    `setup` gives them back, when there is one: it may also end the run as skipped). Cases
+    that share nothing may run `at_once` at a time; every failure is reported."""
     if sys.argv[1:] == ["--list"]:
         print("\n".join(cases))
         return
@@ -36,9 +38,24 @@ def run(cases, arguments=("PROGRAM",), setup=None):
     if len(given) < len(arguments) or unknown:
         _usage(arguments, cases)
     values = setup(*given) if setup else given
-    for name in chosen or cases:
-        cases[name](*values)
-        print(f"ok: {name}")
+    names = chosen or list(cases)
+    if at_once == 1 or len(names) == 1:
+        for name in names:
+            cases[name](*values)
+            print(f"ok: {name}")
+        return
+    failures = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=at_once) as pool:
+        running = {pool.submit(cases[name], *values): name for name in names}
+        for future in concurrent.futures.as_completed(running):
+            try:
+                future.result()
+                print(f"ok: {running[future]}")
+            except Exception as error:  # noqa: BLE001 - every failing case is reported
+                failures.append(running[future])
+                print(f"FAIL: {running[future]}: {error}")
+    if failures:
+        sys.exit(f"{len(failures)} of {len(names)} cases failed: {' '.join(failures)}")
 
 
 def _unittest_cases(module):

@@ -6,6 +6,7 @@ done its work instead of sleeping:
     waits with a time limit (for the rest of a key or a reply) is not there yet.
   * `bytes_read(pid)`: every byte it has read so far, to see that typed input was taken.
   * `state(pid)`: its state letter ("T" stopped, "Z" ended), None once it is gone.
+  * `signal_pending(pid, number)`: a signal sent to it that it has not taken yet.
 
 Linux only, as the tests are; reading another process's system call needs the rights to
 trace it (the same user, or root).
@@ -49,6 +50,14 @@ def waiting_for_input(pid):
     if call == "poll":
         return timeout & 0x80000000 != 0  # a negative int
     return call == "ppoll" and timeout == 0
+
+
+def signal_pending(pid, number):
+    """Whether signal `number` waits to be taken by the process (or its thread group)."""
+    status = _read(f"/proc/{pid}/status") or ""
+    masks = [int(line.split()[1], 16) for line in status.splitlines()
+             if line.startswith(("SigPnd:", "ShdPnd:"))]
+    return any(mask & (1 << (number - 1)) for mask in masks)
 
 
 def bytes_read(pid):
