@@ -7,10 +7,12 @@
 
 #include "choosers/dropped_files.h"
 #include "choosers/file_choice.h"
-#include "launcher/program.h"
+#include "common/forms.h"
+#include "common/main_wads.h"
 #include "platform/dos/filesystem.h"
 #include "platform/dos/quoting.h"
 #include "platform/forms/form.h"
+#include "platform/forms/registry.h"
 
 namespace ravlo::program {
 namespace {
@@ -33,7 +35,7 @@ constexpr std::string_view kEmptySlot = "None";
 // does one whose bare name would be read as a drive path or a switch ("c:evil.wad"). Returns
 // why it did not go into the first empty slot, or nothing when it did.
 std::string_view add_wad(Form& self, const std::string& path, const std::string& name) {
-  if (choosers::is_main_wad(name)) return choosers::kMainWad;
+  if (is_main_wad(name)) return choosers::kMainWad;
   const bool bare =
       path == self.registry().files().current_directory() && !dos::needs_its_directory(name);
   const std::string entry = bare ? name : dos::join_dos_path(path, name);

@@ -1,7 +1,7 @@
 // The alternate configuration file dialog: a drive, directory and file list from which the
 // user picks the "*.CFG" file passed with -CONFIG.
 #include "choosers/file_choice.h"
-#include "launcher/program.h"
+#include "common/forms.h"
 #include "platform/dos/filesystem.h"
 #include "platform/forms/form.h"
 

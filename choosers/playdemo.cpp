@@ -1,7 +1,7 @@
 // The demo playback dialog: the "*.LMP" files of the current directory, one of which is
 // passed by its bare name with -PLAYDEMO. Only the file list and the button can be used.
 #include "choosers/file_choice.h"
-#include "launcher/program.h"
+#include "common/forms.h"
 #include "platform/forms/form.h"
 
 namespace ravlo::program {

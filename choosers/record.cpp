@@ -1,7 +1,7 @@
 // The demo recording dialog: the user types the name of the demo to record; the disabled
 // lists beside it show the demos that already exist in the current directory.
 #include "choosers/file_choice.h"
-#include "launcher/program.h"
+#include "common/forms.h"
 #include "platform/forms/form.h"
 
 namespace ravlo::program {

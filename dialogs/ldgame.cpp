@@ -1,6 +1,6 @@
 // The saved-game dialog: a vertical scroll bar chooses the slot (values 0 to 5 for slots #1
 // to #6), and the slot label beside the thumb is highlighted.
-#include "launcher/program.h"
+#include "common/forms.h"
 #include "platform/forms/form.h"
 
 namespace ravlo::program {

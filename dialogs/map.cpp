@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "launcher/program.h"
+#include "common/forms.h"
 #include "platform/forms/form.h"
 
 namespace ravlo::program {

@@ -1,6 +1,6 @@
 // The DOOM II mission dialog: its list's selection is the starting mission. The list is
 // filled when DOOM II is chosen.
-#include "launcher/program.h"
+#include "common/forms.h"
 #include "platform/forms/form.h"
 
 namespace ravlo::program {

@@ -2,7 +2,7 @@
 // shows the number while it moves.
 #include <string>
 
-#include "launcher/program.h"
+#include "common/forms.h"
 #include "platform/forms/form.h"
 #include "platform/forms/text.h"
 

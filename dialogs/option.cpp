@@ -1,6 +1,6 @@
 // The options dialog: the game's on/off switches, and the check boxes that open the
 // dialogs where a switch's value is chosen.
-#include "launcher/program.h"
+#include "common/forms.h"
 #include "platform/forms/form.h"
 
 namespace ravlo::program {

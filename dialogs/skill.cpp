@@ -1,6 +1,6 @@
 // The skill dialog: its list's selection is the skill level. The list is filled at start-up
 // by the main form.
-#include "launcher/program.h"
+#include "common/forms.h"
 #include "platform/forms/form.h"
 
 namespace ravlo::program {

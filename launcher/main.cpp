@@ -1,4 +1,4 @@
-// Ravlo in the terminal: the forms over the ncurses back end, commands through COMSPEC or the
+// Ravlo in the terminal: the forms over the terminal back end, commands through COMSPEC or the
 // built-in interpreter, the host's file system as DOS drives.
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,7 +21,7 @@
 #include "platform/dos/filesystem.h"
 #include "platform/dos/interpreter.h"
 #include "platform/signals/signals.h"
-#include "platform/terminal/ncurses_backend.h"
+#include "platform/terminal/terminal_backend.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   try {
     // The back end is destroyed at the end of this block, before any message is printed, so
     // that the message lands on a restored terminal.
-    terminal::NcursesBackend backend(screen_reader);
+    terminal::TerminalBackend backend(screen_reader);
     dos::FileSystem files = dos::FileSystem::from_host();
     app::App app(backend, files, dos::Interpreter::host_environment());
     app.speak(screen_reader);

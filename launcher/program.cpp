@@ -1,5 +1,8 @@
-// The program's thirteen forms, registered under their names.
+// The program's thirteen forms, registered under their names: the one unit that knows every
+// form folder, linked above them all (ravlo_program).
 #include "launcher/program.h"
+
+#include "common/forms.h"
 
 namespace ravlo::program {
 

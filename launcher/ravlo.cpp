@@ -6,9 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "choosers/file_choice.h"
+#include "common/forms.h"
 #include "launcher/program.h"
 #include "launcher/session.h"
+#include "launcher/vanished_choices.h"
 #include "platform/dos/filesystem.h"
 #include "platform/dos/interpreter.h"
 #include "platform/dos/quoting.h"
@@ -241,7 +242,7 @@ void runsetup_click(Form& self) {
   }
   if (!failure.empty()) registry.message_box(failure, forms::Buttons::kOk, "SETUP.EXE");
   registry.screen_show();
-  choosers::drop_vanished_choices(registry);
+  drop_vanished_choices(registry);
 }
 
 }  // namespace

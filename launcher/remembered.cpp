@@ -12,7 +12,7 @@
 #include <map>
 #include <set>
 
-#include "choosers/file_choice.h"
+#include "common/main_wads.h"
 #include "launcher/invocation.h"
 #include "platform/dos/filesystem.h"
 #include "platform/dos/quoting.h"
@@ -310,7 +310,7 @@ struct Restorer {
       if (slot > kLastWadSlot) break;
       // A hand-made file gets no further than the add button would have let it.
       const std::string_view file = std::string_view(wad).substr(wad.find_last_of('\\') + 1);
-      if (choosers::is_main_wad(file) || !dos::command_word(wad)) {
+      if (is_main_wad(file) || !dos::command_word(wad)) {
         notes.push_back("the remembered WAD " + wad + " cannot be added; left out");
         continue;
       }

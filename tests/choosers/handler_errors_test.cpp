@@ -9,6 +9,7 @@
 #include <string>
 
 #include "choosers/file_choice.h"
+#include "common/forms.h"
 #include "launcher/invocation.h"
 #include "launcher/remembered.h"
 #include "launcher/session.h"

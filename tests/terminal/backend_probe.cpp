@@ -17,7 +17,7 @@
 #include <string>
 
 #include "platform/screen/cells.h"
-#include "platform/terminal/ncurses_backend.h"
+#include "platform/terminal/terminal_backend.h"
 #include "tests/terminal/event_text.h"
 
 namespace {
@@ -90,7 +90,7 @@ int run_child(const char* command) {
 }
 
 int run() {
-  ravlo::terminal::NcursesBackend backend;
+  ravlo::terminal::TerminalBackend backend;
   int events = 0;
   std::string last = "none";
   bool caret = false;

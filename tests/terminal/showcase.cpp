@@ -9,7 +9,7 @@
 #include "platform/dos/interpreter.h"
 #include "platform/forms/form.h"
 #include "platform/forms/registry.h"
-#include "platform/terminal/ncurses_backend.h"
+#include "platform/terminal/terminal_backend.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ int main() {
   using namespace ravlo;
   app::Outcome outcome;
   try {
-    terminal::NcursesBackend backend;
+    terminal::TerminalBackend backend;
     dos::FileSystem files = dos::FileSystem::from_host();
     app::App app(backend, files, dos::Interpreter::host_environment());
     app.registry().define(showcase_form());

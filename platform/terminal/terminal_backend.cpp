@@ -1,4 +1,4 @@
-#include "platform/terminal/ncurses_backend.h"
+#include "platform/terminal/terminal_backend.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -123,7 +123,7 @@ std::string leaving(const TerminalDescription& description, int rows) {
 
 }  // namespace
 
-struct NcursesBackend::State {
+struct TerminalBackend::State {
   bool taken = false;  // the terminal is in our modes, or lent out from them
   int wake_read_fd = -1;
   int wake_write_fd = -1;
@@ -210,7 +210,7 @@ struct NcursesBackend::State {
 // Default-initialised, not value-initialised as make_unique would: every member has its
 // own initial value, and zeroing all of it first (the writer's room among it) would touch
 // some 50 KB of fresh memory for nothing before the first frame.
-NcursesBackend::NcursesBackend(bool words) : state_(new State) {
+TerminalBackend::TerminalBackend(bool words) : state_(new State) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     throw std::runtime_error("Ravlo needs a terminal on its standard input and output");
   }
@@ -281,7 +281,7 @@ NcursesBackend::NcursesBackend(bool words) : state_(new State) {
   s.check_size(true);
 }
 
-NcursesBackend::~NcursesBackend() {
+TerminalBackend::~TerminalBackend() {
   State& s = *state_;
   s.shut_down();
   if (!s.unknown_colours.empty()) {
@@ -294,7 +294,7 @@ NcursesBackend::~NcursesBackend() {
   if (!s.stand_in_notice.empty()) write_all(STDERR_FILENO, "ravlo: " + s.stand_in_notice + "\n");
 }
 
-void NcursesBackend::State::enter() {
+void TerminalBackend::State::enter() {
   tcsetattr(STDIN_FILENO, TCSANOW, &own);
   // Sent with the frame that follows, in the same write.
   held += entering(description, size.rows);
@@ -302,7 +302,7 @@ void NcursesBackend::State::enter() {
   taken = true;
 }
 
-void NcursesBackend::State::leave() {
+void TerminalBackend::State::leave() {
   std::string bytes;
   if (writer) {
     // Words are taken away, and the cursor stays at their start, where what follows is
@@ -335,7 +335,7 @@ void NcursesBackend::State::leave() {
   }
 }
 
-void NcursesBackend::State::send(std::string_view bytes) {
+void TerminalBackend::State::send(std::string_view bytes) {
   if (!held.empty()) {
     held += bytes;
     bytes = held;
@@ -344,7 +344,7 @@ void NcursesBackend::State::send(std::string_view bytes) {
   held.clear();
 }
 
-void NcursesBackend::State::shut_down() {
+void TerminalBackend::State::shut_down() {
   if (taken) {
     if (!suspended) leave();
     taken = false;
@@ -359,7 +359,7 @@ void NcursesBackend::State::shut_down() {
   wake_read_fd = wake_write_fd = -1;
 }
 
-void NcursesBackend::State::check_size(bool may_ask) {
+void TerminalBackend::State::check_size(bool may_ask) {
   TerminalSize now = query_size(description);
   // An 80 x 24 terminal shows the screen whole, in the 24-row view: only a smaller one is
   // asked to grow, for the whole screen, never smaller than it is now.
@@ -382,7 +382,7 @@ void NcursesBackend::State::check_size(bool may_ask) {
   if (too_small) show_too_small_notice();
 }
 
-void NcursesBackend::State::follow_growth(const TerminalSize& now) {
+void TerminalBackend::State::follow_growth(const TerminalSize& now) {
   if (!growth || now == growth->before) return;
   if (!growth->granted) {
     // A terminal that does not grow on request leaves a later change to its user.
@@ -399,12 +399,12 @@ void NcursesBackend::State::follow_growth(const TerminalSize& now) {
   }
 }
 
-void NcursesBackend::State::forget_growth() {
+void TerminalBackend::State::forget_growth() {
   growth.reset();
   signals::set_window_restore({});
 }
 
-void NcursesBackend::State::show_too_small_notice() {
+void TerminalBackend::State::show_too_small_notice() {
   const std::string notice = "Ravlo needs an 80 x 24 terminal; this one is " +
                              std::to_string(size.columns) + " x " + std::to_string(size.rows) +
                              ". Ctrl+C ends.";
@@ -425,12 +425,12 @@ void NcursesBackend::State::show_too_small_notice() {
   flush();
 }
 
-void NcursesBackend::State::pass_held() {
+void TerminalBackend::State::pass_held() {
   writer->pass(held);
   held.clear();
 }
 
-void NcursesBackend::State::draw(const screen::Frame& frame) {
+void TerminalBackend::State::draw(const screen::Frame& frame) {
   pass_held();
   if (frame.words) {
     writer->draw_words(*frame.words);
@@ -440,9 +440,9 @@ void NcursesBackend::State::draw(const screen::Frame& frame) {
   flush();
 }
 
-void NcursesBackend::State::flush() { send(writer->take_output()); }
+void TerminalBackend::State::flush() { send(writer->take_output()); }
 
-void NcursesBackend::present(const screen::Frame& frame) {
+void TerminalBackend::present(const screen::Frame& frame) {
   State& s = *state_;
   s.last = frame;
   s.have_last = true;
@@ -461,7 +461,7 @@ void NcursesBackend::present(const screen::Frame& frame) {
   s.asked_now();
 }
 
-void NcursesBackend::State::take_replies() {
+void TerminalBackend::State::take_replies() {
   while (auto reply = decoder.next_reply()) {
     if (!asked || probe.outcome() != DirectColourProbe::Outcome::kWaiting) continue;
     std::string next;
@@ -478,8 +478,8 @@ void NcursesBackend::State::take_replies() {
   }
 }
 
-bool NcursesBackend::State::wait_readable(int timeout_ms, bool& input_ready, bool& resized,
-                                          bool& redraw) {
+bool TerminalBackend::State::wait_readable(int timeout_ms, bool& input_ready, bool& resized,
+                                           bool& redraw) {
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read_fd, POLLIN, 0}};
   const int n = poll(fds, 2, timeout_ms);
   input_ready = resized = redraw = false;
@@ -493,7 +493,7 @@ bool NcursesBackend::State::wait_readable(int timeout_ms, bool& input_ready, boo
   return true;
 }
 
-bool NcursesBackend::State::drain_wake() {
+bool TerminalBackend::State::drain_wake() {
   bool redraw = false;
   char drain[64];
   ssize_t got;
@@ -503,7 +503,7 @@ bool NcursesBackend::State::drain_wake() {
   return redraw;
 }
 
-InputEvent NcursesBackend::read_input() {
+InputEvent TerminalBackend::read_input() {
   State& s = *state_;
   InputEvent hang_up;
   hang_up.type = InputEvent::Type::kHangUp;
@@ -571,12 +571,12 @@ InputEvent NcursesBackend::read_input() {
   }
 }
 
-void NcursesBackend::State::asked_now() {
+void TerminalBackend::State::asked_now() {
   decoder.expect_replies(true);
   answer_due_until = std::chrono::steady_clock::now() + kAnswerDue;
 }
 
-int NcursesBackend::State::input_wait() {
+int TerminalBackend::State::input_wait() {
   const auto now = std::chrono::steady_clock::now();
   if (decoder.expecting_replies() && now >= answer_due_until) decoder.expect_replies(false);
   const InputDecoder::Pending pending = decoder.pending();
@@ -600,13 +600,13 @@ int NcursesBackend::State::input_wait() {
   return -1;
 }
 
-void NcursesBackend::State::note_wait() {
+void TerminalBackend::State::note_wait() {
   if (decoder.pending() == InputDecoder::Pending::kNone) return;
   pollfd in{STDIN_FILENO, POLLIN, 0};
   if (poll(&in, 1, 0) == 0) decoder.pause();
 }
 
-void NcursesBackend::State::read_terminal() {
+void TerminalBackend::State::read_terminal() {
   char buffer[4096];
   const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
   if (n > 0) {
@@ -618,7 +618,7 @@ void NcursesBackend::State::read_terminal() {
   }
 }
 
-bool NcursesBackend::input_waiting() {
+bool TerminalBackend::input_waiting() {
   State& s = *state_;
   for (;;) {
     if (s.decoder.peek() != nullptr) return true;
@@ -630,7 +630,7 @@ bool NcursesBackend::input_waiting() {
   }
 }
 
-void NcursesBackend::State::await_answers() {
+void TerminalBackend::State::await_answers() {
   // The wait ends at the sentinel's answer; it is counted from the questions, so that a
   // terminal that answers nothing costs at most that half second, however many hand-overs.
   const auto deadline = asked_at + kAnswerWait;
@@ -649,7 +649,7 @@ void NcursesBackend::State::await_answers() {
   lending = false;
 }
 
-void NcursesBackend::suspend() {
+void TerminalBackend::suspend() {
   State& s = *state_;
   if (s.suspended) return;
   s.await_answers();
@@ -658,7 +658,7 @@ void NcursesBackend::suspend() {
   s.suspended = true;
 }
 
-void NcursesBackend::resume() {
+void TerminalBackend::resume() {
   State& s = *state_;
   if (!s.suspended) return;
   signals::terminal_taken_back();
@@ -671,11 +671,11 @@ void NcursesBackend::resume() {
   s.check_size(true);  // given back at the hand-over, the window may be asked to grow again
 }
 
-bool NcursesBackend::leaving_hides_screen() const {
+bool TerminalBackend::leaving_hides_screen() const {
   return !state_->description.string("rmcup").empty();
 }
 
-void NcursesBackend::clear() {
+void TerminalBackend::clear() {
   State& s = *state_;
   // Handed over, the writer has left the terminal in its own colours: this is a bare clear.
   s.writer->clear();
@@ -683,6 +683,6 @@ void NcursesBackend::clear() {
   if (!s.suspended && s.too_small) s.show_too_small_notice();
 }
 
-void NcursesBackend::beep() { state_->send("\a"); }
+void TerminalBackend::beep() { state_->send("\a"); }
 
 }  // namespace ravlo::terminal

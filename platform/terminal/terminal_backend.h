@@ -10,16 +10,16 @@
 
 namespace ravlo::terminal {
 
-class NcursesBackend : public screen::Backend {
+class TerminalBackend : public screen::Backend {
  public:
   // Takes over the terminal on standard input and output; raises std::runtime_error when
   // they are not a terminal. The terminal is restored by the destructor and by every signal
   // that ends the program; a stop gives it back and a continue takes it again. `words`: the
   // screen-reader mode, in which a frame shows its words alone, on a terminal of any size.
-  explicit NcursesBackend(bool words = false);
-  ~NcursesBackend() override;
-  NcursesBackend(const NcursesBackend&) = delete;
-  NcursesBackend& operator=(const NcursesBackend&) = delete;
+  explicit TerminalBackend(bool words = false);
+  ~TerminalBackend() override;
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
 
   void present(const screen::Frame& frame) override;
   screen::InputEvent read_input() override;
