@@ -8,8 +8,8 @@ done its work instead of sleeping:
   * `state(pid)`: its state letter ("T" stopped, "Z" ended), None once it is gone.
   * `signal_pending(pid, number)`: a signal sent to it that it has not taken yet.
 
-Linux only, as the tests are; reading another process's system call needs the rights to
-trace it (the same user, or root).
+Linux only, as the tests are, on x86_64 and aarch64 (the system call numbers below); reading
+another process's system call needs the rights to trace it (the same user, or root).
 """
 
 import platform
@@ -66,6 +66,12 @@ def bytes_read(pid):
     if not io:
         return None
     return int(next(line.split()[1] for line in io.splitlines() if line.startswith("rchar:")))
+
+
+def has_read(pid, count):
+    """Whether the process has read `count` bytes so far, or has ended."""
+    read = bytes_read(pid)
+    return read is None or read >= count
 
 
 def wait_until(condition, timeout=10.0, what="condition", step=0.005):

@@ -299,8 +299,8 @@ class Session:
         pid = self.pid(timeout)
         if self._read_when_settled is not None and self._sent:
             expected = self._read_when_settled + self._sent
-            self.wait_until(lambda: (process_watch.bytes_read(pid) or expected) >= expected,
-                            timeout, f"the program to read the {self._sent} bytes sent")
+            self.wait_until(lambda: process_watch.has_read(pid, expected), timeout,
+                            f"the program to read the {self._sent} bytes sent")
         self.wait_until(lambda: process_watch.waiting_for_input(pid) or self.exited(),
                         timeout, "the program to wait for input")
         self._read_when_settled, self._sent = process_watch.bytes_read(pid), 0

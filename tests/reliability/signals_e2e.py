@@ -424,7 +424,7 @@ def stop_where_nothing_can_continue_it(program):
                 stop()
                 # Taken: the key read, the signal no longer pending, and the program waits for
                 # input again (or has stopped).
-                s.wait_until(lambda: process_watch.bytes_read(pid) >= read + typed
+                s.wait_until(lambda: process_watch.has_read(pid, read + typed)
                              and not process_watch.signal_pending(pid, signal.SIGTSTP)
                              and (process_watch.waiting_for_input(pid)
                                   or process_state(pid) == "T"), what="the stop to be taken")

@@ -317,9 +317,8 @@ class OutputTest(unittest.TestCase):
         pid = self.probe.pid
         if self.read_when_done is not None:
             expected = self.read_when_done + self.sent
-            process_watch.wait_until(
-                lambda: not process_watch.alive(pid) or process_watch.bytes_read(pid) >= expected,
-                limit, f"the probe to read the {self.sent} bytes sent")
+            process_watch.wait_until(lambda: process_watch.has_read(pid, expected), limit,
+                                     f"the probe to read the {self.sent} bytes sent")
         process_watch.wait_waiting_for_input(pid, limit, "the probe")
         self.read_when_done, self.sent = process_watch.bytes_read(pid), 0
         self.marks += 1
@@ -382,7 +381,7 @@ class OutputTest(unittest.TestCase):
         self.output()  # typed once the first frame is there
         read = process_watch.bytes_read(self.probe.pid)
         self.write(b"h")
-        process_watch.wait_until(lambda: process_watch.bytes_read(self.probe.pid) > read,
+        process_watch.wait_until(lambda: process_watch.has_read(self.probe.pid, read + 1),
                                  what="the probe to take the key")
         self.write(b"\x1b[>41;379;0c\x1b[?64;1;2;6;22c")
         # The next question, while the terminal is not lent yet.

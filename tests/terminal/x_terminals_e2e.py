@@ -110,8 +110,7 @@ def key(display, window, pid, *keys):
         read = settled(pid) if pid else None
         xdotool(display, "key", "--clearmodifiers", name)
         if read is not None:
-            wait_for(lambda: (process_watch.bytes_read(pid) or read + 1) > read, 10,
-                     f"ravlo to read {name}")
+            wait_for(lambda: process_watch.has_read(pid, read + 1), 10, f"ravlo to read {name}")
             settled(pid)
 
 
