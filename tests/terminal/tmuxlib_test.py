@@ -22,9 +22,9 @@ os.write(1, b"ready\r\n")
 while True:
     poller.poll()
     key = os.read(0, 1)
-    time.sleep(0.3)
+    time.sleep(0.1)
     os.write(1, b"got " + key + b" and ")
-    poller.poll(200)
+    poller.poll(100)
     os.write(1, b"done\r\n")
 """
 
