@@ -301,10 +301,10 @@ class Session:
             expected = self._read_when_settled + self._sent
             self.wait_until(lambda: process_watch.has_read(pid, expected), timeout,
                             f"the program to read the {self._sent} bytes sent")
-        self.wait_until(lambda: process_watch.waiting_for_input(pid) or self.exited(),
-                        timeout, "the program to wait for input")
+        self.wait_until(lambda: process_watch.waiting_for_input(pid)
+                        or not process_watch.alive(pid), timeout, "the program to wait for input")
         self._read_when_settled, self._sent = process_watch.bytes_read(pid), 0
-        if self.exited():
+        if not process_watch.alive(pid):
             return self.capture()
         self._marks += 1
         mark = f"ravlo-tmuxlib-settled-{self._marks}"
