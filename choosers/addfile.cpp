@@ -104,10 +104,8 @@ constexpr Extras kSlots{.spoken = {.name = "WAD slots", .item = "Slot", .none = 
 }  // namespace
 
 const forms::FormDefinition& addfile_form() {
-  static const forms::FormDefinition definition{
-      {"ADDFILE", "External WAD", 0, 0, 18, 67},
-      {
-          // clang-format off
+  // clang-format off
+  static constexpr forms::ControlRow kControls[] = {
           // no. name          kind                  caption               top left h   w   tab
           {1,  "File1",         Kind::kFileList,      "",                   2,  1,  11, 18, 0},
           {2,  "Drive1",        Kind::kDriveList,     "",                   1,  20, 1,  19, 1},
@@ -131,8 +129,16 @@ const forms::FormDefinition& addfile_form() {
           {20, "Label15",       Kind::kLabel,         "Label15",            12, 0,  1,  21, 19, kSlot},
           {21, "remove",        Kind::kCommandButton, "<-&R",               10, 20, 3,  9,  20, Extras{.spoken = {.name = "Remove"}}},
           {22, "add",           Kind::kCommandButton, "&C->",               10, 30, 3,  9,  21, Extras{.spoken = {.name = "Add"}}},
-          // clang-format on
-      },
+  };
+  // clang-format on
+  static_assert(forms::row_named(kControls, kFile1, "File1"));
+  static_assert(forms::row_named(kControls, kDrive1, "Drive1"));
+  static_assert(forms::row_named(kControls, kDir1, "Dir1"));
+  static_assert(forms::row_named(kControls, kLabel2, "Label2"));
+  static_assert(forms::rows_named(kControls, kFirstSlot, kLastSlot, "Label", 3));
+  static const forms::FormDefinition definition{
+      {"ADDFILE", "External WAD", 0, 0, 18, 67},
+      {std::begin(kControls), std::end(kControls)},
       {
           {"add", Event::kClick, add_click},
           {"remove", Event::kClick, remove_click},

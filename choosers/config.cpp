@@ -43,10 +43,8 @@ void configdrive_change(Form& self) {
 }  // namespace
 
 const forms::FormDefinition& config_form() {
-  static const forms::FormDefinition definition{
-      {"CONFIG", "Alternate Configuration", 8, 40, 17, 40},
-      {
-          // clang-format off
+  // clang-format off
+  static constexpr forms::ControlRow kControls[] = {
           // no. name         kind                  caption              top left h   w   tab
           {1, "Configfile",   Kind::kFileList,      "",                  2,  2,  10, 16, 0},
           {2, "configdirec",  Kind::kDirList,       "",                  3,  20, 9,  16, 1},
@@ -54,8 +52,15 @@ const forms::FormDefinition& config_form() {
           {4, "configfinish", Kind::kCommandButton, "&Finished",         12, 2,  3,  34, 3},
           {5, "Label1",       Kind::kLabel,         "[*.CFG         ]",  1,  2,  1,  16, 4, Extras{.fg = 4, .bg = 7}},
           {6, "Label2",       Kind::kLabel,         "Label2",            0,  2,  1,  34, 5, Extras{.fg = 7, .bg = 7, .path_text = true}},
-          // clang-format on
-      },
+  };
+  // clang-format on
+  static_assert(forms::row_named(kControls, kConfigfile, "Configfile"));
+  static_assert(forms::row_named(kControls, kConfigdirec, "configdirec"));
+  static_assert(forms::row_named(kControls, kConfigdrive, "configdrive"));
+  static_assert(forms::row_named(kControls, kLabel2, "Label2"));
+  static const forms::FormDefinition definition{
+      {"CONFIG", "Alternate Configuration", 8, 40, 17, 40},
+      {std::begin(kControls), std::end(kControls)},
       {
           {"configfinish", Event::kClick, configfinish_click},
           {"configdirec", Event::kChange, configdirec_change},

@@ -35,10 +35,8 @@ void playdemodrive_change(Form& self) {
 }  // namespace
 
 const forms::FormDefinition& playdemo_form() {
-  static const forms::FormDefinition definition{
-      {"PLAYDEMO", "Select Demo to Play", 7, 39, 18, 41, Extras{.mouse_glyph = 0x19}},
-      {
-          // clang-format off
+  // clang-format off
+  static constexpr forms::ControlRow kControls[] = {
           // no. name           kind                  caption               top left h   w   tab
           {1, "playdemofile",   Kind::kFileList,      "",                   2,  2,  11, 17, 0},
           {2, "playdemodir",    Kind::kDirList,       "",                   2,  20, 11, 17, 1, Extras{.enabled = false}},
@@ -46,8 +44,15 @@ const forms::FormDefinition& playdemo_form() {
           {4, "Label1",         Kind::kLabel,         "[*.LMP          ]",  1,  2,  1,  17, 3, Extras{.fg = 4, .bg = 7}},
           {5, "playdemofinish", Kind::kCommandButton, "&Finished",          13, 2,  3,  35, 4},
           {6, "Label2",         Kind::kLabel,         "Label2",             0,  2,  1,  35, 5, Extras{.fg = 7, .bg = 7, .path_text = true}},
-          // clang-format on
-      },
+  };
+  // clang-format on
+  static_assert(forms::row_named(kControls, kPlaydemofile, "playdemofile"));
+  static_assert(forms::row_named(kControls, kPlaydemodir, "playdemodir"));
+  static_assert(forms::row_named(kControls, kPlaydemoDrive, "playdemoDrive"));
+  static_assert(forms::row_named(kControls, kLabel2, "Label2"));
+  static const forms::FormDefinition definition{
+      {"PLAYDEMO", "Select Demo to Play", 7, 39, 18, 41, Extras{.mouse_glyph = 0x19}},
+      {std::begin(kControls), std::end(kControls)},
       {
           {"playdemofinish", Event::kClick, playdemofinish_click},
           {"playdemodir", Event::kChange, playdemodir_change},

@@ -36,18 +36,23 @@ void recorddrive_change(Form& self) { self[kRecorddir].set_path(self[kRecorddriv
 }  // namespace
 
 const forms::FormDefinition& record_form() {
-  static const forms::FormDefinition definition{
-      {"RECORD", "Record Demo", 3, 15, 19, 39, Extras{.mouse_glyph = 0x12}},
-      {
-          // clang-format off
+  // clang-format off
+  static constexpr forms::ControlRow kControls[] = {
           // no. name         kind                  caption or text  top left h   w   tab
           {1, "recordfile",   Kind::kFileList,      "",              3,  2,  11, 16, 0, Extras{.enabled = false}},
           {2, "recorddir",    Kind::kDirList,       "",              4,  19, 10, 16, 1, Extras{.enabled = false}},
           {3, "recordtext",   Kind::kTextBox,       "*.LMP",         0,  2,  3,  33, 2, Extras{.spoken = {.name = "Demo name"}}},
           {4, "recorddrive",  Kind::kDriveList,     "",              3,  19, 1,  16, 3, Extras{.enabled = false}},
           {5, "recordfinish", Kind::kCommandButton, "&Finished",     14, 2,  3,  33, 4},
-          // clang-format on
-      },
+  };
+  // clang-format on
+  static_assert(forms::row_named(kControls, kRecordfile, "recordfile"));
+  static_assert(forms::row_named(kControls, kRecorddir, "recorddir"));
+  static_assert(forms::row_named(kControls, kRecordtext, "recordtext"));
+  static_assert(forms::row_named(kControls, kRecorddrive, "recorddrive"));
+  static const forms::FormDefinition definition{
+      {"RECORD", "Record Demo", 3, 15, 19, 39, Extras{.mouse_glyph = 0x12}},
+      {std::begin(kControls), std::end(kControls)},
       {
           {"recordfinish", Event::kClick, recordfinish_click},
           {"recorddir", Event::kChange, recorddir_change},

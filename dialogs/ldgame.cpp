@@ -31,10 +31,8 @@ void finishldgame_click(Form& self) { self.hide(); }
 }  // namespace
 
 const forms::FormDefinition& ldgame_form() {
-  static const forms::FormDefinition definition{
-      {"LDGAME", "Select Game", 3, 26, 17, 25},
-      {
-          // clang-format off
+  // clang-format off
+  static constexpr forms::ControlRow kControls[] = {
           // no. name          kind                  caption              top left h  w   tab
           {1, "Label1",       Kind::kLabel,         "&Game Number:",     1,  2,  1, 13, 0},
           {2, "ldgame0",      Kind::kLabel,         "Save game slot #1", 4,  4,  1, 17, 3, {.fg = 15, .bg = 1}},
@@ -47,8 +45,14 @@ const forms::FormDefinition& ldgame_form() {
           {9, "ldgamescroll", Kind::kVScrollBar,    "",                  3,  2,  8, 1,  2,
            {.value = 0, .min = 0, .max = 5, .small_change = 1, .large_change = 1, .mouse_glyph = 0x0F,
             .spoken = {.name = "Game Number", .value = "slot #", .value_offset = 1}}},
-          // clang-format on
-      },
+  };
+  // clang-format on
+  static_assert(
+      forms::rows_named(kControls, kFirstSlotLabel, kFirstSlotLabel + kSlotCount - 1, "ldgame", 0));
+  static_assert(forms::row_named(kControls, kLdgamescroll, "ldgamescroll"));
+  static const forms::FormDefinition definition{
+      {"LDGAME", "Select Game", 3, 26, 17, 25},
+      {std::begin(kControls), std::end(kControls)},
       {
           {"ldgamescroll", Event::kChange, ldgamescroll_change},
           {"finishldgame", Event::kClick, finishldgame_click},

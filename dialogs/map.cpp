@@ -55,24 +55,27 @@ void ep3op_click(Form& self) { fill_maplist(self, 2); }
 }  // namespace
 
 const forms::FormDefinition& map_form() {
-  static const forms::FormDefinition definition{
-      {"MAP", "Map", 3, 22, 20, 40},
-      {
-          // clang-format off
+  // clang-format off
+  static constexpr forms::ControlRow kControls[] = {
           // no. name       kind                  caption                   top left h   w   tab
           {1, "Finishmap", Kind::kCommandButton, "&Finished",              12, 2,  3,  35, 0},
           {2, "Maplist",   Kind::kListBox,       "",                       1,  2,  11, 35, 1, {.spoken = {.name = "Maps"}}},
           {3, "ep1op",     Kind::kOptionButton,  "&Knee Deep in the Dead", 15, 2,  1,  26, 2, {.value = 1}},
           {4, "ep2op",     Kind::kOptionButton,  "&The Shores of Hell",    16, 2,  1,  26, 3},
           {5, "ep3op",     Kind::kOptionButton,  "&Inferno",               17, 2,  1,  26, 4},
-          // clang-format on
-      },
+  };
+  // clang-format on
+  static_assert(forms::row_named(kControls, kMaplist, "Maplist"));
+  static const forms::FormDefinition definition{
+      {"MAP", "Map", 3, 22, 20, 40},
+      {std::begin(kControls), std::end(kControls)},
       {
           {"Finishmap", Event::kClick, finishmap_click},
           {"ep1op", Event::kClick, ep1op_click},
           {"ep2op", Event::kClick, ep2op_click},
           {"ep3op", Event::kClick, ep3op_click},
-      }};
+      },
+  };
   return definition;
 }
 

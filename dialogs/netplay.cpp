@@ -26,10 +26,8 @@ void netplayfinish_click(Form& self) { self.hide(); }
 }  // namespace
 
 const forms::FormDefinition& netplay_form() {
-  static const forms::FormDefinition definition{
-      {"NETPLAY", "Number of Players", 3, 15, 12, 31},
-      {
-          // clang-format off
+  // clang-format off
+  static constexpr forms::ControlRow kControls[] = {
           // no. name           kind                  caption               top left h  w   tab
           {1, "Picture1",      Kind::kPictureBox,    "",                   0,  0,  3, 29, 0},
           {2, "netplayfinish", Kind::kCommandButton, "&Finished",          7,  0,  3, 29, 1},
@@ -39,8 +37,13 @@ const forms::FormDefinition& netplay_form() {
           {4, "netplaylabel",  Kind::kLabel,         "Network Players: 1", 0,  0,  1, 27, 3, {.parent = "Picture1"}},
           {5, "Label1",        Kind::kLabel,         "-",                  4,  1,  1, 1,  4},
           {6, "Label2",        Kind::kLabel,         "+",                  4,  27, 1, 3,  5},
-          // clang-format on
-      },
+  };
+  // clang-format on
+  static_assert(forms::row_named(kControls, kNetplayscroll, "netplayscroll"));
+  static_assert(forms::row_named(kControls, kNetplaylabel, "netplaylabel"));
+  static const forms::FormDefinition definition{
+      {"NETPLAY", "Number of Players", 3, 15, 12, 31},
+      {std::begin(kControls), std::end(kControls)},
       {
           {"netplayscroll", Event::kChange, netplayscroll_change},
           {"netplayfinish", Event::kClick, netplayfinish_click},

@@ -56,10 +56,8 @@ void rrecord_click(Form& self) {
 }  // namespace
 
 const forms::FormDefinition& option_form() {
-  static const forms::FormDefinition definition{
-      {"OPTION", "Options", 9, 16, 16, 64},
-      {
-          // clang-format off
+  // clang-format off
+  static constexpr forms::ControlRow kControls[] = {
           // no. name          kind                  caption                     top left h  w   tab
           {1,  "Finishoption", Kind::kCommandButton, "&Finished",                 11, 2,  3, 58, 0},
           {2,  "configop",     Kind::kCheckBox,      "&Choose A Config File",     2,  2,  1, 28, 1},
@@ -80,8 +78,17 @@ const forms::FormDefinition& option_form() {
           {17, "Respawn",      Kind::kCheckBox,      "Use Respa&wning Monsters",  7,  32, 1, 28, 16},
           {18, "Right",        Kind::kCheckBox,      "Set Up For Ri&ght View",    8,  32, 1, 28, 17},
           {19, "turboe",       Kind::kCheckBox,      "Set Tur&bo scale",          9,  32, 1, 28, 18},
-          // clang-format on
-      },
+  };
+  // clang-format on
+  static_assert(forms::row_named(kControls, kConfigop, "configop"));
+  static_assert(forms::row_named(kControls, kLoadgame, "Loadgame"));
+  static_assert(forms::row_named(kControls, kNet, "Net"));
+  static_assert(forms::row_named(kControls, kPlaydemo, "pPlaydemo"));
+  static_assert(forms::row_named(kControls, kRecord, "rRecord"));
+  static_assert(forms::row_named(kControls, kTurboe, "turboe"));
+  static const forms::FormDefinition definition{
+      {"OPTION", "Options", 9, 16, 16, 64},
+      {std::begin(kControls), std::end(kControls)},
       {
           {"Finishoption", Event::kClick, finishoption_click},
           {"turboe", Event::kClick, turboe_click},

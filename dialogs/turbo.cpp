@@ -29,10 +29,8 @@ void doneturbo_click(Form& self) {
 }  // namespace
 
 const forms::FormDefinition& turbo_form() {
-  static const forms::FormDefinition definition{
-      {"TURBO", "Turbo", 5, 21, 12, 49, {.mouse_glyph = 0x1D}},
-      {
-          // clang-format off
+  // clang-format off
+  static constexpr forms::ControlRow kControls[] = {
           // no. name         kind                 caption            top left h  w   tab
           {1, "Picture1",    Kind::kPictureBox,    "",                1,  2,  3, 43, 3},
           {2, "Label1",      Kind::kLabel,         "1%",              4,  3,  1, 3,  4},
@@ -43,8 +41,13 @@ const forms::FormDefinition& turbo_form() {
           // Drawn inside the picture box's frame, but a control of the form itself.
           {5, "turbolabel",  Kind::kLabel,         "Turbo Scale: 1%", 2,  3,  1, 41, 2, {.align = forms::Align::kCentre}},
           {6, "Label2",      Kind::kLabel,         "255%",            4,  40, 1, 5,  5},
-          // clang-format on
-      },
+  };
+  // clang-format on
+  static_assert(forms::row_named(kControls, kTurboscroll, "turboscroll"));
+  static_assert(forms::row_named(kControls, kTurbolabel, "turbolabel"));
+  static const forms::FormDefinition definition{
+      {"TURBO", "Turbo", 5, 21, 12, 49, {.mouse_glyph = 0x1D}},
+      {std::begin(kControls), std::end(kControls)},
       {
           {"turboscroll", Event::kChange, turboscroll_change},
           {"doneturbo", Event::kClick, doneturbo_click},

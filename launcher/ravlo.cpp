@@ -258,10 +258,8 @@ std::string game_command_line(forms::Registry& registry) {
 }
 
 const forms::FormDefinition& ravlo_form() {
-  static const forms::FormDefinition definition{
-      {"RAVLO", "Ravlo", 2, 14, 19, 55, {.fg = 4, .bg = 7, .mouse_glyph = 0x02}},
-      {
-          // clang-format off
+  // clang-format off
+  static constexpr forms::ControlRow kControls[] = {
           // no. name          kind                  caption                        top left h  w   tab
           {1,  "Command1",    Kind::kCommandButton, "Run &DOOM",                   5,  4,  3, 22, 0, {.mouse_glyph = 0x02}},
           {2,  "Command2",    Kind::kCommandButton, "E&xit",                       14, 15, 3, 22, 1, {.mouse_glyph = 0x02}},
@@ -274,8 +272,12 @@ const forms::FormDefinition& ravlo_form() {
           {9,  "Command4",    Kind::kCommandButton, "&Map",                        11, 4,  3, 22, 5},
           {10, "runsetup",    Kind::kCommandButton, "Run &Setup",                  5,  27, 3, 22, 6},
           {11, "check",       Kind::kLabel,         "DOOM",                        2,  0,  1, 45, 10, {.fg = 1, .bg = 4, .parent = "Picture1", .align = forms::Align::kCentre}},
-          // clang-format on
-      },
+  };
+  // clang-format on
+  static_assert(forms::row_named(kControls, kCheck, "check"));
+  static const forms::FormDefinition definition{
+      {"RAVLO", "Ravlo", 2, 14, 19, 55, {.fg = 4, .bg = 7, .mouse_glyph = 0x02}},
+      {std::begin(kControls), std::end(kControls)},
       {
           {"", Event::kLoad, ravlo_load},
           {"Command1", Event::kClick, command1_click},

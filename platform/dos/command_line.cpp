@@ -49,6 +49,36 @@ namespace detail {
 
 std::vector<Token> tokenize(std::string_view command) { return read_tokens(command, true); }
 
+ParsedCommand parse(std::string_view command) {
+  ParsedCommand parsed;
+  const std::vector<Token> tokens = detail::tokenize(command);
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const Token& token = tokens[i];
+    if (token.kind == Token::Kind::kWord) {
+      parsed.words.push_back(token.text);
+      continue;
+    }
+    if (token.kind == Token::Kind::kPipe) {
+      parsed.error =
+          "Pipes are not supported by the built-in interpreter; set COMSPEC to an interpreter "
+          "that has them";
+      return parsed;
+    }
+    if (i + 1 >= tokens.size() || tokens[i + 1].kind != Token::Kind::kWord) {
+      parsed.error = "Syntax error";
+      return parsed;
+    }
+    const std::string& target = tokens[++i].text;
+    if (token.kind == Token::Kind::kInput) {
+      parsed.redirection.input = target;
+    } else {
+      parsed.redirection.output = target;
+      parsed.redirection.append = token.kind == Token::Kind::kAppend;
+    }
+  }
+  return parsed;
+}
+
 }  // namespace detail
 
 std::vector<std::string> split_command(std::string_view command) {

@@ -2,6 +2,7 @@
 // interface; exposed for the layer's own tests and fuzzing.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,5 +20,20 @@ struct Token {
 // outside quotes, '>', '>>', '<' and '|' are operators of their own, even without blanks
 // around them. "" is an empty word.
 std::vector<Token> tokenize(std::string_view command);
+
+struct Redirection {
+  std::optional<std::string> output;  // DOS path
+  bool append = false;
+  std::optional<std::string> input;  // DOS path
+};
+
+struct ParsedCommand {
+  std::vector<std::string> words;
+  Redirection redirection;
+  std::string error;  // set when the line cannot be run as written
+};
+
+// The line's words and redirections, as the built-in interpreter runs it.
+ParsedCommand parse(std::string_view command);
 
 }  // namespace ravlo::dos::detail

@@ -2,6 +2,7 @@
 // interface; exposed for the layer's own tests.
 #pragma once
 
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +23,17 @@ struct Entry {
   bool directory = false;
 };
 
-// Lower-case ASCII comparison key; other bytes are kept.
-std::string fold_case(std::string_view text);
+// A drive letter in upper case.
+inline char upper(char letter) {
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+}
+
+// Whether `path` starts with a drive letter and a colon ("C:", "d:\WADS").
+inline bool has_drive_prefix(std::string_view path) {
+  return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+}
+
+// Equal when compared without regard to the case of ASCII letters; other bytes as they are.
 bool equal_folded(std::string_view a, std::string_view b);
 
 }  // namespace ravlo::dos::detail

@@ -1,6 +1,7 @@
 // Forms declared as data: a layout table per form and a table of its event handlers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -103,5 +104,38 @@ struct FormDefinition {
   std::vector<ControlRow> controls;  // in control-number order, starting at 1
   std::vector<HandlerRow> handlers;
 };
+
+// Whether the row numbered `number` in a layout table is named `name`. A form unit that
+// names a control by its number checks the number with this at compile time, so that a row
+// put in or taken out cannot point it at another control unnoticed.
+template <std::size_t N>
+constexpr bool row_named(const ControlRow (&rows)[N], int number, std::string_view name) {
+  for (const ControlRow& row : rows) {
+    if (row.number == number) return row.name == name;
+  }
+  return false;
+}
+
+// Whether the rows numbered `first` to `last` are named `stem` and a count from `count` up:
+// "Label3", "Label4", ... for a run of controls that a unit walks by number.
+template <std::size_t N>
+constexpr bool rows_named(const ControlRow (&rows)[N], int first, int last, std::string_view stem,
+                          int count) {
+  for (int number = first; number <= last; ++number, ++count) {
+    char digits[12] = {};  // the count's decimal digits, the last first
+    std::size_t length = 0;
+    for (int rest = count; length == 0 || rest > 0; rest /= 10)
+      digits[length++] = static_cast<char>('0' + rest % 10);
+    bool found = false;
+    for (const ControlRow& row : rows) {
+      if (row.number != number) continue;
+      found = row.name.size() == stem.size() + length && row.name.starts_with(stem);
+      for (std::size_t i = 0; found && i < length; ++i)
+        found = row.name[stem.size() + i] == digits[length - 1 - i];
+    }
+    if (!found) return false;
+  }
+  return true;
+}
 
 }  // namespace ravlo::forms

@@ -1,11 +1,14 @@
 // Listings that must show a directory as it is now where the usual signs of a change fail
-// them: stamps of one second and no inotify watch, a FUSE mount whose far side changes, a
-// link to a directory pointed elsewhere, links whose targets come and go. The file systems
-// are real mounts (the tests need the superuser, a loop device and FUSE, and are skipped
-// cleanly without them); inotify is made to fail by wrapping inotify_add_watch at link time.
+// them: stamps of one second with an inotify watch and without one, a FUSE mount whose far
+// side changes, a link to a directory pointed elsewhere, links whose targets come and go. The
+// file systems are real mounts (the tests need the superuser, a loop device and FUSE, and are
+// skipped cleanly without them); inotify is made to fail by wrapping inotify_add_watch at
+// link time.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,16 +78,22 @@ void wait_for_a_new_second() {
   std::this_thread::sleep_for(std::chrono::nanoseconds(1'000'000'000 - now.tv_nsec + 5'000'000));
 }
 
+// Mounts at `mount` a file system whose stamps are whole seconds: ext4 on a loop device, whose
+// 128-byte inodes have no room for the extra time fields. False when none can be made here.
+bool mount_one_second_stamps(const testing::TempTree& tree, Mount& mount) {
+  const std::string image = tree.path("ext4.img");
+  if (!run("truncate -s 8M " + image) || !run("mkfs.ext4 -q -F -I 128 " + image) ||
+      !run("mount -o loop " + image + " " + mount.point()))
+    return false;
+  mount.mounted();
+  return true;
+}
+
 TEST(FreshListing, OneSecondStampsWithoutAWatchShowAChangeOfTheSameSecond) {
   if (::geteuid() != 0) GTEST_SKIP() << "a loop mount needs the superuser";
   testing::TempTree tree;
-  const std::string image = tree.path("ext4.img");
   Mount mount(tree.dir("mnt"));
-  // 128-byte inodes have no room for the extra time fields: stamps of whole seconds.
-  if (!run("truncate -s 8M " + image) || !run("mkfs.ext4 -q -F -I 128 " + image) ||
-      !run("mount -o loop " + image + " " + mount.point()))
-    GTEST_SKIP() << "no loop-mounted ext4 here";
-  mount.mounted();
+  if (!mount_one_second_stamps(tree, mount)) GTEST_SKIP() << "no loop-mounted ext4 here";
   const WatchesFail no_watches;
   const FileSystem fs({{'C', mount.point(), ""}}, mount.point());
   testing::TempTree::write(mount.point() + "/first.wad");
@@ -102,6 +111,69 @@ TEST(FreshListing, OneSecondStampsWithoutAWatchShowAChangeOfTheSameSecond) {
   EXPECT_EQ(fs.files("C:\\", "*.WAD"), (Names{"b.wad", "first.wad"}));
   EXPECT_EQ(fs.subdirectories("C:\\"), Names{"lost+found"});
   EXPECT_EQ(fs.directory_readings(), before + 1);
+}
+
+// The directory's times as a listing compares them.
+std::string stamps_of(const std::string& path) {
+  struct stat status {};
+  ::stat(path.c_str(), &status);
+  return std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec) +
+         " " + std::to_string(status.st_ctim.tv_sec) + "." + std::to_string(status.st_ctim.tv_nsec);
+}
+
+// A change in the same second as the reading leaves one-second stamps as they were: the watch
+// alone tells of it, and a watch that heard nothing keeps the reading.
+TEST(FreshListing, OneSecondStampsWithAWatchShowAChangeOfTheSameSecond) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a loop mount needs the superuser";
+  testing::TempTree tree;
+  Mount mount(tree.dir("mnt"));
+  if (!mount_one_second_stamps(tree, mount)) GTEST_SKIP() << "no loop-mounted ext4 here";
+  const std::string root = mount.point();
+  const FileSystem fs({{'C', root, ""}}, root);
+  testing::TempTree::write(root + "/a.wad");
+  struct Step {
+    const char* what;
+    void (*change)(const std::string& root);
+    Names files;
+    Names subdirectories;
+  };
+  const Step steps[] = {
+      {"a file made",
+       [](const std::string& r) { testing::TempTree::write(r + "/b.wad"); },
+       {"a.wad", "b.wad"},
+       {"lost+found"}},
+      {"a file removed",
+       [](const std::string& r) { std::filesystem::remove(r + "/a.wad"); },
+       {"b.wad"},
+       {"lost+found"}},
+      {"a file renamed",
+       [](const std::string& r) { std::filesystem::rename(r + "/b.wad", r + "/c.wad"); },
+       {"c.wad"},
+       {"lost+found"}},
+      {"a directory made",
+       [](const std::string& r) { std::filesystem::create_directory(r + "/maps"); },
+       {"c.wad"},
+       {"lost+found", "maps"}},
+  };
+  int unstamped = 0;  // changes that left the directory's times as the reading saw them
+  for (const Step& step : steps) {
+    // The directory's times brought to a new second, as any change in it would; then the
+    // reading and the change share that second.
+    wait_for_a_new_second();
+    ::utimensat(AT_FDCWD, root.c_str(), nullptr, 0);
+    const std::string before = stamps_of(root);
+    (void)fs.files("C:\\", "*.WAD");  // read again: its stamps are the ones the change leaves
+    step.change(root);
+    if (stamps_of(root) == before) ++unstamped;
+    EXPECT_EQ(fs.files("C:\\", "*.WAD"), step.files) << step.what;
+    EXPECT_EQ(fs.subdirectories("C:\\"), step.subdirectories) << step.what;
+  }
+  // The times told nothing of a change unless the clock turned between the reading and the
+  // change: so it is for every step, but on a machine that stalls for a second at each.
+  EXPECT_GT(unstamped, 0);
+  const long before = fs.directory_readings();
+  EXPECT_EQ(fs.files("C:\\", "*.WAD"), Names{"c.wad"});
+  EXPECT_EQ(fs.directory_readings(), before);
 }
 
 TEST(FreshListing, AChangeOnTheFarSideOfAFuseMountShows) {

@@ -18,6 +18,24 @@ using forms::Kind;
 using screen::Key;
 using testing::Ui;
 
+// What ties a form unit's control numbers to its table's names, checked as the units check
+// them: at compile time.
+constexpr forms::ControlRow kNumberedRows[] = {
+    {1, "Label1", Kind::kLabel, "", 0, 0, 1, 1, 0},
+    {2, "Label2", Kind::kLabel, "", 1, 0, 1, 1, 1},
+    {3, "Label10", Kind::kLabel, "", 2, 0, 1, 1, 2},
+    {4, "slot0", Kind::kLabel, "", 3, 0, 1, 1, 3},
+};
+static_assert(forms::row_named(kNumberedRows, 2, "Label2"));
+static_assert(!forms::row_named(kNumberedRows, 2, "Label1"));
+static_assert(!forms::row_named(kNumberedRows, 5, "Label1"));  // no row of that number
+static_assert(forms::rows_named(kNumberedRows, 1, 2, "Label", 1));
+static_assert(!forms::rows_named(kNumberedRows, 1, 3, "Label", 1));  // Label10 where Label3 was
+static_assert(!forms::rows_named(kNumberedRows, 3, 3, "Label", 1));  // Label10 is not Label1
+static_assert(forms::rows_named(kNumberedRows, 3, 3, "Label", 10));
+static_assert(forms::rows_named(kNumberedRows, 4, 4, "slot", 0));
+static_assert(!forms::rows_named(kNumberedRows, 4, 5, "slot", 0));  // the run goes past the table
+
 // Handlers write what happened into the label "log", so tests read events as text.
 void note(Form& self, const std::string& what) {
   self["log"].set_caption(self["log"].caption() + what + ";");

@@ -39,8 +39,10 @@ class TmuxlibTest(unittest.TestCase):
 
     def test_raw_bytes_and_keys_reach_the_program_unchanged(self):
         # Raw mode, so that the line discipline neither edits nor echoes what arrives.
-        with tmuxlib.Session(["sh", "-c", "stty raw -echo; exec cat -v"]) as s:
-            s.pid()
+        # The bytes go only once the terminal is raw: sent earlier, the line discipline would
+        # still echo them and take the DEL for an erase.
+        with tmuxlib.Session(["sh", "-c", "stty raw -echo; echo raw; exec cat -v"]) as s:
+            s.wait_for("raw")
             s.send_bytes(tmuxlib.sgr_mouse(12, 5) + b"\x1b[1~\x1bOH\x7f")
             s.send_keys("M-x", "BTab", "Enter")
             screen = s.wait_for("^M")
