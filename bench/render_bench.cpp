@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/app/dos_files.h"
 #include "platform/dos/filesystem.h"
-#include "platform/dos/interpreter.h"
 #include "platform/forms/registry.h"
 #include "platform/render/renderer.h"
 #include "platform/screen/input.h"
@@ -23,12 +23,6 @@ class QuietHost : public forms::Host {
   screen::InputEvent next_input() override { throw forms::InputClosed{}; }
   void repaint() override {}
   void beep() override {}
-};
-
-class NoCommands : public dos::CommandRunner {
- public:
-  void run(std::string_view) override {}
-  std::size_t limit() const override { return dos::Interpreter::kComspecLimit; }
 };
 
 // A C: drive of its own with a few directories and files, removed at the end.
@@ -108,8 +102,8 @@ struct Screen {
   QuietHost host;
   ScratchDrive drive;
   dos::FileSystem files{{{'C', drive.root(), ""}}, drive.current()};
-  NoCommands commands;
-  forms::Registry registry{host, files, commands};
+  app::DosFiles lists{files};
+  forms::Registry registry{host, lists};
 
   Screen() {
     registry.define(busy_form());
@@ -179,8 +173,8 @@ void BM_ListStep(benchmark::State& state) {
   QuietHost host;
   ScratchDrive drive;
   dos::FileSystem files{{{'C', drive.root(), ""}}, drive.current()};
-  NoCommands commands;
-  forms::Registry registry{host, files, commands};
+  app::DosFiles lists{files};
+  forms::Registry registry{host, lists};
   registry.define(long_list_form());
   forms::Control& list = registry.start("LONG")["list"];
   const int count = static_cast<int>(state.range(0));
@@ -221,8 +215,8 @@ void BM_TypeToFind(benchmark::State& state) {
   const char* given = std::getenv("RAVLO_BENCH_DIRECTORY");
   const std::string directory = given ? given : wad_directory(static_cast<int>(state.range(0)));
   dos::FileSystem files{{{'C', "/", ""}}, directory};
-  NoCommands commands;
-  forms::Registry registry{host, files, commands};
+  app::DosFiles lists{files};
+  forms::Registry registry{host, lists};
   registry.define(file_list_form());
   forms::Control& list = registry.start("FILES")["wads"];
   list.set_pattern("*.WAD");

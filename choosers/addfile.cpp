@@ -9,6 +9,7 @@
 #include "choosers/file_choice.h"
 #include "common/forms.h"
 #include "common/main_wads.h"
+#include "platform/app/app.h"
 #include "platform/dos/filesystem.h"
 #include "platform/dos/quoting.h"
 #include "platform/forms/form.h"
@@ -70,7 +71,7 @@ void add_click(Form& self) {
 void addfile_paste(Form& self) {
   std::vector<std::pair<std::string, std::string_view>> left_out;
   for (const choosers::DroppedWad& wad :
-       choosers::dropped_wads(self.registry().files(), self.pasted())) {
+       choosers::dropped_wads(app::files_of(self.registry()), self.pasted())) {
     const std::string_view why =
         wad.left_out.empty() ? add_wad(self, wad.directory, wad.name) : wad.left_out;
     if (!why.empty()) left_out.emplace_back(wad.dropped, why);

@@ -13,7 +13,7 @@ void change_drive_guarded(forms::Form& self, int drive_list, int dir_list, int l
   forms::Control& drive = self[drive_list];
   forms::Control& directory = self[dir_list];
   forms::Control& last_good = self[last_good_path];
-  const dos::FileSystem& files = self.registry().files();
+  const forms::Files& files = self.registry().files();
   for (;;) {
     try {
       const std::optional<std::string> there = files.nearest_directory(drive.drive());

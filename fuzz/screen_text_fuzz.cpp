@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/render/painter.h"
 #include "platform/screen/cells.h"
+#include "platform/screen/painter.h"
 
 namespace {
 
@@ -33,16 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   screen::CellBuffer cells;
   cells.fill({U'.', screen::kLightGrey, screen::kBlack});
-  const render::Painter painter(cells, {0, 0, screen::kRows, screen::kColumns});
+  const screen::Painter painter(cells, {0, 0, screen::kRows, screen::kColumns});
   const int taken = painter.text(x, 3, text, {screen::kBlack, screen::kLightGrey}, max_cells);
-  const int count = render::cell_count(text);
+  const int count = screen::cell_count(text);
   check(taken == (count < max_cells ? count : max_cells));
 
   for (int row = 0; row < screen::kRows; ++row) {
     for (int column = 0; column < screen::kColumns; ++column) {
       const char32_t glyph = cells.at(column, row).glyph;
       check(printable(glyph));
-      check(render::cell_glyph(glyph) == glyph);
+      check(screen::cell_glyph(glyph) == glyph);
       // Nothing outside the text's own cells changed.
       const bool inside = row == 3 && column >= x && column < x + taken;
       if (!inside) check(glyph == U'.');

@@ -10,6 +10,7 @@
 #include "launcher/executable_check.h"
 #include "launcher/program.h"
 #include "launcher/session.h"
+#include "platform/app/app.h"
 #include "platform/dos/interpreter.h"
 #include "platform/forms/form.h"
 
@@ -72,7 +73,7 @@ constexpr std::array<std::string_view, 32> kMissions = {
                           std::string_view title, std::string farewell = {}) {
   registry.beep();
   registry.message_box(message, forms::Buttons::kOk, title);
-  registry.interpreter().run("CLS");
+  app::interpreter_of(registry).run("CLS");
   if (Session* session = session_of(registry); session && !farewell.empty()) {
     session->notes.push_back(std::move(farewell));
   }
@@ -92,7 +93,7 @@ void choose_game(Form& self, const Game& game) {
     }
   }
   const ExecutableListing listing =
-      list_executable(registry.files(), registry.interpreter(), game.executable);
+      list_executable(app::files_of(registry), app::interpreter_of(registry), game.executable);
   if (!listing.problem.empty()) give_up(registry, listing.problem, game.title);
   if (listing.text != game.executable) {
     give_up(registry, "! " + std::string(game.executable) + " not found in current directory !",

@@ -10,6 +10,7 @@
 #include "launcher/program.h"
 #include "launcher/session.h"
 #include "launcher/vanished_choices.h"
+#include "platform/app/app.h"
 #include "platform/dos/filesystem.h"
 #include "platform/dos/interpreter.h"
 #include "platform/dos/quoting.h"
@@ -189,7 +190,7 @@ void ravlo_load(Form& self) {
 void command1_click(Form& self) {
   forms::Registry& registry = self.registry();
   const std::string command = game_command_line(registry);
-  dos::CommandRunner& interpreter = registry.interpreter();
+  dos::CommandRunner& interpreter = app::interpreter_of(registry);
   if (!interpreter.fits(command)) {
     registry.message_box("The command line is " + std::to_string(command.size()) +
                              " characters long; the command interpreter takes at most " +
@@ -232,7 +233,7 @@ void addwad_click(Form& self) {
 void runsetup_click(Form& self) {
   forms::Registry& registry = self.registry();
   registry.screen_hide();
-  dos::CommandRunner& interpreter = registry.interpreter();
+  dos::CommandRunner& interpreter = app::interpreter_of(registry);
   std::string failure;
   try {
     interpreter.run("SETUP.EXE");

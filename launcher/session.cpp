@@ -1,5 +1,6 @@
 #include "launcher/session.h"
 
+#include "platform/app/app.h"
 #include "platform/dos/interpreter.h"
 
 namespace ravlo::program {
@@ -41,7 +42,7 @@ void print_instead_of_running(forms::Registry& registry, Session& session,
   }
   std::string problem;
   const std::optional<dos::ProgramStart> start =
-      registry.interpreter().program_start(command, problem);
+      app::interpreter_of(registry).program_start(command, problem);
   if (!start) {
     session.notes.push_back("the command line has no form for sh: " + problem);
     registry.end_program(1);

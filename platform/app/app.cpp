@@ -8,16 +8,18 @@ namespace ravlo::app {
 
 App::App(screen::Backend& backend, dos::FileSystem& files,
          std::map<std::string, std::string> environment, dos::CommandRunner* runner)
-    : backend_(backend) {
+    : backend_(backend), files_(files) {
   if (!runner) {
     own_interpreter_ = std::make_unique<dos::Interpreter>(files, *this, std::move(environment));
     runner = own_interpreter_.get();
   }
   runner_ = runner;
-  registry_ = std::make_unique<forms::Registry>(*this, files, *runner_);
+  registry_ = std::make_unique<forms::Registry>(*this, files_);
 }
 
 App::~App() = default;
+
+App& app_of(const forms::Registry& registry) { return dynamic_cast<App&>(registry.host()); }
 
 Outcome App::run(std::string_view first_form) {
   try {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/app/dos_files.h"
 #include "platform/dos/filesystem.h"
 #include "platform/dos/interpreter.h"
 #include "platform/forms/host.h"
@@ -34,6 +35,7 @@ class App : public forms::Host, public dos::Console {
   // back end shows in place of the cells.
   void speak(bool on) { narrator_ = on ? std::make_unique<forms::Narrator>() : nullptr; }
   dos::CommandRunner& interpreter() { return *runner_; }
+  dos::FileSystem& files() { return files_.dos(); }
 
   // Loads `first_form` (its load event starts the program) and dispatches input until the
   // program ends, the input closes, or an untrapped error arrives.
@@ -50,6 +52,7 @@ class App : public forms::Host, public dos::Console {
 
  private:
   screen::Backend& backend_;
+  DosFiles files_;
   std::unique_ptr<dos::Interpreter> own_interpreter_;
   dos::CommandRunner* runner_;
   std::unique_ptr<forms::Registry> registry_;
@@ -62,5 +65,15 @@ class App : public forms::Host, public dos::Console {
   bool lent_out_ = false;     // the terminal is in the child's modes, taken back when needed
   bool frame_due_ = true;     // the forms changed since the screen was last drawn
 };
+
+// The App whose forms these are, for handlers that run commands or use the file system
+// beyond what its lists show. The registry must be one an App made.
+App& app_of(const forms::Registry& registry);
+inline dos::FileSystem& files_of(const forms::Registry& registry) {
+  return app_of(registry).files();
+}
+inline dos::CommandRunner& interpreter_of(const forms::Registry& registry) {
+  return app_of(registry).interpreter();
+}
 
 }  // namespace ravlo::app

@@ -1,13 +1,14 @@
-// A control: identity, properties and the events they raise; each kind's behaviour under
-// keys and mouse lives in the unit of its kind.
+// A control: identity, properties and the events they raise; what each kind does, keeps
+// and says lives in the unit of its kind (kind.h).
 #include "platform/forms/control.h"
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <stdexcept>
 
-#include "platform/dos/filesystem.h"
 #include "platform/forms/form.h"
+#include "platform/forms/kind.h"
 #include "platform/forms/registry.h"
 #include "platform/forms/text.h"
 
@@ -17,17 +18,52 @@ using screen::InputEvent;
 using screen::Key;
 using screen::MouseAction;
 
-namespace {
+const Control::Behaviour& Control::behaviour_of(Kind kind) {
+  switch (kind) {
+    case Kind::kForm:
+      return kFormKind;
+    case Kind::kCommandButton:
+      return kCommandButtonKind;
+    case Kind::kCheckBox:
+      return kCheckBoxKind;
+    case Kind::kOptionButton:
+      return kOptionButtonKind;
+    case Kind::kLabel:
+      return kLabelKind;
+    case Kind::kListBox:
+      return kListBoxKind;
+    case Kind::kTextBox:
+      return kTextBoxKind;
+    case Kind::kHScrollBar:
+    case Kind::kVScrollBar:
+      return kScrollBarKind;
+    case Kind::kPictureBox:
+      return kPictureBoxKind;
+    case Kind::kDriveList:
+      return kDriveListKind;
+    case Kind::kDirList:
+      return kDirListKind;
+    case Kind::kFileList:
+      return kFileListKind;
+  }
+  throw std::out_of_range("Unknown kind of control");
+}
 
-bool is_scroll_bar(Kind kind) { return kind == Kind::kHScrollBar || kind == Kind::kVScrollBar; }
-
-}  // namespace
+std::optional<int> whole_number(std::string_view text) {
+  int number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+    return std::nullopt;
+  }
+  return number;
+}
 
 Control::Control(Form& form, const ControlRow& row, Control* parent)
     : form_(form),
       number_(row.number),
       name_(row.name),
       kind_(row.kind),
+      behaviour_(&behaviour_of(row.kind)),
       parent_(parent),
       rect_{row.top, row.left, row.height, row.width},
       tab_index_(row.tab_index),
@@ -44,20 +80,7 @@ Control::Control(Form& form, const ControlRow& row, Control* parent)
       bg_(row.extras.bg),
       enabled_(row.extras.enabled),
       pattern_(row.extras.pattern) {
-  if (kind_ == Kind::kTextBox) {
-    text_ = decode_utf8(row.caption);
-    caret_ = anchor_ = static_cast<int>(text_.size());
-    keep_caret_visible();
-  } else {
-    caption_ = row.caption;
-  }
-  if (is_scroll_bar(kind_)) value_ = std::clamp(value_, min_, std::max(min_, max_));
-  if (kind_ == Kind::kDirList || kind_ == Kind::kFileList || kind_ == Kind::kDriveList) {
-    const dos::FileSystem& files = form_.registry().files();
-    drive_letter_ = files.current_drive();
-    path_ = files.current_directory();
-    stale_ = kind_ != Kind::kDriveList;
-  }
+  (this->*behaviour_->begin)(row.caption);
 }
 
 Rect Control::screen_rect() const {
@@ -66,19 +89,7 @@ Rect Control::screen_rect() const {
   return {origin.top + 1 + rect_.top, origin.left + 1 + rect_.left, rect_.height, rect_.width};
 }
 
-bool Control::framed() const {
-  switch (kind_) {
-    case Kind::kListBox:
-    case Kind::kPictureBox:
-    case Kind::kDirList:
-    case Kind::kFileList:
-      return true;
-    case Kind::kTextBox:
-      return rect_.height >= 3;
-    default:
-      return false;
-  }
-}
+bool Control::framed() const { return (this->*behaviour_->framed)(); }
 
 Rect Control::drop_rect() const {
   const Rect field = screen_rect();
@@ -115,38 +126,7 @@ char32_t Control::access_key() const {
 
 void Control::raise(Event event) { form_.raise(*this, event); }
 
-void Control::set_value(int value) {
-  switch (kind_) {
-    case Kind::kCheckBox:
-      if (value == value_) return;
-      value_ = value;
-      raise(Event::kClick);
-      return;
-    case Kind::kOptionButton:
-      if (value == 0) {
-        value_ = 0;
-        return;
-      }
-      if (value_ != 0) return;  // choosing the selected button again changes nothing
-      for (int n = 1; n < form_.control_count(); ++n) {
-        Control& other = form_[n];
-        if (other.kind_ == Kind::kOptionButton) other.value_ = 0;
-      }
-      value_ = 1;
-      raise(Event::kClick);
-      return;
-    case Kind::kHScrollBar:
-    case Kind::kVScrollBar: {
-      const int clamped = std::clamp(value, min_, std::max(min_, max_));
-      if (clamped == value_) return;
-      value_ = clamped;
-      raise(Event::kChange);
-      return;
-    }
-    default:
-      value_ = value;
-  }
-}
+void Control::set_value(int value) { (this->*behaviour_->set_value)(value); }
 
 std::string Control::selected_text() const {
   if (kind_ == Kind::kTextBox) return encode_utf8(text_);
@@ -169,78 +149,44 @@ void Control::set_background(int colour) { bg_ = colour & 15; }
 bool Control::has_focus() const { return form_.focused() == this; }
 
 bool Control::can_focus() const {
-  if (kind_ == Kind::kLabel || kind_ == Kind::kForm || !enabled_) return false;
+  if (!behaviour_->takes_focus || !enabled_) return false;
   for (const Control* up = parent_; up; up = up->parent_) {
     if (!up->enabled_) return false;
   }
   return true;
 }
 
-void Control::activate() {
-  switch (kind_) {
-    case Kind::kCommandButton:
-      raise(Event::kClick);
-      break;
-    case Kind::kCheckBox:
-      set_value(value_ == 1 ? 0 : 1);
-      break;
-    case Kind::kOptionButton:
-      set_value(1);
-      break;
-    case Kind::kDriveList:
-      open_drop_down();
-      break;
-    default:
-      break;
-  }
-}
+void Control::activate() { (this->*behaviour_->activate)(); }
 
 bool Control::handle_key(const InputEvent& event) {
   if (!can_focus()) return false;
   refresh();
-  switch (kind_) {
-    case Kind::kCommandButton:
-    case Kind::kCheckBox:
-    case Kind::kOptionButton:
-      return choice_key(event);
-    case Kind::kListBox:
-    case Kind::kFileList:
-    case Kind::kDirList:
-      return list_box_key(event);
-    case Kind::kTextBox:
-      return text_key(event);
-    case Kind::kDriveList:
-      return drive_key(event);
-    case Kind::kHScrollBar:
-    case Kind::kVScrollBar:
-      return scroll_key(event);
-    default:
-      return false;
-  }
+  return (this->*behaviour_->key)(event);
 }
 
 void Control::handle_mouse(const InputEvent& event, bool captured) {
   if (!can_focus()) return;
   refresh();
-  switch (kind_) {
-    case Kind::kCommandButton:
-    case Kind::kCheckBox:
-    case Kind::kOptionButton:
-      return choice_mouse(event, captured);
-    case Kind::kListBox:
-    case Kind::kFileList:
-    case Kind::kDirList:
-      return list_mouse(event);
-    case Kind::kTextBox:
-      return text_mouse(event, captured);
-    case Kind::kDriveList:
-      return drive_mouse(event);
-    case Kind::kHScrollBar:
-    case Kind::kVScrollBar:
-      return scroll_mouse(event, captured);
-    default:
-      return;
-  }
+  (this->*behaviour_->mouse)(event, captured);
 }
+
+std::optional<State> Control::state() const {
+  if (!behaviour_->state) return std::nullopt;
+  std::optional<std::string> value = (this->*behaviour_->state)();
+  if (!value) return std::nullopt;
+  return State{std::string(behaviour_->kept), std::move(*value)};
+}
+
+bool Control::accepts(const State& state) const {
+  return behaviour_->restore && state.what == behaviour_->kept &&
+         (!behaviour_->accepts || behaviour_->accepts(state.value));
+}
+
+Restored Control::restore(const State& state) {
+  if (!accepts(state)) throw std::invalid_argument("Control " + name_ + " cannot take that state");
+  return (this->*behaviour_->restore)(state.value);
+}
+
+RestoreStage Control::restore_stage() const { return behaviour_->stage; }
 
 }  // namespace ravlo::forms

@@ -2,29 +2,24 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/filesystem.h"
+#include "platform/forms/files.h"
 #include "platform/forms/layout.h"
 #include "platform/screen/input.h"
+#include "platform/screen/painter.h"
 
 namespace ravlo::forms {
 
 class Form;
+struct Description;
 
-struct Rect {
-  int top = 0;
-  int left = 0;
-  int height = 0;
-  int width = 0;
-  bool contains(int x, int y) const {
-    return x >= left && x < left + width && y >= top && y < top + height;
-  }
-};
+using screen::Rect;
 
 // The texts of a list's rows. A file list's are shared with the file system's reading of its
 // directory where every file there is listed, so that a million names are not held twice;
@@ -67,8 +62,41 @@ struct ListRows {
 };
 
 // Where the thumb of a scroll bar stands: an offset into its trough of `track` cells for
-// `value` within [min, max]. Shared by the input handling and the renderer.
+// `value` within [min, max]. Shared by the input handling and the look.
 int thumb_offset(int value, int min, int max, int track);
+
+// What the user set in a control, as it is kept between runs: what it is ("value" of a check
+// box, option button or scroll bar, "item" of a list box, "text" of a text box, "drive" of a
+// drive list, "path" of a directory list, "file" of a file list) and its text.
+struct State {
+  std::string what;
+  std::string value;
+  friend bool operator==(const State&, const State&) = default;
+};
+
+// How putting a state back went: done, or why it was left out.
+enum class Restored : std::uint8_t {
+  kDone,
+  kNoSuchDrive,
+  kDriveNotReady,  // setting it would ask about a drive that is not ready: the user's to do
+  kNoSuchDirectory,
+  kUnreadableDirectory,
+  kNoSuchItem,  // a list box's item that is not among its rows
+  kNoSuchFile,  // a file list's file that is not among its names
+};
+
+// The order in which the controls of the forms are put back, as they rely on each other:
+// drives, then directories (their change events make the file lists follow), then check
+// boxes and option buttons (their clicks set file patterns and open dialogs), scroll bars,
+// text boxes, and last the selections of lists, whose rows are in place by then.
+enum class RestoreStage : std::uint8_t {
+  kDrive,
+  kDirectory,
+  kChoice,
+  kScroll,
+  kText,
+  kSelection,
+};
 
 class Control {
  public:
@@ -153,10 +181,11 @@ class Control {
   const ListRows& drop_rows() const { return drop_; }
 
   // Directory list: the current directory. Setting re-reads the list; another directory
-  // raises change. Raises dos::DriveNotReady or dos::PathNotFound, leaving the list as it was.
+  // raises change. For a place that cannot be reached it raises the file system's own error
+  // (the DOS layer's DriveNotReady or PathNotFound), leaving the list as it was.
   // File list: the directory whose files it lists.
   const std::string& path() const { return path_; }
-  void set_path(std::string_view dos_path);
+  void set_path(std::string_view path);
   // File list: the wildcard its names match, and the selected name ("" when none).
   const std::string& pattern() const { return pattern_; }
   void set_pattern(std::string_view pattern);
@@ -192,7 +221,39 @@ class Control {
   // What the access key or Space does: press, toggle, select.
   void activate();
 
+  // What the user set here, to keep between runs; nullopt for a kind that keeps nothing and
+  // where nothing is set (an option button not selected, a list with no selection).
+  std::optional<State> state() const;
+  // Whether `state` is one this control can take back: kept by its kind, its value of the
+  // right shape. Changes nothing.
+  bool accepts(const State& state) const;
+  // Puts an accepted state back through the control's own setters, so that its events run
+  // as they do when the user sets it.
+  Restored restore(const State& state);
+  RestoreStage restore_stage() const;
+
+  // Its look, drawn into `frame` where it shows (within its container and the screen);
+  // `form_active`: its form is on top and takes input. The cursor goes to the focused one.
+  void draw(screen::Frame& frame, bool form_active) const;
+  // What it draws over every other control of its form: an open drive drop-down.
+  void draw_over(screen::Frame& frame, bool form_active) const;
+
  private:
+  struct Behaviour;
+  static const Behaviour& behaviour_of(Kind kind);
+  // Each kind's table, in the unit of its kind (see kind.h).
+  static const Behaviour kCommandButtonKind, kCheckBoxKind, kOptionButtonKind, kLabelKind,
+      kListBoxKind, kTextBoxKind, kScrollBarKind, kPictureBoxKind, kDriveListKind, kDirListKind,
+      kFileListKind, kFormKind;
+  // What a kind does where it does nothing of its own.
+  void begin_with_caption(std::string_view caption) { caption_ = caption; }
+  bool takes_no_key(const screen::InputEvent&) { return false; }
+  void takes_no_mouse(const screen::InputEvent&, bool) {}
+  void does_nothing() {}
+  void keep_value(int value) { value_ = value; }
+  bool never_framed() const { return false; }
+  bool always_framed() const { return true; }
+
   void raise(Event event);
   // Directory and file lists read their directory when their rows are first needed, so a
   // list that is never shown costs nothing and a new pattern costs one reading, not two.
@@ -200,31 +261,61 @@ class Control {
     if (stale_) read_directory();
   }
   void read_directory() const;
+  // set_path's work: nullptr once the list is there, else the error for the place.
+  std::exception_ptr open_path(std::string_view path);
   // Directory and file lists: read again before the rows are next used, the selection kept
   // on the same name (or row of the open chain) while it is still there.
   void read_again();
   void show_directory(const std::vector<std::string>& subdirectories) const;
   void show_files(RowTexts names) const;
   void select_kept_directory_row() const;
-  // Each kind's behaviour, in the unit of its kind: choices.cpp (buttons, check boxes,
-  // option buttons), lists.cpp (list box, file and directory lists, drive list),
-  // text_box.cpp and scroll_bar.cpp.
+  // What each kind does, keeps, says and draws, in the unit of its kind: choices.cpp
+  // (buttons, check boxes, option buttons), lists.cpp (list box, file and directory lists,
+  // drive list), text_box.cpp, scroll_bar.cpp and labels.cpp (labels, picture boxes, the
+  // form's window).
   bool choice_key(const screen::InputEvent& event);
   void choice_mouse(const screen::InputEvent& event, bool captured);
+  void click();
+  void toggle();
+  void choose();
+  void set_check(int value);
+  void set_option(int value);
+  std::optional<std::string> check_state() const;
+  std::optional<std::string> option_state() const;
+  Restored restore_check(std::string_view value);
+  Restored restore_option(std::string_view value);
   void move_list(ListRows& rows, int index) const;
   bool list_key(ListRows& rows, const screen::InputEvent& event);
   bool list_box_key(const screen::InputEvent& event);
-  void list_mouse(const screen::InputEvent& event);
+  void list_mouse(const screen::InputEvent& event, bool captured);
   void open_dir_row(int row);
   void open_drop_down();
+  void begin_with_files(std::string_view);
+  std::optional<std::string> item_state() const;
+  std::optional<std::string> drive_state() const;
+  std::optional<std::string> path_state() const;
+  std::optional<std::string> file_state() const;
+  Restored restore_item(std::string_view text);
+  Restored restore_drive(std::string_view text);
+  Restored restore_path(std::string_view path);
+  Restored restore_file(std::string_view name);
+  int row_of(std::string_view text) const;
   bool drive_key(const screen::InputEvent& event);
-  void drive_mouse(const screen::InputEvent& event);
+  void drive_mouse(const screen::InputEvent& event, bool captured);
   bool text_key(const screen::InputEvent& event);
   void text_mouse(const screen::InputEvent& event, bool captured);
   void keep_caret_visible();
+  void begin_with_text(std::string_view text);
+  bool framed_when_tall() const;
+  std::optional<std::string> text_state() const;
+  Restored restore_text(std::string_view text);
   bool scroll_key(const screen::InputEvent& event);
   void scroll_mouse(const screen::InputEvent& event, bool captured);
   void step_scroll(int delta);
+  void begin_scroll_bar(std::string_view caption);
+  void set_scroll_value(int value);
+  std::optional<std::string> scroll_state() const;
+  Restored restore_scroll(std::string_view value);
   int scroll_track_length() const;
   int value_at_track(int offset) const;
 
@@ -232,6 +323,7 @@ class Control {
   int number_;
   std::string name_;
   Kind kind_;
+  const Behaviour* behaviour_;
   Control* parent_;
   Rect rect_;
   int tab_index_;
@@ -262,7 +354,7 @@ class Control {
   mutable int keep_top_ = 0;
   // What the rows of a directory or file list were made from: while that reading still
   // shows the directory and the path and pattern are the same, the rows are shown again.
-  mutable std::optional<dos::FileSystem::Version> rows_version_;
+  mutable std::optional<Files::Version> rows_version_;
   mutable std::string rows_path_;
   mutable std::string rows_pattern_;
   bool dropped_ = false;
@@ -270,6 +362,7 @@ class Control {
   bool pressed_ = false;
   int drag_grab_ = -1;  // scroll bar: offset of the thumb being dragged, -1 when none
   friend class Form;
+  friend Description describe(const Control& control);
 };
 
 }  // namespace ravlo::forms

@@ -1,5 +1,5 @@
 // What a screen reader says of the forms: each control's name, role, state and position, as
-// GUI screen readers say them, worked out in one place per kind of control.
+// GUI screen readers say them, each kind's worked out in the unit of its kind (kind.h).
 #pragma once
 
 #include <string>

@@ -1,12 +1,13 @@
 // The list-like controls: list box, file list, directory list and the drive list with its
-// drop-down.
+// drop-down; what each keeps, how it is said and how it looks.
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
-#include "platform/dos/filesystem.h"
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
+#include "platform/forms/kind.h"
+#include "platform/forms/look.h"
 #include "platform/forms/registry.h"
 #include "platform/forms/text.h"
 
@@ -140,10 +141,10 @@ int Control::visible_rows() const {
 std::string Control::drive() const { return form_.registry().files().drive_text(drive_letter_); }
 
 void Control::set_drive(std::string_view drive_text) {
-  const dos::FileSystem& files = form_.registry().files();
+  const Files& files = form_.registry().files();
   if (drive_text.empty() || !std::isalpha(static_cast<unsigned char>(drive_text.front())) ||
-      files.drive(drive_text.front()) == nullptr) {
-    throw dos::PathNotFound("Invalid drive: " + std::string(drive_text));
+      !files.has_drive(drive_text.front())) {
+    std::rethrow_exception(files.path_not_found("Invalid drive: " + std::string(drive_text)));
   }
   const char letter =
       static_cast<char>(std::toupper(static_cast<unsigned char>(drive_text.front())));
@@ -152,38 +153,43 @@ void Control::set_drive(std::string_view drive_text) {
   raise(Event::kChange);
 }
 
-void Control::set_path(std::string_view dos_path) {
-  const dos::FileSystem& files = form_.registry().files();
-  const std::optional<std::string> absolute = files.absolute(dos_path);
-  if (!absolute) throw dos::PathNotFound("Path not found: " + std::string(dos_path));
+void Control::set_path(std::string_view path) {
+  if (const std::exception_ptr unreachable = open_path(path)) std::rethrow_exception(unreachable);
+}
+
+std::exception_ptr Control::open_path(std::string_view path) {
+  const Files& files = form_.registry().files();
+  const std::optional<std::string> absolute = files.absolute(path);
+  if (!absolute) return files.path_not_found("Path not found: " + std::string(path));
   if (kind_ == Kind::kDirList) {
-    dos::FileSystem::Version version;
-    const std::vector<std::string> subdirectories = files.subdirectories(*absolute, &version);
+    Files::Subdirectories listing = files.subdirectories(*absolute);
+    if (listing.unreachable) return listing.unreachable;
     const bool changed = *absolute != path_;
     path_ = *absolute;
-    rows_version_ = version;
+    rows_version_ = listing.version;
     rows_path_ = path_;
     drive_letter_ = path_.front();
     stale_ = false;
     keep_name_.clear();
     keep_row_ = -1;
     keep_top_ = 0;
-    show_directory(subdirectories);
+    show_directory(listing.names);
     if (changed) raise(Event::kChange);
   } else if (kind_ == Kind::kFileList) {
-    dos::FileSystem::Version version;
-    RowTexts names = files.file_list(*absolute, pattern_, &version);
+    Files::FileNames listing = files.files(*absolute, pattern_);
+    if (listing.unreachable) return listing.unreachable;
     path_ = *absolute;
-    rows_version_ = version;
+    rows_version_ = listing.version;
     rows_path_ = path_;
     rows_pattern_ = pattern_;
     stale_ = false;
     keep_name_.clear();
     keep_top_ = 0;
-    show_files(std::move(names));
+    show_files(std::move(listing.names));
   } else {
     path_ = *absolute;
   }
+  return nullptr;
 }
 
 void Control::set_pattern(std::string_view pattern) {
@@ -197,13 +203,14 @@ void Control::set_pattern(std::string_view pattern) {
 void Control::read_again() {
   // A drive list shows the drives as they are now; the mount table tells, no directory.
   if (kind_ == Kind::kDriveList) {
-    const dos::FileSystem& files = form_.registry().files();
+    const Files& files = form_.registry().files();
     files.refresh_drives();
     // A volume taken away while the form was hidden: the list goes to the current drive
     // (else the first one), and its change event takes the other lists there with it.
-    if (files.drive(drive_letter_) == nullptr && !files.drives().empty()) {
+    const std::vector<char> letters = files.drive_letters();
+    if (!files.has_drive(drive_letter_) && !letters.empty()) {
       const char current = files.current_drive();
-      drive_letter_ = files.drive(current) ? current : files.drives().front().letter;
+      drive_letter_ = files.has_drive(current) ? current : letters.front();
       raise(Event::kChange);
     }
   }
@@ -214,10 +221,8 @@ void Control::read_again() {
   // still there, as the user would, and its change event lets the form follow.
   if (kind_ == Kind::kDirList) {
     const std::optional<std::string> nearest = form_.registry().files().nearest_directory(path_);
-    try {
-      if (nearest && *nearest != path_) return set_path(*nearest);
-    } catch (const dos::Unreachable&) {
-    }
+    // One that cannot be read either leaves the list where it was, to be shown empty.
+    if (nearest && *nearest != path_ && !open_path(*nearest)) return;
   }
   if ((kind_ != Kind::kDirList && kind_ != Kind::kFileList) || stale_) return;
   const int index = rows_.index;
@@ -241,7 +246,7 @@ std::string Control::file_name() const {
 
 void Control::read_directory() const {
   stale_ = false;
-  const dos::FileSystem& files = form_.registry().files();
+  const Files& files = form_.registry().files();
   // Rows made from a reading that still shows the directory are the rows it would give
   // again: a dialog shown again over an unchanged directory filters and sorts nothing.
   const bool same_list = rows_version_ && rows_path_ == path_ &&
@@ -256,24 +261,15 @@ void Control::read_directory() const {
   }
   rows_.items = RowTexts();  // the old rows go before the new ones come
   rows_version_.reset();
-  dos::FileSystem::Version version;
   // A directory that cannot be read shows an empty list; the user can move away from it.
   if (kind_ == Kind::kDirList) {
-    std::vector<std::string> subdirectories;
-    try {
-      subdirectories = files.subdirectories(path_, &version);
-      rows_version_ = version;
-    } catch (const dos::Unreachable&) {
-    }
-    show_directory(subdirectories);
+    Files::Subdirectories listing = files.subdirectories(path_);
+    if (!listing.unreachable) rows_version_ = listing.version;
+    show_directory(listing.names);
   } else {
-    RowTexts names;
-    try {
-      names = files.file_list(path_, pattern_, &version);
-      rows_version_ = version;
-    } catch (const dos::Unreachable&) {
-    }
-    show_files(std::move(names));
+    Files::FileNames listing = files.files(path_, pattern_);
+    if (!listing.unreachable) rows_version_ = listing.version;
+    show_files(std::move(listing.names));
   }
   rows_path_ = path_;
   rows_pattern_ = pattern_;
@@ -281,13 +277,14 @@ void Control::read_directory() const {
 
 namespace {
 
-// The row of `name` among rows that are in case-blind order from `from` on, or -1.
-int sorted_row(const std::vector<std::string>& items, int from, const std::string& name) {
+// The row of `name` among rows that are in the listings' order from `from` on, or -1.
+int sorted_row(const std::vector<std::string>& items, int from, const std::string& name,
+               Files::NameOrder before) {
   if (name.empty()) return -1;
   const auto begin = items.begin() + std::min<std::ptrdiff_t>(from, std::ssize(items));
-  const auto found = std::lower_bound(begin, items.end(), name, [](const auto& a, const auto& b) {
-    return dos::name_before(a.c_str(), b.c_str());
-  });
+  const auto found = std::lower_bound(
+      begin, items.end(), name,
+      [before](const auto& a, const auto& b) { return before(a.c_str(), b.c_str()); });
   return found != items.end() && *found == name ? static_cast<int>(found - items.begin()) : -1;
 }
 
@@ -304,7 +301,8 @@ void Control::show_directory(const std::vector<std::string>& subdirectories) con
 
 void Control::select_kept_directory_row() const {
   rows_.top = keep_top_;
-  int selected = sorted_row(rows_.items.all(), open_depth_, keep_name_);
+  int selected =
+      sorted_row(rows_.items.all(), open_depth_, keep_name_, form_.registry().files().before());
   if (selected < 0)
     selected = keep_row_ >= 0 && keep_row_ < open_depth_ ? keep_row_ : open_depth_ - 1;
   move_list(rows_, selected);
@@ -318,7 +316,7 @@ void Control::show_files(RowTexts names) const {
   rows_.index = -1;
   rows_.top = keep_top_;
   rows_.top = clamp_top(rows_, visible_rows());
-  const int kept = sorted_row(rows_.items.all(), 0, keep_name_);
+  const int kept = sorted_row(rows_.items.all(), 0, keep_name_, form_.registry().files().before());
   if (kept >= 0) move_list(rows_, kept);
   keep_name_.clear();
   keep_top_ = 0;
@@ -385,23 +383,16 @@ void Control::open_dir_row(int row) {
   if (row < open_depth_) {
     const std::vector<std::string> chain = path_chain(path_);
     target = chain.front();
-    for (int i = 1; i <= row; ++i)
-      target = dos::join_dos_path(target, chain[static_cast<std::size_t>(i)]);
+    for (int i = 1; i <= row; ++i) target = join_path(target, chain[static_cast<std::size_t>(i)]);
   } else {
-    target = dos::join_dos_path(path_, rows_.items[static_cast<std::size_t>(row)]);
+    target = join_path(path_, rows_.items[static_cast<std::size_t>(row)]);
   }
   // A directory that cannot be read (no permission, removed, its drive gone) is not opened:
   // the list stays where it was and the user hears a beep, rather than losing the program.
-  try {
-    (void)form_.registry().files().subdirectories(target);
-  } catch (const dos::Unreachable&) {
-    form_.registry().beep();
-    return;
-  }
-  set_path(target);
+  if (open_path(target)) form_.registry().beep();
 }
 
-void Control::list_mouse(const InputEvent& event) {
+void Control::list_mouse(const InputEvent& event, bool /*captured*/) {
   const Rect at = screen_rect();
   const int visible = visible_rows();
   const int count = list_count();
@@ -477,7 +468,7 @@ bool Control::drive_key(const InputEvent& event) {
   }
 }
 
-void Control::drive_mouse(const InputEvent& event) {
+void Control::drive_mouse(const InputEvent& event, bool /*captured*/) {
   if (event.action != MouseAction::kPress) return;
   if (!dropped_) {
     activate();
@@ -504,18 +495,255 @@ bool Control::list_box_key(const InputEvent& event) {
 void Control::open_drop_down() {
   if (dropped_) return;
   std::vector<std::string> drives;
-  const dos::FileSystem& files = form_.registry().files();
+  const Files& files = form_.registry().files();
   files.refresh_drives();  // a volume mounted while the form was up is there to choose
   // No row is the chosen one when its volume was taken away meanwhile: the row it had may
   // be past the end of the shorter list.
   drop_.index = -1;
-  for (const dos::Drive& drive : files.drives()) {
-    drives.push_back(files.drive_text(drive.letter));
-    if (drive.letter == drive_letter_) drop_.index = static_cast<int>(drives.size()) - 1;
+  for (const char letter : files.drive_letters()) {
+    drives.push_back(files.drive_text(letter));
+    if (letter == drive_letter_) drop_.index = static_cast<int>(drives.size()) - 1;
   }
   drop_.items = std::move(drives);
   drop_.top = 0;
   dropped_ = true;
 }
+
+// The file controls start at the file system's current drive and directory.
+void Control::begin_with_files(std::string_view caption) {
+  begin_with_caption(caption);
+  const Files& files = form_.registry().files();
+  drive_letter_ = files.current_drive();
+  path_ = files.current_directory();
+  stale_ = kind_ != Kind::kDriveList;
+}
+
+int Control::row_of(std::string_view text) const {
+  const RowTexts& items = rows().items;
+  for (std::size_t row = 0; row < items.size(); ++row) {
+    if (items[row] == text) return static_cast<int>(row);
+  }
+  return -1;
+}
+
+std::optional<std::string> Control::item_state() const {
+  if (list_index() < 0) return std::nullopt;
+  return selected_text();
+}
+
+std::optional<std::string> Control::drive_state() const { return drive(); }
+
+std::optional<std::string> Control::path_state() const { return path_; }
+
+std::optional<std::string> Control::file_state() const {
+  std::string name = file_name();
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
+Restored Control::restore_item(std::string_view text) {
+  const int row = row_of(text);
+  if (row < 0) return Restored::kNoSuchItem;
+  set_list_index(row);
+  return Restored::kDone;
+}
+
+Restored Control::restore_file(std::string_view name) {
+  const int row = row_of(name);
+  if (row < 0) return Restored::kNoSuchFile;
+  set_list_index(row);
+  return Restored::kDone;
+}
+
+Restored Control::restore_drive(std::string_view text) {
+  const Files& files = form_.registry().files();
+  const char letter = text.empty() ? '\0' : text.front();
+  if (!files.has_drive(letter)) return Restored::kNoSuchDrive;
+  if (!files.ready(letter)) return Restored::kDriveNotReady;
+  set_drive(text);
+  return Restored::kDone;
+}
+
+Restored Control::restore_path(std::string_view path) {
+  const Files& files = form_.registry().files();
+  const std::optional<std::string> absolute = files.absolute(path);
+  if (!absolute || files.nearest_directory(*absolute) != absolute) {
+    return Restored::kNoSuchDirectory;
+  }
+  if (open_path(*absolute)) return Restored::kUnreadableDirectory;
+  return Restored::kDone;
+}
+
+namespace {
+
+// A row of a list as it is said: a directory by its whole path.
+std::string row_words(const Control& list, int row) {
+  const std::string& text = list.rows().items[static_cast<std::size_t>(row)];
+  if (list.kind() != Kind::kDirList) return text;
+  const std::string& path = list.path();
+  if (row >= list.open_depth()) return join_path(path, text) + ", directory";
+  // A row of the open chain: the path down to it ("C:\" and each directory below).
+  std::size_t end = std::min<std::size_t>(3, path.size());
+  for (int step = 0; step < row && end < path.size(); ++step) {
+    const std::size_t next = path.find('\\', end + (path[end] == '\\' ? 1 : 0));
+    end = next == std::string::npos ? path.size() : next;
+  }
+  return path.substr(0, end) + ", directory";
+}
+
+void describe_rows(const Control& list, Description& d) {
+  const ListRows& rows = list.rows();
+  const int count = static_cast<int>(rows.items.size());
+  d.role = "list";
+  if (count == 0) {
+    d.state = "empty";
+  } else if (rows.index < 0 || rows.index >= count) {
+    d.state = "nothing selected";
+    d.position = std::to_string(count) + (count == 1 ? " item" : " items");
+  } else {
+    d.state = row_words(list, rows.index);
+    d.position = count_of(rows.index, count);
+  }
+}
+
+// A list is named by the form where it says; a file control has a name of its own else.
+std::string name_or(const Control& list, std::string_view otherwise) {
+  return std::string(list.spoken().name.empty() ? otherwise : list.spoken().name);
+}
+
+void describe_list_box(const Control& list, Description& d) {
+  d.name = list.spoken().name;
+  describe_rows(list, d);
+}
+
+void describe_file_list(const Control& list, Description& d) {
+  d.name = name_or(list, "Files");
+  describe_rows(list, d);
+}
+
+void describe_dir_list(const Control& list, Description& d) {
+  d.name = name_or(list, "Directories");
+  describe_rows(list, d);
+}
+
+void describe_drive_list(const Control& drive, Description& d) {
+  d.name = name_or(drive, "Drive");
+  if (!drive.dropped_down()) {
+    d.role = "drive list";
+    d.state = drive.drive();
+    d.position = stop_position(drive);
+    return;
+  }
+  const ListRows& rows = drive.drop_rows();
+  const int count = static_cast<int>(rows.items.size());
+  d.role = "drive list, expanded";
+  if (rows.index >= 0 && rows.index < count) {
+    d.state = rows.items[static_cast<std::size_t>(rows.index)];
+    d.position = count_of(rows.index, count);
+  }
+}
+
+// A directory list's open chain steps in one cell per level and the subdirectories stand one
+// further in, under the last. However deep the directory, the steps end at half the list's
+// width, the upper levels flush left, so that the current directory's own name and those of
+// its subdirectories always show.
+int directory_indent(int index, int depth, int width) {
+  const int deepest = std::min(depth, width / 2);
+  return std::max(0, std::min(index, depth) - (depth - deepest));
+}
+
+void draw_list(View& v) {
+  const Control& c = v.control;
+  v.paint.fill(v.box, U' ', v.colours);
+  v.paint.frame(v.box, frame_line(v), v.colours);
+  const ListRows& rows = c.rows();
+  if (c.kind() == Kind::kDirList) {
+    const int depth = c.open_depth();
+    const int width = screen::inner(v.box).width;
+    list_rows(v, v.box, rows, c.visible_rows(), v.colours, v.focused, depth - 1,
+              [depth, width](int index) { return directory_indent(index, depth, width); });
+  } else {
+    list_rows(v, v.box, rows, c.visible_rows(), v.colours, v.focused, -1, [](int) { return 0; });
+  }
+}
+
+void draw_drive_field(View& v) {
+  const Colours colours = v.focused ? v.colours.reversed() : v.colours;
+  const Rect row{v.box.top, v.box.left, 1, v.box.width};
+  v.paint.fill(row, U' ', colours);
+  v.paint.text(v.box.left, v.box.top, v.control.drive(), colours, v.box.width - 1);
+  v.paint.put_cp437(v.box.left + v.box.width - 1, v.box.top, kArrowDown, colours);
+  place_cursor(v, v.box.left, v.box.top);
+}
+
+// An open drive drop-down lies over every other control of its form and may leave the
+// form: it is clipped to the screen alone.
+void draw_drop_down(const Control& control, screen::Frame& frame, bool form_active) {
+  if (!control.dropped_down()) return;
+  const Colours colours{control.foreground(), control.background()};
+  const bool focused = form_active && control.has_focus();
+  const Rect box = control.drop_rect();
+  const View v{control,     box,  Painter(frame.cells, kScreen), colours, true, focused,
+               form_active, frame};
+  v.paint.fill(box, U' ', colours);
+  v.paint.frame(box, Line::kSingle, colours);
+  const ListRows& rows = control.drop_rows();
+  list_rows(v, box, rows, static_cast<int>(rows.items.size()), colours, focused, -1,
+            [](int) { return 0; });
+}
+
+}  // namespace
+
+const Control::Behaviour Control::kListBoxKind = {
+    .key = &Control::list_box_key,
+    .mouse = &Control::list_mouse,
+    .framed = &Control::always_framed,
+    .kept = "item",
+    .stage = RestoreStage::kSelection,
+    .state = &Control::item_state,
+    .restore = &Control::restore_item,
+    .describe = describe_list_box,
+    .draw = draw_list,
+};
+
+const Control::Behaviour Control::kFileListKind = {
+    .begin = &Control::begin_with_files,
+    .key = &Control::list_box_key,
+    .mouse = &Control::list_mouse,
+    .framed = &Control::always_framed,
+    .kept = "file",
+    .stage = RestoreStage::kSelection,
+    .state = &Control::file_state,
+    .restore = &Control::restore_file,
+    .describe = describe_file_list,
+    .draw = draw_list,
+};
+
+const Control::Behaviour Control::kDirListKind = {
+    .begin = &Control::begin_with_files,
+    .key = &Control::list_box_key,
+    .mouse = &Control::list_mouse,
+    .framed = &Control::always_framed,
+    .kept = "path",
+    .stage = RestoreStage::kDirectory,
+    .state = &Control::path_state,
+    .restore = &Control::restore_path,
+    .describe = describe_dir_list,
+    .draw = draw_list,
+};
+
+const Control::Behaviour Control::kDriveListKind = {
+    .begin = &Control::begin_with_files,
+    .key = &Control::drive_key,
+    .mouse = &Control::drive_mouse,
+    .activate = &Control::open_drop_down,
+    .kept = "drive",
+    .stage = RestoreStage::kDrive,
+    .state = &Control::drive_state,
+    .restore = &Control::restore_drive,
+    .describe = describe_drive_list,
+    .draw = draw_drive_field,
+    .draw_over = draw_drop_down,
+};
 
 }  // namespace ravlo::forms

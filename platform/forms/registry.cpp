@@ -14,8 +14,7 @@ using screen::InputEvent;
 using screen::Key;
 using screen::MouseAction;
 
-Registry::Registry(Host& host, dos::FileSystem& files, dos::CommandRunner& interpreter)
-    : host_(host), files_(files), interpreter_(interpreter) {}
+Registry::Registry(Host& host, const Files& files) : host_(host), files_(files) {}
 
 Registry::~Registry() = default;
 

@@ -9,14 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/forms/files.h"
 #include "platform/forms/form.h"
 #include "platform/forms/host.h"
 #include "platform/forms/layout.h"
-
-namespace ravlo::dos {
-class FileSystem;
-class CommandRunner;
-}  // namespace ravlo::dos
 
 namespace ravlo::forms {
 
@@ -42,7 +38,7 @@ class ProgramState {
 
 class Registry {
  public:
-  Registry(Host& host, dos::FileSystem& files, dos::CommandRunner& interpreter);
+  Registry(Host& host, const Files& files);
   ~Registry();
 
   void define(const FormDefinition& definition);
@@ -88,8 +84,10 @@ class Registry {
   using InterruptHandler = void (*)(Registry& registry);
   void set_interrupt_handler(InterruptHandler handler) { interrupt_ = handler; }
 
-  dos::FileSystem& files() const { return files_; }
-  dos::CommandRunner& interpreter() const { return interpreter_; }
+  // The file system as the file controls see it.
+  const Files& files() const { return files_; }
+  // The program around the forms (what runs commands and owns the file system is reached
+  // through it).
   Host& host() const { return host_; }
   // Not owned; nullptr when the program keeps nothing beyond its controls.
   ProgramState* program_state() const { return program_state_; }
@@ -117,8 +115,7 @@ class Registry {
   bool as_form_key(screen::InputEvent& key, const Form& active);
 
   Host& host_;
-  dos::FileSystem& files_;
-  dos::CommandRunner& interpreter_;
+  const Files& files_;
   std::map<std::string, const FormDefinition*> definitions_;  // upper-case names
   std::map<std::string, std::unique_ptr<Form>> forms_;
   std::vector<Form*> z_order_;

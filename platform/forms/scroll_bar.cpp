@@ -1,8 +1,12 @@
-// Horizontal and vertical scroll bars: arrows, trough, thumb and keys.
+// Horizontal and vertical scroll bars: arrows, trough, thumb and keys, the value they keep,
+// how they are said and how they look.
 #include <algorithm>
+#include <string>
 
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
+#include "platform/forms/kind.h"
+#include "platform/forms/look.h"
 #include "platform/forms/registry.h"
 #include "platform/forms/text.h"
 
@@ -86,5 +90,80 @@ bool Control::scroll_key(const InputEvent& event) {
       return false;
   }
 }
+
+// A scroll bar's value is held within its minimum and maximum.
+void Control::begin_scroll_bar(std::string_view caption) {
+  begin_with_caption(caption);
+  value_ = std::clamp(value_, min_, std::max(min_, max_));
+}
+
+void Control::set_scroll_value(int value) {
+  const int clamped = std::clamp(value, min_, std::max(min_, max_));
+  if (clamped == value_) return;
+  value_ = clamped;
+  raise(Event::kChange);
+}
+
+std::optional<std::string> Control::scroll_state() const { return std::to_string(value_); }
+
+Restored Control::restore_scroll(std::string_view value) {
+  set_value(*whole_number(value));
+  return Restored::kDone;
+}
+
+namespace {
+
+bool scroll_value_text(std::string_view value) { return whole_number(value).has_value(); }
+
+// The value in the form's own words where it has some ("# per cent"), else the number.
+std::string scroll_value(const Control& bar) {
+  const std::string number = std::to_string(bar.value() + bar.spoken().value_offset);
+  std::string words(bar.spoken().value.empty() ? "#" : bar.spoken().value);
+  const std::size_t mark = words.find('#');
+  if (mark != std::string::npos) words.replace(mark, 1, number);
+  return words;
+}
+
+void describe_scroll_bar(const Control& bar, Description& d) {
+  d.name = bar.spoken().name;
+  d.role = "scroll bar";
+  d.state = scroll_value(bar);
+  d.position = stop_position(bar);
+}
+
+void draw_scroll_bar(View& v) {
+  const Control& c = v.control;
+  const Colours thumb_colours =
+      v.focused ? Colours{highlight_on(v.colours.bg), v.colours.bg} : v.colours;
+  if (c.kind() == Kind::kHScrollBar) {
+    const int thumb = thumb_offset(c.value(), c.minimum(), c.maximum(), v.box.width - 2);
+    for (int y = v.box.top; y < v.box.top + v.box.height; ++y) {
+      horizontal_bar(v.paint, v.box.left, y, v.box.width, thumb, v.colours, thumb_colours);
+    }
+    place_cursor(v, v.box.width >= 3 ? v.box.left + 1 + thumb : v.box.left, v.box.top);
+  } else {
+    const int thumb = thumb_offset(c.value(), c.minimum(), c.maximum(), v.box.height - 2);
+    for (int x = v.box.left; x < v.box.left + v.box.width; ++x) {
+      vertical_bar(v.paint, x, v.box.top, v.box.height, thumb, v.colours, thumb_colours);
+    }
+    place_cursor(v, v.box.left, v.box.height >= 3 ? v.box.top + 1 + thumb : v.box.top);
+  }
+}
+
+}  // namespace
+
+const Control::Behaviour Control::kScrollBarKind = {
+    .begin = &Control::begin_scroll_bar,
+    .key = &Control::scroll_key,
+    .mouse = &Control::scroll_mouse,
+    .set_value = &Control::set_scroll_value,
+    .kept = "value",
+    .stage = RestoreStage::kScroll,
+    .state = &Control::scroll_state,
+    .accepts = scroll_value_text,
+    .restore = &Control::restore_scroll,
+    .describe = describe_scroll_bar,
+    .draw = draw_scroll_bar,
+};
 
 }  // namespace ravlo::forms

@@ -1,4 +1,5 @@
-// The one-line text box: typing and editing with a selection, the caret kept in view.
+// The one-line text box: typing and editing with a selection, the caret kept in view; the
+// text it keeps, how it is said and how it looks.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -6,6 +7,8 @@
 
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
+#include "platform/forms/kind.h"
+#include "platform/forms/look.h"
 #include "platform/forms/registry.h"
 #include "platform/forms/text.h"
 
@@ -134,5 +137,69 @@ void Control::text_mouse(const InputEvent& event, bool captured) {
   if (press && !event.shift) anchor_ = caret_;
   keep_caret_visible();
 }
+
+void Control::begin_with_text(std::string_view text) {
+  text_ = decode_utf8(text);
+  caret_ = anchor_ = static_cast<int>(text_.size());
+  keep_caret_visible();
+}
+
+bool Control::framed_when_tall() const { return rect_.height >= 3; }
+
+std::optional<std::string> Control::text_state() const { return selected_text(); }
+
+Restored Control::restore_text(std::string_view text) {
+  set_text(std::string(text));
+  return Restored::kDone;
+}
+
+namespace {
+
+void describe_text_box(const Control& box, Description& d) {
+  d.name = box.spoken().name;
+  d.role = "text box";
+  d.state = box.selected_text();
+  d.position = stop_position(box);
+}
+
+void draw_text_box(View& v) {
+  const Control& c = v.control;
+  v.paint.fill(v.box, U' ', v.colours);
+  Rect text_area = v.box;
+  if (c.framed()) {
+    v.paint.frame(v.box, frame_line(v), v.colours);
+    text_area = screen::inner(v.box);
+  }
+  if (text_area.height <= 0 || text_area.width <= 0) {
+    place_cursor(v, v.box.left, v.box.top);
+    return;
+  }
+  const int y = text_area.top;
+  v.paint.text(text_area.left, y, c.selected_text(), v.colours, text_area.width, c.scroll());
+  if (!v.focused) return;
+  // The selection is marked as a focused list's selected row is, where it is on view.
+  const int from = std::max(c.selection_start(), c.scroll());
+  const int to = std::min(c.selection_end(), c.scroll() + text_area.width);
+  if (from < to) {
+    v.paint.recolour({y, text_area.left + from - c.scroll(), 1, to - from},
+                     selection(v.colours, true));
+  }
+  place_cursor(v, text_area.left + c.caret() - c.scroll(), y, true);
+}
+
+}  // namespace
+
+const Control::Behaviour Control::kTextBoxKind = {
+    .begin = &Control::begin_with_text,
+    .key = &Control::text_key,
+    .mouse = &Control::text_mouse,
+    .framed = &Control::framed_when_tall,
+    .kept = "text",
+    .stage = RestoreStage::kText,
+    .state = &Control::text_state,
+    .restore = &Control::restore_text,
+    .describe = describe_text_box,
+    .draw = draw_text_box,
+};
 
 }  // namespace ravlo::forms

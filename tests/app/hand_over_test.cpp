@@ -77,17 +77,17 @@ void run_clicked(forms::Form& self) {
   registry.set_desktop_fill(219);
   registry.set_desktop_background(0);
   registry.set_desktop_foreground(0);
-  registry.interpreter().run("GAME");
+  app::interpreter_of(registry).run("GAME");
   registry.end_program(0);
 }
 void setup_clicked(forms::Form& self) {
   self.registry().screen_hide();
-  self.registry().interpreter().run("SETUP");
+  app::interpreter_of(self.registry()).run("SETUP");
   self.registry().screen_show();
 }
 void twice_clicked(forms::Form& self) {
-  self.registry().interpreter().run("ONE");
-  self.registry().interpreter().run("TWO");
+  app::interpreter_of(self.registry()).run("ONE");
+  app::interpreter_of(self.registry()).run("TWO");
 }
 
 const forms::FormDefinition& test_form() {

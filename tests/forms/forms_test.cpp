@@ -1,11 +1,15 @@
 // The toolkit model driven through the headless back end with small test forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/forms/registry.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/ui.h"
 
 namespace ravlo {
@@ -686,6 +690,180 @@ TEST(Narrator, SaysEachChangeOnceAndAMessageBoxAskedAgainAgain) {
     keys();
     EXPECT_EQ(ui.spoken(), heard);
   }
+}
+
+// Every kind that keeps what the user set, and some that keep nothing. The directory list
+// takes the file list along, as the file dialogs do.
+void keep_log(Form& self, const std::string& what) {
+  self["log"].set_caption(self["log"].caption() + what + ";");
+}
+void keep_load(Form& self) {
+  for (const char* item : {"alpha", "beta", "gamma"}) self["list"].add_item(item);
+}
+void keep_check(Form& self) { keep_log(self, "check=" + std::to_string(self["check"].value())); }
+void keep_south(Form& self) { keep_log(self, "south"); }
+void keep_bar(Form& self) { keep_log(self, "bar=" + std::to_string(self["bar"].value())); }
+void keep_dir(Form& self) { self["files"].set_path(self["dir"].path()); }
+
+const forms::FormDefinition& keeping_form() {
+  static const forms::FormDefinition definition{
+      {"KEEP", "Keep", 0, 0, 24, 80},
+      {
+          {1, "check", Kind::kCheckBox, "&Check", 0, 1, 1, 12, 0},
+          {2, "north", Kind::kOptionButton, "&North", 1, 1, 1, 12, 1, {.value = 1}},
+          {3, "south", Kind::kOptionButton, "&South", 2, 1, 1, 12, 2},
+          {4, "bar", Kind::kHScrollBar, "", 3, 1, 1, 20, 3, {.min = -5, .max = 20}},
+          {5, "name", Kind::kTextBox, "", 4, 1, 3, 20, 4},
+          {6, "list", Kind::kListBox, "", 7, 1, 6, 20, 5},
+          {7, "drive", Kind::kDriveList, "", 0, 30, 1, 20, 6},
+          {8, "dir", Kind::kDirList, "", 2, 30, 8, 20, 7},
+          {9, "files", Kind::kFileList, "", 10, 30, 8, 20, 8, {.pattern = "*.WAD"}},
+          {10, "log", Kind::kLabel, "", 20, 1, 1, 70, 9},
+          {11, "ok", Kind::kCommandButton, "&OK", 14, 1, 3, 10, 10},
+          {12, "box", Kind::kPictureBox, "", 17, 1, 3, 20, 11},
+      },
+      {
+          {"", Event::kLoad, keep_load},
+          {"check", Event::kClick, keep_check},
+          {"south", Event::kClick, keep_south},
+          {"bar", Event::kChange, keep_bar},
+          {"dir", Event::kChange, keep_dir},
+      }};
+  return definition;
+}
+
+struct Keeping {
+  testing::TempDir c;
+  testing::TempDir d;
+  explicit Keeping() {
+    c.file("doom/wads/ONE.WAD");
+    c.file("doom/wads/TWO.WAD");
+  }
+  testing::UiOptions options() const {
+    testing::UiOptions options;
+    options.drives = {{'C', c.path(), ""}, {'D', d.path(), ""}, {'E', c.path() + "/gone", ""}};
+    return options;
+  }
+};
+
+std::optional<forms::State> kept(std::string what, std::string value) {
+  return forms::State{std::move(what), std::move(value)};
+}
+
+// What each control keeps comes back on a fresh run through restore, in the order of the
+// stages, and through the controls' own setters: their events run as the user's would.
+TEST(ControlState, WhatEachKindKeepsComesBackThroughItsOwnEvents) {
+  const Keeping drives;
+  const std::vector<std::pair<std::string, std::optional<forms::State>>> expected = {
+      {"check", kept("value", "1")},
+      {"north", std::nullopt},  // the selected option button of the group says it all
+      {"south", kept("value", "1")},
+      {"bar", kept("value", "-2")},
+      {"name", kept("text", "h\u00e9 & 100%")},
+      {"list", kept("item", "gamma")},
+      {"drive", kept("drive", "D:")},
+      {"dir", kept("path", "C:\\doom\\wads")},
+      {"files", kept("file", "TWO.WAD")},
+      {"log", std::nullopt},
+      {"ok", std::nullopt},
+      {"box", std::nullopt},
+  };
+  {
+    Ui ui(drives.options());
+    ui.define(keeping_form());
+    ui.start("keep");
+    Form& keep = ui.form("KEEP");
+    keep["check"].set_value(1);
+    keep["south"].set_value(1);
+    keep["bar"].set_value(-2);
+    keep["name"].set_text("h\u00e9 & 100%");
+    keep["list"].set_list_index(2);
+    keep["drive"].set_drive("d:");
+    keep["dir"].set_path("C:\\doom\\wads");
+    keep["files"].set_list_index(1);
+    for (const auto& [name, state] : expected) {
+      EXPECT_EQ(keep[name].state(), state) << name;
+    }
+  }
+  Ui ui(drives.options());
+  ui.define(keeping_form());
+  ui.start("keep");
+  Form& keep = ui.form("KEEP");
+  // In stage order, as a walk over the forms puts them back.
+  std::vector<forms::Control*> restored;
+  for (const auto& [name, state] : expected) {
+    if (state) restored.push_back(&keep[name]);
+  }
+  std::stable_sort(restored.begin(), restored.end(),
+                   [](auto* a, auto* b) { return a->restore_stage() < b->restore_stage(); });
+  for (forms::Control* control : restored) {
+    const auto e = std::find_if(expected.begin(), expected.end(),
+                                [&](const auto& entry) { return entry.first == control->name(); });
+    ASSERT_TRUE(control->accepts(*e->second)) << control->name();
+    EXPECT_EQ(control->restore(*e->second), forms::Restored::kDone) << control->name();
+  }
+  for (const auto& [name, state] : expected) EXPECT_EQ(keep[name].state(), state) << name;
+  EXPECT_EQ(keep["log"].caption(), "check=1;south;bar=-2;");
+  EXPECT_EQ(keep["north"].value(), 0);
+}
+
+// A state is checked before anything changes: what the kind keeps, and the value's shape.
+TEST(ControlState, StatesOfAnotherKindOrShapeAreRefused) {
+  const Keeping drives;
+  Ui ui(drives.options());
+  ui.define(keeping_form());
+  ui.start("keep");
+  Form& keep = ui.form("KEEP");
+  const struct {
+    const char* control;
+    const char* what;
+    const char* value;
+    bool accepted;
+  } cases[] = {
+      {"check", "value", "1", true},   {"check", "value", "0", true},
+      {"check", "value", "7", false},  {"check", "item", "1", false},
+      {"check", "value", "", false},   {"north", "value", "5", true},
+      {"north", "value", "1x", false}, {"bar", "value", "-3", true},
+      {"bar", "value", "x", false},    {"bar", "value", " 3", false},
+      {"name", "text", "", true},      {"name", "value", "1", false},
+      {"list", "item", "zzz", true},   {"drive", "drive", "Q:", true},
+      {"dir", "file", "A.WAD", false}, {"log", "text", "x", false},
+      {"ok", "value", "1", false},     {"box", "value", "1", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(keep[c.control].accepts({c.what, c.value}), c.accepted)
+        << c.control << " " << c.what << " " << c.value;
+  }
+  EXPECT_THROW(keep["check"].restore({"value", "7"}), std::invalid_argument);
+  EXPECT_EQ(keep["check"].value(), 0);
+}
+
+// What is no longer there is said, and the control stays as it was.
+TEST(ControlState, WhatIsGoneIsToldAndNothingChanges) {
+  const Keeping drives;
+  Ui ui(drives.options());
+  ui.define(keeping_form());
+  ui.start("keep");
+  Form& keep = ui.form("KEEP");
+  keep["dir"].set_path("C:\\doom\\wads");
+  const struct {
+    const char* control;
+    forms::State state;
+    forms::Restored outcome;
+  } cases[] = {
+      {"drive", {"drive", "Q:"}, forms::Restored::kNoSuchDrive},
+      {"drive", {"drive", "E:"}, forms::Restored::kDriveNotReady},
+      {"dir", {"path", "C:\\nowhere"}, forms::Restored::kNoSuchDirectory},
+      {"dir", {"path", "C:\\doom\\wads\\ONE.WAD"}, forms::Restored::kNoSuchDirectory},
+      {"files", {"file", "THREE.WAD"}, forms::Restored::kNoSuchFile},
+      {"list", {"item", "delta"}, forms::Restored::kNoSuchItem},
+  };
+  for (const auto& c : cases) {
+    const std::optional<forms::State> before = keep[c.control].state();
+    EXPECT_EQ(keep[c.control].restore(c.state), c.outcome) << c.control << " " << c.state.value;
+    EXPECT_EQ(keep[c.control].state(), before) << c.control;
+  }
+  EXPECT_EQ(keep["log"].caption(), "");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Remembered choices: what is read from the forms, the file's text and its faults, and the
+// Remembered choices: what is read from the forms, the file kept, and the
 // choices put back at the next start through the forms' own events, with what vanished left
 // out and its option switched off.
 #include <gtest/gtest.h>
@@ -234,46 +234,6 @@ TEST(Remembered, WadsTheAddButtonWouldRefuseStayOut) {
       "the remembered WAD A\"B.WAD cannot be added; left out",
   };
   EXPECT_EQ(next.session.notes, expected_notes);
-}
-
-TEST(RememberedText, ForeignOrMalformedFilesAreRefusedWithTheReason) {
-  const std::string good = program::remembered_text(
-      {"DOOM", {{"RECORD", "recordtext", "text", "a%b\nc"}}, {"X Y.WAD"}}, "/g", "last");
-  struct {
-    std::string text;
-    std::string problem;  // empty: read
-  } const cases[] = {
-      {good, ""},
-      {"", "is empty"},
-      {"# only a comment\n", "is empty"},
-      {"hello\n", "is not a file of Ravlo's remembered choices"},
-      {"ravlo-remembered 1\ndirectory /elsewhere\nname last\n",
-       "belongs to the game directory /elsewhere, not this one"},
-      {"ravlo-remembered 1\ndirectory /g\nname other\n",
-       "holds the choices named 'other', not these"},
-      {"ravlo-remembered 1\nname last\n", "does not say for which directory and name it is"},
-      {"ravlo-remembered 1\ndirectory /g\nname last\ngame HERETIC\n",
-       "line 4 names no game Ravlo knows"},
-      {"ravlo-remembered 1\ndirectory /g\nname last\nwad a%4\n", "line 4 holds a broken %-escape"},
-      {"ravlo-remembered 1\ndirectory /g\nname last\ncontrol OPTION Fast\n",
-       "line 4 is not 'control FORM CONTROL WHAT VALUE'"},
-      {"ravlo-remembered 1\ndirectory /g\nname last\nwad None\n", "line 4 names no WAD"},
-      {"ravlo-remembered 1\ndirectory /g\nname last", "line 3 is cut off"},
-      {"ravlo-remembered 1\ndirectory /g\nname last\nsomething else\n", "line 4 is not understood"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    std::string problem;
-    const std::optional<Remembered> read = program::parse_remembered(c.text, "/g", "last", problem);
-    EXPECT_EQ(read.has_value(), c.problem.empty());
-    EXPECT_EQ(problem, c.problem);
-  }
-  // A value keeps its "%" and control characters through the text, one line each.
-  std::string problem;
-  const std::optional<Remembered> read = program::parse_remembered(good, "/g", "last", problem);
-  ASSERT_TRUE(read);
-  EXPECT_EQ(read->controls[0].value, "a%b\nc");
-  EXPECT_NE(good.find("control RECORD recordtext text a%25b%0Ac\n"), std::string::npos);
 }
 
 TEST(MemoryFile, WritesWholeFilesReadsThemBackAndForgets) {

@@ -1,9 +1,9 @@
 // What a cell shows for each kind of code point, and how text is cut into cells.
 #include <gtest/gtest.h>
 
-#include "platform/render/painter.h"
+#include "platform/screen/painter.h"
 
-namespace ravlo::render {
+namespace ravlo::screen {
 namespace {
 
 TEST(CellGlyph, KeepsPrintableSingleWidthAndReplacesTheRest) {
@@ -64,4 +64,4 @@ TEST(Painter, TextIsClippedAndSkipsLeadingCharacters) {
 }
 
 }  // namespace
-}  // namespace ravlo::render
+}  // namespace ravlo::screen

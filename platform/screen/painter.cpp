@@ -1,9 +1,9 @@
-#include "platform/render/painter.h"
+#include "platform/screen/painter.h"
 
 #include <algorithm>
 #include <array>
 
-namespace ravlo::render {
+namespace ravlo::screen {
 
 namespace {
 
@@ -99,7 +99,7 @@ int cell_count(std::string_view utf8) {
   return cells;
 }
 
-forms::Rect intersect(const forms::Rect& a, const forms::Rect& b) {
+Rect intersect(const Rect& a, const Rect& b) {
   const int left = std::max(a.left, b.left);
   const int top = std::max(a.top, b.top);
   const int right = std::min(a.left + a.width, b.left + b.width);
@@ -107,42 +107,42 @@ forms::Rect intersect(const forms::Rect& a, const forms::Rect& b) {
   return {top, left, std::max(0, bottom - top), std::max(0, right - left)};
 }
 
-forms::Rect inner(const forms::Rect& r) {
+Rect inner(const Rect& r) {
   return {r.top + 1, r.left + 1, std::max(0, r.height - 2), std::max(0, r.width - 2)};
 }
 
-Painter::Painter(screen::CellBuffer& cells, const forms::Rect& clip)
-    : cells_(cells), clip_(intersect(clip, {0, 0, screen::kRows, screen::kColumns})) {}
+Painter::Painter(CellBuffer& cells, const Rect& clip)
+    : cells_(cells), clip_(intersect(clip, {0, 0, kRows, kColumns})) {}
 
 void Painter::put(int x, int y, char32_t glyph, Colours colours) const {
   if (!clip_.contains(x, y)) return;
-  screen::Cell& cell = cells_.at(x, y);
+  Cell& cell = cells_.at(x, y);
   cell.glyph = glyph;
   cell.fg = static_cast<std::uint8_t>(colours.fg & 0x0F);
   cell.bg = static_cast<std::uint8_t>(colours.bg & 0x0F);
 }
 
-void Painter::fill(const forms::Rect& rect, char32_t glyph, Colours colours) const {
-  const forms::Rect area = intersect(clip_, rect);
-  const screen::Cell cell{glyph, static_cast<std::uint8_t>(colours.fg & 0x0F),
-                          static_cast<std::uint8_t>(colours.bg & 0x0F)};
+void Painter::fill(const Rect& rect, char32_t glyph, Colours colours) const {
+  const Rect area = intersect(clip_, rect);
+  const Cell cell{glyph, static_cast<std::uint8_t>(colours.fg & 0x0F),
+                  static_cast<std::uint8_t>(colours.bg & 0x0F)};
   for (int y = area.top; y < area.top + area.height; ++y) {
     for (int x = area.left; x < area.left + area.width; ++x) cells_.at(x, y) = cell;
   }
 }
 
-void Painter::recolour(const forms::Rect& rect, Colours colours) const {
-  const forms::Rect area = intersect(clip_, rect);
+void Painter::recolour(const Rect& rect, Colours colours) const {
+  const Rect area = intersect(clip_, rect);
   for (int y = area.top; y < area.top + area.height; ++y) {
     for (int x = area.left; x < area.left + area.width; ++x) {
-      screen::Cell& cell = cells_.at(x, y);
+      Cell& cell = cells_.at(x, y);
       cell.fg = static_cast<std::uint8_t>(colours.fg & 0x0F);
       cell.bg = static_cast<std::uint8_t>(colours.bg & 0x0F);
     }
   }
 }
 
-void Painter::frame(const forms::Rect& r, Line line, Colours colours) const {
+void Painter::frame(const Rect& r, Line line, Colours colours) const {
   if (r.width <= 0 || r.height <= 0) return;
   // Code page 437: corners top-left, top-right, bottom-left, bottom-right; then the
   // horizontal and the vertical line.
@@ -151,10 +151,10 @@ void Painter::frame(const forms::Rect& r, Line line, Colours colours) const {
   const std::uint8_t* g = line == Line::kDouble ? kDouble : kSingle;
   const int right = r.left + r.width - 1;
   const int bottom = r.top + r.height - 1;
-  fill({r.top, r.left, 1, r.width}, screen::cp437_to_unicode(g[4]), colours);
-  fill({bottom, r.left, 1, r.width}, screen::cp437_to_unicode(g[4]), colours);
-  fill({r.top, r.left, r.height, 1}, screen::cp437_to_unicode(g[5]), colours);
-  fill({r.top, right, r.height, 1}, screen::cp437_to_unicode(g[5]), colours);
+  fill({r.top, r.left, 1, r.width}, cp437_to_unicode(g[4]), colours);
+  fill({bottom, r.left, 1, r.width}, cp437_to_unicode(g[4]), colours);
+  fill({r.top, r.left, r.height, 1}, cp437_to_unicode(g[5]), colours);
+  fill({r.top, right, r.height, 1}, cp437_to_unicode(g[5]), colours);
   if (r.width < 2 || r.height < 2) return;
   put_cp437(r.left, r.top, g[0], colours);
   put_cp437(right, r.top, g[1], colours);
@@ -173,4 +173,4 @@ int Painter::text(int x, int y, std::string_view utf8, Colours colours, int max_
   return cells;
 }
 
-}  // namespace ravlo::render
+}  // namespace ravlo::screen

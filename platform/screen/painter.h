@@ -1,16 +1,26 @@
-// Clipped drawing into a cell buffer, and the rule that turns text into safe cell glyphs.
-// Private to the renderer.
+// Clipped drawing into a cell buffer, and the rule that turns text into safe cell glyphs:
+// what the controls draw their looks with.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "platform/forms/control.h"
 #include "platform/screen/cells.h"
 
-namespace ravlo::render {
+namespace ravlo::screen {
 
-// Reads UTF-8 one code point at a time, exactly as forms::decode_utf8 counts them: a byte
+// A rectangle of cells.
+struct Rect {
+  int top = 0;
+  int left = 0;
+  int height = 0;
+  int width = 0;
+  bool contains(int x, int y) const {
+    return x >= left && x < left + width && y >= top && y < top + height;
+  }
+};
+
+// Reads UTF-8 one code point at a time, exactly as the forms' decode_utf8 counts them: a byte
 // that does not start a valid sequence is one code point of its own (in U+DC80..U+DCFF).
 class Utf8Reader {
  public:
@@ -29,15 +39,15 @@ class Utf8Reader {
 // double-width characters.
 char32_t cell_glyph(char32_t code_point);
 
-forms::Rect intersect(const forms::Rect& a, const forms::Rect& b);
+Rect intersect(const Rect& a, const Rect& b);
 // The area inside a one-cell frame.
-forms::Rect inner(const forms::Rect& r);
+Rect inner(const Rect& r);
 
 enum class Line : std::uint8_t { kSingle, kDouble };
 
 struct Colours {
-  int fg = screen::kLightGrey;
-  int bg = screen::kBlack;
+  int fg = kLightGrey;
+  int bg = kBlack;
   Colours reversed() const { return {bg, fg}; }
 };
 
@@ -45,28 +55,28 @@ struct Colours {
 // cells, not the painter, so a const painter draws.
 class Painter {
  public:
-  Painter(screen::CellBuffer& cells, const forms::Rect& clip);
-  Painter clipped(const forms::Rect& rect) const { return Painter(cells_, intersect(clip_, rect)); }
-  const forms::Rect& clip() const { return clip_; }
+  Painter(CellBuffer& cells, const Rect& clip);
+  Painter clipped(const Rect& rect) const { return Painter(cells_, intersect(clip_, rect)); }
+  const Rect& clip() const { return clip_; }
 
   void put(int x, int y, char32_t glyph, Colours colours) const;
   void put_cp437(int x, int y, std::uint8_t code, Colours colours) const {
-    put(x, y, screen::cp437_to_unicode(code), colours);
+    put(x, y, cp437_to_unicode(code), colours);
   }
-  void fill(const forms::Rect& rect, char32_t glyph, Colours colours) const;
+  void fill(const Rect& rect, char32_t glyph, Colours colours) const;
   // Gives the cells of `rect` new colours and keeps their glyphs.
-  void recolour(const forms::Rect& rect, Colours colours) const;
-  void frame(const forms::Rect& rect, Line line, Colours colours) const;
+  void recolour(const Rect& rect, Colours colours) const;
+  void frame(const Rect& rect, Line line, Colours colours) const;
   // Writes UTF-8 text from (x, y): at most `max_cells` cells, starting after the first
   // `skip` code points. Returns the cells it took, counted whether or not the clip hid them.
   int text(int x, int y, std::string_view utf8, Colours colours, int max_cells, int skip = 0) const;
 
  private:
-  screen::CellBuffer& cells_;
-  forms::Rect clip_;
+  CellBuffer& cells_;
+  Rect clip_;
 };
 
 // How many cells a text takes: one per code point.
 int cell_count(std::string_view utf8);
 
-}  // namespace ravlo::render
+}  // namespace ravlo::screen
