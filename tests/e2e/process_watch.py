@@ -9,7 +9,8 @@ done its work instead of sleeping:
   * `signal_pending(pid, number)`: a signal sent to it that it has not taken yet.
 
 Linux only, as the tests are, on x86_64 and aarch64 (the system call numbers below); reading
-another process's system call needs the rights to trace it (the same user, or root).
+another process's system call needs the rights to trace it (the same user, or root, and
+where Yama restricts tracing, an ancestor: without them a quiet spell stands in).
 """
 
 import platform
@@ -41,9 +42,37 @@ def alive(pid):
     return state(pid) not in (None, "Z")
 
 
+# Where another process's system call may not be read (Yama's ptrace_scope keeps a test from
+# reading a program that tmux's server started), a wait for input is taken from the program
+# being asleep with no byte read or written for a while instead: slower, and good enough.
+_QUIET_SECONDS = 0.15
+_quiet_since = {}
+
+
+def _asleep_and_quiet(pid):
+    io = _read(f"/proc/{pid}/io")
+    if state(pid) != "S" or not io:
+        _quiet_since.pop(pid, None)
+        return False
+    counts = tuple(line for line in io.splitlines() if line.startswith(("rchar:", "wchar:")))
+    seen, since = _quiet_since.get(pid, (None, 0.0))
+    now = time.monotonic()
+    if counts != seen:
+        _quiet_since[pid] = (counts, now)
+        return False
+    return now - since >= _QUIET_SECONDS
+
+
 def waiting_for_input(pid):
     """True while the process is blocked in poll with no time limit (and not stopped)."""
-    words = (_read(f"/proc/{pid}/syscall") or "").split()
+    try:
+        with open(f"/proc/{pid}/syscall") as f:
+            syscall = f.read()
+    except PermissionError:
+        return _asleep_and_quiet(pid)
+    except (FileNotFoundError, ProcessLookupError):
+        syscall = ""
+    words = syscall.split()
     if len(words) < 4 or not words[0].isdigit() or state(pid) != "S":
         return False
     call, timeout = _POLL_CALLS.get(int(words[0])), int(words[3], 16)
