@@ -49,7 +49,7 @@ import sys
 import tempfile
 import time
 import uuid
-from typing import Iterable, Mapping, Sequence
+from typing import Mapping, Sequence
 
 import process_watch
 

@@ -238,7 +238,7 @@ class BackendTest(unittest.TestCase):
         for term, message in [("no-such-terminal", "unknown terminal type: no-such-terminal"),
                               ("dumb", "the terminal type dumb cannot place the cursor")]:
             with self.subTest(term=term):
-                with tmuxlib.Session(["sh", "-c", f'"$0" 2>&1; sleep 5', PROBE], term=term) as s:
+                with tmuxlib.Session(["sh", "-c", '"$0" 2>&1; sleep 5', PROBE], term=term) as s:
                     s.wait_for(message)
                     s.kill("TERM")
                     s.wait_exit()
