@@ -64,7 +64,9 @@ def read(path):
 class XServer:
     """A private Xvfb, on a display number picked at random far above the first free ones
     that other servers take: two servers that come to share a number take each other's
-    socket away when either ends."""
+    socket away when either ends. It never resets itself when its last client leaves (an
+    xdotool before the terminal, say): a client that connects during that reset is accepted
+    and never answered, and the terminal would hang before it starts ravlo."""
 
     def __init__(self):
         for _ in range(20):
@@ -73,8 +75,8 @@ class XServer:
                 continue
             read_end, write_end = os.pipe()
             self.process = subprocess.Popen(
-                ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
-                 "1024x768x24", "-nolisten", "tcp"], pass_fds=(write_end,),
+                ["Xvfb", f":{number}", "-displayfd", str(write_end), "-noreset", "-screen",
+                 "0", "1024x768x24", "-nolisten", "tcp"], pass_fds=(write_end,),
                 stderr=subprocess.DEVNULL)
             os.close(write_end)
             with os.fdopen(read_end) as pipe:
