@@ -103,14 +103,17 @@ def has_read(pid, count):
     return read is None or read >= count
 
 
-def wait_until(condition, timeout=10.0, what="condition", step=0.005):
-    """Polls `condition()` until it returns something true; returns that value."""
+def wait_until(condition, timeout=10.0, what="condition", step=0.005, raise_on_timeout=True):
+    """Polls `condition()` until it returns something true; returns that value. At the
+    timeout it raises, or with `raise_on_timeout` false returns None."""
     deadline = time.monotonic() + timeout
     while True:
         value = condition()
         if value:
             return value
         if time.monotonic() > deadline:
+            if not raise_on_timeout:
+                return None
             raise TimeoutError(f"timed out waiting for {what}")
         time.sleep(step)
 

@@ -184,8 +184,13 @@ class Session:
     def close(self) -> None:
         """Ends the tmux server (and with it any program still running) and removes files."""
         if self._started:
+            pid = self._read("pid")
             self.tmux("kill-server", check=False)
             self._started = False
+            # The hang-up ends most programs; one that outlives it (a screen reader, a
+            # daemon) is ended by its process id, so that no test leaves a process behind.
+            if pid and self._read("status") is None:
+                self._end_process(int(pid))
         # The wrapper shell outlives the hang-up long enough to write its status files, so
         # the directory is removed until it stays gone.
         deadline = time.monotonic() + 2.0
@@ -194,6 +199,18 @@ class Session:
             time.sleep(0.02)
             if not os.path.exists(self.dir) or time.monotonic() > deadline:
                 break
+
+    @staticmethod
+    def _end_process(pid: int) -> None:
+        for number, grace in ((None, 1.0), (signal.SIGTERM, 1.0), (signal.SIGKILL, 1.0)):
+            if number is not None:
+                try:
+                    os.kill(pid, number)
+                except ProcessLookupError:
+                    return
+            if process_watch.wait_until(lambda: not process_watch.alive(pid) or None, grace,
+                                        "the program to end", raise_on_timeout=False):
+                return
 
     def __enter__(self) -> "Session":
         return self
