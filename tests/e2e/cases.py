@@ -16,9 +16,16 @@ import unittest
 PREFIX = "test_"
 
 
-def _split_command_line(arguments):
-    """The file's own arguments, and the names of the cases after them."""
-    return sys.argv[1:1 + len(arguments)], sys.argv[1 + len(arguments):]
+def _command_line(arguments, cases):
+    """The file's own arguments and the names of the cases after them; None after --list,
+    which names the cases. A short or wrong command line ends with the usage."""
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(cases))
+        return None
+    given, chosen = sys.argv[1:1 + len(arguments)], sys.argv[1 + len(arguments):]
+    if len(given) < len(arguments) or any(name not in cases for name in chosen):
+        _usage(arguments, cases)
+    return given, chosen
 
 
 def _usage(arguments, names):
@@ -30,13 +37,10 @@ def run(cases, arguments=("PROGRAM",), setup=None, at_once=1):
     """`cases` maps each case's name to a function that takes the file's arguments (as
     `setup` gives them back, when there is one: it may also end the run as skipped). Cases
     that share nothing may run `at_once` at a time; every failure is reported."""
-    if sys.argv[1:] == ["--list"]:
-        print("\n".join(cases))
+    command_line = _command_line(arguments, cases)
+    if command_line is None:
         return
-    given, chosen = _split_command_line(arguments)
-    unknown = [name for name in chosen if name not in cases]
-    if len(given) < len(arguments) or unknown:
-        _usage(arguments, cases)
+    given, chosen = command_line
     values = setup(*given) if setup else given
     names = chosen or list(cases)
     if at_once == 1 or len(names) == 1:
@@ -76,13 +80,10 @@ def run_unittest(arguments=("PROGRAM",), setup=None):
     """The test methods of the calling file (its __main__ module) as cases; `setup` gets the
     file's arguments before any case runs."""
     cases = _unittest_cases(sys.modules["__main__"])
-    if sys.argv[1:] == ["--list"]:
-        print("\n".join(cases))
+    command_line = _command_line(arguments, cases)
+    if command_line is None:
         return
-    given, chosen = _split_command_line(arguments)
-    unknown = [name for name in chosen if name not in cases]
-    if len(given) < len(arguments) or unknown:
-        _usage(arguments, cases)
+    given, chosen = command_line
     if setup:
         setup(*given)
     unittest.main(argv=[sys.argv[0], *(cases[name] for name in chosen)])
