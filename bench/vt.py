@@ -20,7 +20,7 @@ pyte follows a control.
 from __future__ import annotations
 
 import codecs
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 
 # The DEC special graphics set, as ncurses uses it for box lines without UTF-8.
 DEC_GRAPHICS = {

@@ -9,6 +9,11 @@
 
 namespace ravlo::dos::detail {
 
+// Appends the names of `path`, split where `is_separator` says, to `parts`: "." is left out
+// and ".." takes the last name off again (none above the root).
+void resolve_parts(std::vector<std::string_view>& parts, std::string_view path,
+                   bool (*is_separator)(char));
+
 // An absolute host path with "." and ".." resolved and repeated '/' collapsed, no trailing
 // '/' except for "/". A relative path is taken relative to "/".
 std::string normal_host_path(std::string_view path);

@@ -26,12 +26,12 @@ bool equal_folded(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string normal_host_path(std::string_view path) {
-  std::vector<std::string_view> parts;
+void resolve_parts(std::vector<std::string_view>& parts, std::string_view path,
+                   bool (*is_separator)(char)) {
   std::size_t start = 0;
   while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
+    std::size_t end = start;
+    while (end < path.size() && !is_separator(path[end])) ++end;
     const std::string_view part = path.substr(start, end - start);
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
@@ -40,6 +40,11 @@ std::string normal_host_path(std::string_view path) {
     }
     start = end + 1;
   }
+}
+
+std::string normal_host_path(std::string_view path) {
+  std::vector<std::string_view> parts;
+  resolve_parts(parts, path, [](char c) { return c == '/'; });
   if (parts.empty()) return "/";
   std::string normal;
   for (std::string_view part : parts) {
@@ -167,22 +172,10 @@ std::optional<std::string> FileSystem::absolute(std::string_view dos_path) const
 
   std::vector<std::string_view> parts;
   const std::string base = current_directory(letter);
-  auto add_parts = [&parts](std::string_view path) {
-    std::size_t start = 0;
-    while (start <= path.size()) {
-      std::size_t end = start;
-      while (end < path.size() && !is_separator(path[end])) ++end;
-      const std::string_view part = path.substr(start, end - start);
-      if (part == "..") {
-        if (!parts.empty()) parts.pop_back();
-      } else if (!part.empty() && part != ".") {
-        parts.push_back(part);
-      }
-      start = end + 1;
-    }
-  };
-  if (rest.empty() || !is_separator(rest.front())) add_parts(std::string_view(base).substr(2));
-  add_parts(rest);
+  if (rest.empty() || !is_separator(rest.front())) {
+    detail::resolve_parts(parts, std::string_view(base).substr(2), is_separator);
+  }
+  detail::resolve_parts(parts, rest, is_separator);
 
   std::string result{letter, ':', '\\'};
   for (std::size_t i = 0; i < parts.size(); ++i) {

@@ -7,7 +7,8 @@ message; Add with nothing selected rings the bell. A paste in a text box is type
 (the record dialog's name, which the game gets in capitals). A paste whose end never comes
 ends by itself.
 
-Run: python3 paste_e2e.py path/to/ravlo (exits 77 when tmux is missing).
+Run: python3 paste_e2e.py path/to/ravlo [CASE...] (exits 77 when tmux is missing); --list
+names the cases.
 """
 
 import os
@@ -15,6 +16,7 @@ import shlex
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import cases  # noqa: E402
 import ravlo_e2e  # noqa: E402
 
 
@@ -42,12 +44,9 @@ def a_paste_that_never_ends(program):
             s.wait_gone("! EXIT Ravlo?")
             ravlo_e2e.run_doom(s)
         ravlo_e2e.expect_last_command(game_dir, "DOOM -FILE OK.WAD -DEVPARM ")
-    print("ok: a paste that never ends ends by itself, and the keys work again")
 
 
-def main():
-    program = ravlo_e2e.program_under_test()
-    a_paste_that_never_ends(program)
+def files_dropped_and_text_pasted(program):
     with ravlo_e2e.game_directory("DOOM.EXE", "ONE.WAD", "MY WADS/TWO.WAD",
                                   "LEVELS/3 & 4.wad") as game_dir:
         one = os.path.join(game_dir, "ONE.WAD")
@@ -102,8 +101,9 @@ def main():
         expected = (f'DOOM -FILE ONE.WAD "{dos_dir}\\MY WADS\\TWO.WAD" '
                     f'"{dos_dir}\\LEVELS\\3 & 4.wad" -DEVPARM -RECORD TAKE1 ')
         ravlo_e2e.expect_last_command(game_dir, expected)
-    print("ok: " + expected)
 
+
+CASES = {case.__name__: case for case in (files_dropped_and_text_pasted, a_paste_that_never_ends)}
 
 if __name__ == "__main__":
-    main()
+    cases.run(CASES, ("PROGRAM",), lambda program: (ravlo_e2e.program_under_test(),))

@@ -16,6 +16,7 @@ The pane stays on screen after the program ends, so its last screen can still be
     tmuxlib.require_tmux()                     # exits 77 (CTest "skipped") without tmux
     with tmuxlib.Session(["./ravlo_showcase"], cwd=workdir, env={"COMSPEC": ""}) as s:
         s.wait_for("Showcase")                 # polls the pane until the text appears
+        s.settle()                             # ... and until it is drawn whole (see below)
         s.send_keys("Tab")                     # tmux key names: Tab, Enter, Escape, Up, BTab, M-x
                                                # (pauses after Escape, so it is not Alt+key)
         s.send_text("hello")                   # literal text
@@ -28,6 +29,13 @@ The pane stays on screen after the program ends, so its last screen can still be
 
 Every wait polls in short steps up to a timeout and raises `TimeoutError` with the
 pane's last contents, so a failing test says what the screen showed.
+
+`settle()` waits, in place of a pause, until the program has done all that the input so far
+asks of it and tmux shows all of it: the program has read at least as many bytes as were
+sent since it last settled, it waits for input again with no time limit (process_watch), and
+tmux has taken in a mark written to the pane's terminal after the program's last byte (the
+mark is a title, so a test of the pane's own title looks before it settles). A resize or a
+signal sends no bytes: wait for a sign of it on the screen first.
 """
 
 from __future__ import annotations
@@ -41,7 +49,9 @@ import sys
 import tempfile
 import time
 import uuid
-from typing import Iterable, Mapping, Sequence
+from typing import Mapping, Sequence
+
+import process_watch
 
 SKIP = 77  # the exit code that CTest's SKIP_RETURN_CODE maps to "skipped"
 POLL_SECONDS = 0.02
@@ -113,6 +123,9 @@ class Session:
         self.env = base
         self.hold = hold
         self._started = False
+        self._marks = 0  # the marks settle() has written
+        self._read_when_settled = None  # the program's bytes read when it last settled
+        self._sent = 0  # bytes sent since (at least one for each key name)
         if start:
             self.start()
 
@@ -171,8 +184,13 @@ class Session:
     def close(self) -> None:
         """Ends the tmux server (and with it any program still running) and removes files."""
         if self._started:
+            pid = self._read("pid")
             self.tmux("kill-server", check=False)
             self._started = False
+            # The hang-up ends most programs; one that outlives it (a screen reader, a
+            # daemon) is ended by its process id, so that no test leaves a process behind.
+            if pid and self._read("status") is None:
+                self._end_process(int(pid))
         # The wrapper shell outlives the hang-up long enough to write its status files, so
         # the directory is removed until it stays gone.
         deadline = time.monotonic() + 2.0
@@ -181,6 +199,18 @@ class Session:
             time.sleep(0.02)
             if not os.path.exists(self.dir) or time.monotonic() > deadline:
                 break
+
+    @staticmethod
+    def _end_process(pid: int) -> None:
+        for number, grace in ((None, 1.0), (signal.SIGTERM, 1.0), (signal.SIGKILL, 1.0)):
+            if number is not None:
+                try:
+                    os.kill(pid, number)
+                except ProcessLookupError:
+                    return
+            if process_watch.wait_until(lambda: not process_watch.alive(pid) or None, grace,
+                                        "the program to end", raise_on_timeout=False):
+                return
 
     def __enter__(self) -> "Session":
         return self
@@ -197,6 +227,7 @@ class Session:
         followed at once by another key for Alt+key. After each Escape this waits a little,
         so that it arrives as the Escape key on its own.
         """
+        self._sent += len(keys)
         batch: list[str] = []
         for key in keys:
             batch.append(key)
@@ -209,12 +240,14 @@ class Session:
 
     def send_text(self, text: str) -> None:
         """Literal text, as typed."""
+        self._sent += len(text.encode())
         self.tmux("send-keys", "-t", self.target, "-l", text)
 
     def send_bytes(self, data: bytes) -> None:
         """Raw bytes, written to the program's terminal unchanged (send-keys -H). Like
         send_keys, it waits a little after a final Escape byte."""
         if data:
+            self._sent += len(data)
             self.tmux("send-keys", "-t", self.target, "-H", *(f"{b:02x}" for b in data))
             if data.endswith(b"\x1b"):
                 time.sleep(ESCAPE_PAUSE)
@@ -272,6 +305,35 @@ class Session:
         """Waits until `text` no longer stands on the screen; returns the screen."""
         return self.wait_until(lambda: (lambda s: s if text not in s else None)(self.capture()),
                                timeout, f"{text!r} to disappear")
+
+    def pane_tty(self) -> str:
+        return self.tmux("display-message", "-p", "-t", self.target, "#{pane_tty}").strip()
+
+    def settle(self, timeout: float = 10.0) -> str:
+        """Waits until the program has done all that the input so far asks of it and the
+        pane shows all of it; returns the screen. The first time, let a wait for text show
+        first that the program is up."""
+        pid = self.pid(timeout)
+        if self._read_when_settled is not None and self._sent:
+            expected = self._read_when_settled + self._sent
+            self.wait_until(lambda: process_watch.has_read(pid, expected), timeout,
+                            f"the program to read the {self._sent} bytes sent")
+        self.wait_until(lambda: process_watch.waiting_for_input(pid)
+                        or not process_watch.alive(pid), timeout, "the program to wait for input")
+        self._read_when_settled, self._sent = process_watch.bytes_read(pid), 0
+        if not process_watch.alive(pid):
+            return self.capture()
+        self._marks += 1
+        mark = f"ravlo-tmuxlib-settled-{self._marks}"
+        tty = os.open(self.pane_tty(), os.O_WRONLY | os.O_NOCTTY)
+        try:
+            os.write(tty, f"\x1b]2;{mark}\x07".encode())
+        finally:
+            os.close(tty)
+        self.wait_until(lambda: self.tmux("display-message", "-p", "-t", self.target,
+                                          "#{pane_title}").strip() == mark,
+                        timeout, "tmux to take in all the program wrote")
+        return self.capture()
 
     # -- the process --------------------------------------------------------------------
 

@@ -293,7 +293,9 @@ def check(port, program, tmp):
 
 def check_two_machines(game_dir, tmp):
     """Two players on two hosts start DOOM2.EXE with two network players at the same moment,
-    each with a map of their own: one game, whose host's map both start."""
+    each with a map of their own: one game, whose host's map both start. Both look at once,
+    find nothing and host, and one of them gives way; a player whom the load on this
+    machine still starts late enough finds the other's game at once and joins it."""
     if not netns.can_make_machines():
         print("note: two hosts need root (nsenter, veth); that case is left out",
               file=sys.stderr)
@@ -302,19 +304,26 @@ def check_two_machines(game_dir, tmp):
     common = ["-NET", "2", "-nogui", "-nodraw", "-extraconfig", os.path.join(tmp, "extra.cfg"),
               "-port", str(net_port)]
     exe = os.path.join(game_dir, "DOOM2.EXE")
+    # Both wait, already started, for the same file to appear.
+    go = os.path.join(tmp, "go")
+    at_once = ["sh", "-c", 'while [ ! -e "$0" ]; do sleep 0.01; done; exec "$@"', go, exe]
     with netns.Machine() as there:
-        players = [Run([exe, "-WARP", "07", *common], tmp, env_for(os.path.join(tmp, "home-a")),
-                       os.path.join(tmp, "a.out")),
-                   Run(there.command([exe, "-WARP", "03", *common]), tmp,
+        players = [Run([*at_once, "-WARP", "07", *common], tmp,
+                       env_for(os.path.join(tmp, "home-a")), os.path.join(tmp, "a.out")),
+                   Run(there.command([*at_once, "-WARP", "03", *common]), tmp,
                        env_for(os.path.join(tmp, "home-b")), os.path.join(tmp, "b.out"))]
+        with open(go, "w"):
+            pass
         for player in players:
             player.wait_for("\nstartskill ")
         said = [player.end(seconds=10, sig=signal.SIGTERM) for player in players]
     starts = [re.search(r"\nstartskill .*\n", out) for out in said]
     numbers = sorted(re.findall(r"\nplayer (\d) of 2 \(2 nodes\)\n", "".join(said)))
-    gave_way = [out.count("; this one gives way\n") for out in said]
+    hosted = sorted(out.count("DOOM2.EXE: hosting a game for 2 players; waiting for them\n")
+                    for out in said)
+    gave_way = sorted(out.count("; this one gives way\n") for out in said)
     if (None in starts or starts[0].group() != starts[1].group() or numbers != ["1", "2"]
-            or sorted(gave_way) != [0, 1]):
+            or (hosted, gave_way) not in (([1, 1], [0, 1]), ([0, 1], [0, 0]))):
         return ["two hosts at the same moment did not end in one game:\n" +
                 "\n".join(f"--- {name}:\n{out}" for name, out in zip(("here", "there"), said))]
     return []

@@ -1078,9 +1078,10 @@ class Patches(Scratch):
 # Stands in for a port in a network game: records each start's arguments (one line of
 # NUL-separated words each), and while it hosts (-privateserver) answers queries on its
 # -port with its -servername, as the ports do, until it is ended. With FAIL_TO_HOST it
-# cannot have the port, as when another server holds it, and ends at once.
+# cannot have the port, as when another server holds it: it ends as soon as a socket of
+# this machine has the port (at once when one already has it).
 SERVING_STAND_IN = """#!{python}
-import os, socket, struct, sys
+import os, socket, struct, sys, time
 args = sys.argv[1:]
 with open(os.environ["ARGS_OUT"], "ab") as f:
     f.write(b"\\0".join(a.encode() for a in args) + b"\\n")
@@ -1091,6 +1092,12 @@ name = args[args.index("-servername") + 1].encode()
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 if os.environ.get("FAIL_TO_HOST"):
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        with open("/proc/net/udp") as table:
+            if any(line.split()[1].endswith(":%04X" % port) for line in list(table)[1:]):
+                break
+        time.sleep(0.01)
     sys.exit("NET_SDL_InitServer: Unable to bind to port %d" % port)
 s.bind(("0.0.0.0", port))
 while True:
@@ -1108,12 +1115,14 @@ def answer(players=1, mission=1, state=0, name="Unnamed server"):
 
 class FakeServer:
     """Answers queries on a UDP port of this machine with `packet`, from now on or once
-    armed; the port is shared with other sockets (SO_REUSEADDR), so that a broadcast reaches
-    all of them."""
+    armed. The port is shared with other sockets (SO_REUSEADDR), so that a broadcast reaches
+    all of them, as with servers on other machines; or, `alone`, held for itself as a
+    port's server on this machine holds it."""
 
-    def __init__(self, port, packet, armed=True):
+    def __init__(self, port, packet, armed=True, alone=False):
         self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        if not alone:
+            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.socket.bind(("0.0.0.0", port))
         self.socket.settimeout(0.05)
         self.packet = packet
@@ -1150,8 +1159,8 @@ class NetGame(Scratch):
         self.doom2 = os.path.join(self.game_dir, "DOOM2.EXE")
         self.starts = os.path.join(self.tmp, "starts")
 
-    def serve(self, packet, armed=True):
-        server = FakeServer(self.port, packet, armed)
+    def serve(self, packet, armed=True, alone=False):
+        server = FakeServer(self.port, packet, armed, alone)
         self.addCleanup(server.close)
         return server
 
@@ -1239,6 +1248,62 @@ class NetGame(Scratch):
         self.assertIn("DOOM2.EXE: the port could not host: a game waiting for players already "
                       f"holds UDP port {self.port}\n", result["said"])
 
+    def test_a_game_of_this_machine_slow_to_answer_is_waited_for_and_joined(self):
+        """As when the second player looks while the first one's port, which holds the UDP
+        port, has not yet opened its window: the second waits for that game, saying so, and
+        joins it once it answers; found before hosting, or once its own port could not."""
+        address = f"127.0.0.1:{self.port}"
+        waiting = (f"DOOM2.EXE: a game on this machine holds UDP port {self.port} and is not "
+                   "ready for players yet; waiting for it (at most 20 seconds)\n")
+        self.stand_in_server()
+        for when in ("before hosting", "after the port could not host"):
+            with self.subTest(when):
+                if os.path.exists(os.path.join(self.tmp, "args")):
+                    os.remove(os.path.join(self.tmp, "args"))
+                holder = None
+                if when == "before hosting":
+                    holder = self.serve(answer(name=HOST_NAME), armed=False, alone=True)
+                wrapper = self.start_wrapper(["-NET", "2"], FAIL_TO_HOST="1")
+                if holder is None:
+                    self.wait_for_starts(1)
+                    holder = self.serve(answer(name=HOST_NAME), armed=False, alone=True)
+                said = self.read_until(wrapper, waiting)
+                holder.armed.set()
+                said += self.finish(wrapper)
+                holder.close()
+                starts = self.read_starts()
+                self.assertEqual(starts[-1][-2:], ["-connect", address], said)
+                self.assertEqual(len(starts), 1 if when == "before hosting" else 2, said)
+                self.assertIn(waiting, said)
+                self.assertIn(f"DOOM2.EXE: joined the game of {address}\n", said)
+                if when == "before hosting":
+                    self.assertNotIn("hosting", said)
+                else:
+                    self.assertIn("DOOM2.EXE: the port could not host: a game waiting for "
+                                  f"players already holds UDP port {self.port}\n", said)
+
+    def test_a_game_of_this_machine_that_will_not_take_the_player_is_not_waited_for(self):
+        """A game that holds the UDP port here and has begun leaves nothing to host or join,
+        and the player is told; one that gives the port up while waited for (a game that
+        was ending) leaves it to this one, which hosts."""
+        running = self.serve(answer(players=2, state=2), alone=True)
+        received, said = self.play(["-NET", "2"])
+        running.close()
+        self.assertIsNone(received, said)
+        self.assertIn(f"DOOM2.EXE: the game that holds UDP port {self.port} on this machine "
+                      "cannot take another player (it has begun, is full or is of another "
+                      "game), and no second game can be hosted here; the game is not started.\n",
+                      said)
+        ending = self.serve(answer(), armed=False, alone=True)
+        wrapper = self.start_wrapper(["-NET", "2"])
+        said = self.read_until(wrapper, "waiting for it")
+        ending.close()
+        said += self.finish(wrapper)
+        with open(os.path.join(self.tmp, "args"), "rb") as f:
+            received = f.read().decode().split("\0")[:-1]
+        self.assertEqual(hosted_words(received[2:])[1], 2, said)
+        self.assertIn("DOOM2.EXE: hosting a game for 2 players; waiting for them\n", said)
+
     def test_an_end_asked_of_the_wrapper_reaches_the_hosting_port(self):
         """As when Ravlo is ended while the game waits for players: the port ends too, and
         the wrapper with the port's status."""
@@ -1317,6 +1382,47 @@ class NetGame(Scratch):
         self.assertIn('"-privateserver" "-nodes" "3"\n(Unless a game waiting for players is found '
                       "on the network first: it would join that one with -connect.)\n",
                       result.stdout)
+
+    # -- a wrapper followed as it runs ----------------------------------------------------
+
+    def start_wrapper(self, words, **env):
+        """DOOM2.EXE started with Ravlo's words and the test's UDP port, its standard error
+        read as it comes; the port records each start's arguments (read_starts)."""
+        wrapper = subprocess.Popen(
+            [self.doom2, *words, "-port", str(self.port)], cwd=self.game_dir,
+            start_new_session=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.PIPE,
+            env=clean_env(ARGS_OUT=os.path.join(self.tmp, "args"), DISPLAY=":0", **env))
+        self.addCleanup(self.end_group, wrapper)
+        return wrapper
+
+    def read_until(self, wrapper, text):
+        """What the wrapper says up to the line that holds `text`."""
+        said = b""
+        deadline = time.monotonic() + 20
+        while text.encode() not in said:
+            left = deadline - time.monotonic()
+            self.assertGreater(left, 0, f"the wrapper did not say {text!r}: {said!r}")
+            if select.select([wrapper.stderr], [], [], left)[0]:
+                chunk = os.read(wrapper.stderr.fileno(), 4096)
+                self.assertTrue(chunk, f"the wrapper ended before it said {text!r}: {said!r}")
+                said += chunk
+        return said.decode()
+
+    def finish(self, wrapper):
+        """The rest of what the wrapper says, once it has ended."""
+        rest = wrapper.stderr.read()
+        wrapper.wait(20)
+        return rest.decode()
+
+    @staticmethod
+    def end_group(process):
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        process.wait()
+        process.stderr.close()
 
     # -- the serving stand-in ---------------------------------------------------------------
 

@@ -8,7 +8,11 @@ press Run:
   1. one a second after the other, with the same choices: the first hosts, the second joins;
   2. both at the same moment: one hosts and the other joins, never two games;
   3. one a second after the other, the second with another mission and skill: the host's
-     mission and skill are played, and the second player is told.
+     mission and skill are played, and the second player is told;
+  4. one a second after the other, the host's port stopped (SIGSTOP) once its server has
+     answered and the first Ravlo has let the second one look, as a port that is slow to
+     open its window on a loaded machine: the second finds no game but the UDP port held,
+     waits for that game, and joins it once the port goes on (SIGCONT).
 
 Each pane's output is logged (tmux pipe-pane): the wrappers' lines ("hosting a game for 2
 players; waiting for them", "joined the game of 127.0.0.1") and the port's own report,
@@ -28,6 +32,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -47,6 +52,12 @@ IWAD = "/usr/share/games/doom/freedoom2.wad"
 SECONDS = 60
 # The port's own settings: no pause before the game and no text screen at its end.
 PORT_SETTINGS = "startup_delay 0\nshow_endoom 0\n"
+# The port's UDP port, and the name that the Ravlo of this machine starting a game holds.
+NET_PORT = 2342
+STARTING_LOCK = "@ravlo-gamedir net game 2342"
+# What the second player is told while the host's game is not ready.
+WAITING_FOR_HOST = (f"DOOM2.EXE: a game on this machine holds UDP port {NET_PORT} and is not "
+                    "ready for players yet; waiting for it")
 # Skills as the list shows them, and as the port reports them (startskill is skill - 1).
 SKILLS = ["I'M TOO YOUNG TO DIE", "HEY, NOT TOO ROUGH", "HURT ME PLENTY", "ULTRA-VIOLENCE",
           "NITEMARE"]
@@ -58,12 +69,18 @@ def skip(reason):
 
 
 class XServer:
-    """A private Xvfb; the display number is the one it picked itself."""
+    """A private Xvfb; the display number is the one it picked itself.
+
+    It never resets (-noreset). By default an X server resets itself whenever its last
+    client goes, as between two rounds or when a port closes its waiting window, and Xvfb
+    21.1 accepts a client that connects during that reset and then never reads from it: the
+    port stays in XOpenDisplay for good and its server never answers. Under load such a
+    connection often falls in the reset."""
 
     def __init__(self):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+            ["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0", "1024x768x24",
              "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -188,6 +205,29 @@ class Player:
         except FileNotFoundError:
             return ""
 
+    def wait_to_say(self, *texts):
+        """Waits until the pane shows one of `texts`; false when it does not in time."""
+        deadline = time.monotonic() + SECONDS
+        while not any(text in self.said() for text in texts):
+            if time.monotonic() > deadline or self.session.exited():
+                return False
+            time.sleep(0.02)
+        return True
+
+    def port_pid(self):
+        """The process id of the port below this player's Ravlo, once it runs."""
+        deadline = time.monotonic() + SECONDS
+        while time.monotonic() < deadline:
+            for pid in children_of(self.session.pid(timeout=1)):
+                try:
+                    with open(f"/proc/{pid}/comm") as comm:
+                        if comm.read().strip() == "chocolate-doom":
+                            return pid
+                except OSError:
+                    continue
+            time.sleep(0.02)
+        raise TimeoutError(f"{self.name}: the port did not start")
+
     def wait_for_start(self):
         deadline = time.monotonic() + SECONDS
         while not re.search(r"\nplayer \d of 2 \(2 nodes\)\n", self.said()):
@@ -209,10 +249,42 @@ class Player:
             shutil.rmtree(self.game_dir, ignore_errors=True)
 
 
-def play_round(program, display, tmp, title, choices, gap):
+def host_answers():
+    """Whether a server on this machine answers the ports' query on their UDP port."""
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as asker:
+        asker.settimeout(0.1)
+        try:
+            asker.sendto(b"\0\x0d", ("127.0.0.1", NET_PORT))
+            return asker.recv(1500)[:2] == b"\0\x0e"
+        except OSError:  # nothing there yet (refused), or no answer in time
+            return False
+
+
+def lock_held():
+    """Whether a Ravlo of this machine is starting a network game."""
+    with open("/proc/net/unix") as table:  # the name, with its blanks, ends a line
+        return any(line.rstrip("\n").endswith(" " + STARTING_LOCK) for line in table)
+
+
+def pause_host_once_ready(host):
+    """Stops the host's port once its server has answered and its Ravlo has let others
+    look; its process id, to go on with."""
+    deadline = time.monotonic() + SECONDS
+    while not host_answers() or lock_held():
+        if time.monotonic() > deadline:
+            raise TimeoutError("the host's server did not answer")
+        time.sleep(0.02)
+    pid = host.port_pid()
+    os.kill(pid, signal.SIGSTOP)
+    return pid
+
+
+def play_round(program, display, tmp, title, choices, gap, host_pauses=False):
     """Both players choose, press Run `gap` seconds apart; both games must start with the
-    host's mission and skill. Returns failures."""
+    host's mission and skill. With `host_pauses`, the host's port is stopped before the
+    second player's Run and goes on once that player waits for it. Returns failures."""
     players = [Player(program, display, f"{title}-{n}", tmp) for n in (1, 2)]
+    paused = None
     try:
         for player, (mission, skill) in zip(players, choices):
             player.choose(mission, skill)
@@ -226,16 +298,25 @@ def play_round(program, display, tmp, title, choices, gap):
                     break
                 time.sleep(0.01)
             time.sleep(gap)
+        if host_pauses:
+            paused = pause_host_once_ready(players[0])
         players[1].run()
+        if paused:
+            # Goes on once the second player waits for it, or hosts beside it.
+            players[1].wait_to_say(WAITING_FOR_HOST, "DOOM2.EXE: hosting a game")
+            os.kill(paused, signal.SIGCONT)
+            paused = None
         started = [player.wait_for_start() for player in players]
     finally:
+        if paused:
+            os.kill(paused, signal.SIGCONT)
         for player in players:
             player.end()
     said = [player.said() for player in players]
-    return check_round(title, choices, gap, said, started)
+    return check_round(title, choices, gap, said, started, host_pauses)
 
 
-def check_round(title, choices, gap, said, started):
+def check_round(title, choices, gap, said, started, host_pauses=False):
     report = "\n".join(f"--- player {n}'s pane:\n{text[-6000:]}" for n, text in
                        zip((1, 2), said))
     if not all(started):
@@ -261,6 +342,8 @@ def check_round(title, choices, gap, said, started):
         if "D_InitNetGame: " + connected not in text:
             failures.append(f"player {n + 1}'s port did not say {connected!r}")
     joiner = 1 - host
+    if host_pauses and WAITING_FOR_HOST not in said[joiner]:
+        failures.append("the joining player was not told that it waits for the host's game")
     if choices[joiner] != choices[host]:
         told = (f"DOOM2.EXE: the host's map, skill and rules are played: -WARP "
                 f"{choices[joiner][0]:02d} -SKILL {choices[joiner][1]} given here are not used")
@@ -289,13 +372,15 @@ def main():
                                [(7, 4), (7, 4)], 0)
         failures += play_round(program, xserver.display, tmp, "another mission",
                                [(7, 4), (3, 1)], 1.0)
+        failures += play_round(program, xserver.display, tmp, "the host slow to answer",
+                               [(7, 4), (7, 4)], 1.0, host_pauses=True)
     finally:
         xserver.close()
         shutil.rmtree(tmp, ignore_errors=True)
     if failures:
         raise SystemExit("\n".join(failures))
     print("ok: two Ravlos played one network game, the host's mission and skill, in all "
-          "three rounds")
+          "four rounds")
 
 
 if __name__ == "__main__":

@@ -3,10 +3,10 @@ under a stop and a continue. Whatever the signal, the program ends with that sig
 status, the terminal as it was before (modes, mouse reporting off, the main screen, the
 cursor shown), its own listing file removed, and no game left running behind it.
 
-Run: python3 signals_e2e.py path/to/ravlo (exits 77 when tmux is missing).
+Run: python3 signals_e2e.py path/to/ravlo [CASE...] (exits 77 when tmux is missing); --list
+names the cases.
 """
 
-import concurrent.futures
 import os
 import shlex
 import signal
@@ -15,6 +15,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import cases  # noqa: E402
+import process_watch  # noqa: E402
 import ravlo_e2e  # noqa: E402
 import tmuxlib  # noqa: E402
 
@@ -305,7 +307,7 @@ def second_end_kills_a_game_that_ignores_it(program):
                              what="the game to start")
                 game = int(open(mark).read())
                 s.kill("TERM")
-                time.sleep(0.5)
+                time.sleep(0.5)  # time for a wrong end of the game or the program to show
                 check(process_state(game) not in (None, "Z"), "the ignored TERM ended the game", s)
                 check(not s.exited(), "the program did not wait for the game", s)
                 s.kill("TERM")
@@ -415,10 +417,18 @@ def stop_where_nothing_can_continue_it(program):
         with tmuxlib.Session([program], cwd=game_dir, env={"COMSPEC": ""}, hold=True) as s:
             ravlo_e2e.choose_doom(s)
             own_modes = pane_modes(s)
-            for stop in (lambda: s.send_keys("C-z"), lambda: s.kill("TSTP")):
+            pid = s.pid()
+            for stop, typed in ((lambda: s.send_keys("C-z"), 1), (lambda: s.kill("TSTP"), 0)):
+                s.settle()
+                read = process_watch.bytes_read(pid)
                 stop()
-                time.sleep(0.2)
-                check(process_state(s.pid()) != "T", "the program stopped", s)
+                # Taken: the key read, the signal no longer pending, and the program waits for
+                # input again (or has stopped).
+                s.wait_until(lambda: process_watch.has_read(pid, read + typed)
+                             and not process_watch.signal_pending(pid, signal.SIGTSTP)
+                             and (process_watch.waiting_for_input(pid)
+                                  or process_state(pid) == "T"), what="the stop to be taken")
+                check(process_state(pid) != "T", "the program stopped", s)
                 s.wait_until(lambda: taken(s) and pane_modes(s) == own_modes and
                              " Exit " in s.capture(), what="the program's screen after a stop")
             s.send_keys("M-x")  # "E&xit"
@@ -485,50 +495,37 @@ def stop_passed_on_to_the_game(program):
                 os.remove(mark)
 
 
-def main():
-    program = ravlo_e2e.program_under_test()
-    cases = [(f"with the forms up: SIG{name}", signal_with_the_forms_up, (name, number))
-             for name, number in ENDING_SIGNALS]
-    cases += [(f"while the listing exists: SIG{name}", signal_while_the_listing_exists,
-               (name, number)) for name, number in ENDING_SIGNALS if name not in CHILDS_OWN]
-    cases += [(f"no orphaned {executable}: SIG{name}", no_orphaned_child,
-               (name, getattr(signal, "SIG" + name), executable, key))
-              for name, executable, key in (("TERM", "DOOM.EXE", "M-d"),
-                                            ("HUP", "DOOM.EXE", "M-d"),
-                                            ("TERM", "SETUP.EXE", "M-s"),
-                                            ("HUP", "SETUP.EXE", "M-s"))]
-    cases += [("no orphaned DOOM.EXE, stopped: SIGTERM", no_orphaned_child,
-               ("TERM", signal.SIGTERM, "DOOM.EXE", "M-d", True)),
-              ("while a listing put in its place exists: SIGTERM",
-               signal_while_the_listing_exists, ("TERM", signal.SIGTERM, True)),
-              ("file size limit", file_size_limit, ()),
-              ("stop and continue", stop_and_continue, ()),
-              ("Ctrl+Z and fg in a shell", ctrl_z_and_fg_in_a_shell, ()),
-              ("a stop where nothing can continue the program",
-               stop_where_nothing_can_continue_it, ()),
-              ("Ctrl+C asks the Exit question", ctrl_c_asks_the_exit_question, ()),
-              ("a stop passed on to the game", stop_passed_on_to_the_game, ()),
-              ("inherited as ignored", inherited_as_ignored, ()),
-              ("the game's inherited dispositions", game_gets_inherited_dispositions, ()),
-              ("a second end kills a game that ignores the first",
-               second_end_kills_a_game_that_ignores_it, ())]
+def _case_name(text):
+    return "".join(c if c.isalnum() else "_" for c in text.lower()).strip("_")
 
-    failures = []
-    # Each case has a tmux server of its own, so a few run at once.
-    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-        running = {pool.submit(run, program, *args): title for title, run, args in cases}
-        for future in concurrent.futures.as_completed(running):
-            title = running[future]
-            try:
-                future.result()
-                print(f"ok: {title}")
-            except Exception as error:  # noqa: BLE001 - every failing case is reported
-                failures.append(title)
-                print(f"FAIL: {title}: {error}")
-    if failures:
-        print(f"{len(failures)} of {len(cases)} cases failed: {', '.join(failures)}")
-        sys.exit(1)
 
+CASES = {}
+for _name, _number in ENDING_SIGNALS:
+    CASES[f"with_the_forms_up_sig{_case_name(_name)}"] = (
+        lambda program, name=_name, number=_number: signal_with_the_forms_up(program, name,
+                                                                             number))
+    if _name not in CHILDS_OWN:
+        CASES[f"while_the_listing_exists_sig{_case_name(_name)}"] = (
+            lambda program, name=_name, number=_number:
+            signal_while_the_listing_exists(program, name, number))
+for _name, _executable, _key, _stopped in (("TERM", "DOOM.EXE", "M-d", False),
+                                           ("HUP", "DOOM.EXE", "M-d", False),
+                                           ("TERM", "SETUP.EXE", "M-s", False),
+                                           ("HUP", "SETUP.EXE", "M-s", False),
+                                           ("TERM", "DOOM.EXE", "M-d", True)):
+    CASES[f"no_orphaned_{'stopped_' if _stopped else ''}{_case_name(_executable)}"
+          f"_sig{_name.lower()}"] = (
+        lambda program, name=_name, executable=_executable, key=_key, stopped=_stopped:
+        no_orphaned_child(program, name, getattr(signal, "SIG" + name), executable, key,
+                          stopped))
+CASES["while_a_listing_put_in_its_place_exists_sigterm"] = (
+    lambda program: signal_while_the_listing_exists(program, "TERM", signal.SIGTERM, True))
+for _case in (file_size_limit, stop_and_continue, ctrl_z_and_fg_in_a_shell,
+              stop_where_nothing_can_continue_it, ctrl_c_asks_the_exit_question,
+              stop_passed_on_to_the_game, inherited_as_ignored, game_gets_inherited_dispositions,
+              second_end_kills_a_game_that_ignores_it):
+    CASES[_case.__name__] = _case
 
 if __name__ == "__main__":
-    main()
+    # Each case has a tmux server of its own, so a few run at once.
+    cases.run(CASES, ("PROGRAM",), lambda program: (ravlo_e2e.program_under_test(),), at_once=4)

@@ -5,7 +5,8 @@ file names that hold escape sequences, and a current directory that the DOS view
 name. Each keeps the program usable or ends it with the terminal's modes restored and
 nothing left in the game directory.
 
-Run: python3 terminal_faults_e2e.py path/to/ravlo (exits 77 when tmux is missing).
+Run: python3 terminal_faults_e2e.py path/to/ravlo [CASE...] (exits 77 when tmux is
+missing); --list names the cases.
 """
 
 import os
@@ -14,9 +15,10 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import cases  # noqa: E402
+import process_watch  # noqa: E402
 import ravlo_e2e  # noqa: E402
 import tmuxlib  # noqa: E402
 
@@ -59,7 +61,7 @@ def shrink_and_grow(program):
             s.wait_for("80 x 24")
             s.send_keys("Enter")  # nothing but an end is taken while it is too small
             s.send_bytes(tmuxlib.sgr_mouse(5, 5) + tmuxlib.sgr_mouse(5, 5, release=True))
-            time.sleep(0.2)
+            s.settle()  # both read, and nothing done
             s.resize(80, 25)
             screen = s.wait_for(UNPASSABLE)
             check("External WAD" in screen and " Exit " in screen,
@@ -90,14 +92,13 @@ def hang_up_by_signal(program):
 
 
 def process_gone(pid, timeout=10.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        try:
-            os.kill(pid, 0)
-        except ProcessLookupError:
-            return True
-        time.sleep(0.05)
-    return False
+    """Whether the process ended within `timeout` (a zombie has: it only waits to be reaped,
+    and the tmux server that would reap the pane's shell is gone)."""
+    try:
+        process_watch.wait_until(lambda: not process_watch.alive(pid), timeout)
+        return True
+    except TimeoutError:
+        return False
 
 
 def terminal_goes_away(program):
@@ -107,6 +108,7 @@ def terminal_goes_away(program):
         try:
             open_addfile_with_unpassable_name(s)
             pid = s.pid()
+            wrapper = int(s.tmux("display-message", "-p", "-t", s.target, "#{pane_pid}"))
         finally:
             s.close()  # the tmux server and the pane's terminal go away
         ended = process_gone(pid)
@@ -114,7 +116,7 @@ def terminal_goes_away(program):
             os.kill(pid, 9)
         # The session's wrapper shell outlives the hang-up by a moment and may still write
         # its record files after close() removed them.
-        time.sleep(0.3)
+        process_gone(wrapper)
         shutil.rmtree(s.dir, ignore_errors=True)
         check(ended, "the program kept running after its terminal went away")
         expect_only(game_dir, files)
@@ -264,14 +266,10 @@ def hostile_smcup_turns_on_the_mouse(program):
                               f"{term}, {way_out}: the terminal was left with {flags}", s)
 
 
-def main():
-    program = ravlo_e2e.program_under_test()
-    for case in (shrink_and_grow, hang_up_by_signal, terminal_goes_away, input_not_a_terminal,
-                 ctrl_c_while_the_game_runs, escape_sequences_in_names,
-                 started_where_the_dos_view_cannot_reach, hostile_smcup_turns_on_the_mouse):
-        case(program)
-        print(f"ok: {case.__name__}")
-
+CASES = {case.__name__: case for case in (
+    shrink_and_grow, hang_up_by_signal, terminal_goes_away, input_not_a_terminal,
+    ctrl_c_while_the_game_runs, escape_sequences_in_names,
+    started_where_the_dos_view_cannot_reach, hostile_smcup_turns_on_the_mouse)}
 
 if __name__ == "__main__":
-    main()
+    cases.run(CASES, ("PROGRAM",), lambda program: (ravlo_e2e.program_under_test(),))

@@ -1,6 +1,7 @@
 """The terminal back end in a real terminal (tmux), through the bare probe program.
 
-Run: python3 backend_e2e_test.py path/to/ravlo_backend_probe (exits 77 without tmux).
+Run: python3 backend_e2e_test.py path/to/ravlo_backend_probe [CASE...] (exits 77 without
+tmux); --list names the cases.
 """
 
 import fcntl
@@ -15,6 +16,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import cases  # noqa: E402
+import process_watch  # noqa: E402
 import tmuxlib  # noqa: E402
 
 PROBE = None
@@ -23,6 +26,32 @@ ASK_IDENTITY = b"\x1b[>c\x1b[c"
 # The probe's count of the events it got, drawn at row 9, column 2 (reached by a cursor
 # address, or a column address from the same row).
 EVENT_COUNT = rb"\x1b\[(9;2H|2G)(\x1b\[[0-9;]*m)*%s(?![0-9])"
+# In the pieces a slow link sends: until the probe has given up waiting for the rest.
+WAIT_ENDS = object()
+
+
+def _byte_by_byte(data, pause):
+    pieces = []
+    for byte in data:
+        pieces += [bytes([byte]), pause]
+    return pieces
+
+
+# Replies split by a slow link, with the probe's count of events and the letter of its last
+# one after them: name, pieces (bytes, or a pause in seconds), count, letter.
+SPLIT_REPLIES = (
+    ("esc_alone_a_second_then_the_rest",
+     [b"xy", 0.1, b"\x1b", 1.0, b"[?64;1;2;6;22c", 0.1, b"uv"], 4, b"v"),
+    ("csi_gt_41_a_second_then_the_rest",
+     [b"xy", 0.1, b"\x1b[>41;", 1.0, b"371;0c", 0.1, b"uv"], 4, b"v"),
+    ("a_byte_every_10_ms", [b"xy", 0.1, *_byte_by_byte(b"\x1b[?64;1;2;6;22c", 0.01), b"uv"], 4,
+     b"v"),
+    ("a_setting_report_cut_off_then_six_keys",
+     [b"xy", 0.1, b"\x1bP1$r0;38", *(x for c in b"mnoprs" for x in (0.1, bytes([c])))], 8, b"s"),
+    # Keys that could go on with the attributes.
+    ("attributes_cut_off_then_the_waits_end",
+     [b"xy", 0.1, b"\x1b[>41;", 0.1, b"7", WAIT_ENDS, b"uv"], 5, b"v"),
+)
 
 
 def last_event(session, number, text):
@@ -209,26 +238,34 @@ class BackendTest(unittest.TestCase):
         for term, message in [("no-such-terminal", "unknown terminal type: no-such-terminal"),
                               ("dumb", "the terminal type dumb cannot place the cursor")]:
             with self.subTest(term=term):
-                with tmuxlib.Session(["sh", "-c", f'"$0" 2>&1; sleep 5', PROBE], term=term) as s:
+                with tmuxlib.Session(["sh", "-c", '"$0" 2>&1; sleep 5', PROBE], term=term) as s:
                     s.wait_for(message)
                     s.kill("TERM")
                     s.wait_exit()
                     self.assertEqual(s.stty_after(), s.stty_before())
 
     def test_interrupt_while_a_child_has_the_terminal_is_the_childs(self):
-        s = self.start(env={"PROBE_CHILD": "sleep 1"})
-        s.send_text("h")
-        s.wait_until(lambda: s.tmux("display-message", "-p", "-t", s.target,
-                                    "#{mouse_any_flag}").strip() == "0", what="hand-over")
-        s.kill("INT")
-        s.wait_for("last: child 0")
-        self.assertFalse(s.exited())
-        s.send_text("q")
-        self.assertEqual(s.wait_exit(), 0)
+        # The child runs until the test lets it end, after the interrupt.
+        with tempfile.TemporaryDirectory() as work:
+            done = os.path.join(work, "done")
+            s = self.start(env={"PROBE_CHILD": f"while [ ! -e {done} ]; do sleep 0.01; done"})
+            s.send_text("h")
+            s.wait_until(lambda: s.tmux("display-message", "-p", "-t", s.target,
+                                        "#{mouse_any_flag}").strip() == "0", what="hand-over")
+            s.kill("INT")
+            open(done, "w").close()
+            s.wait_for("last: child 0")
+            self.assertFalse(s.exited())
+            s.send_text("q")
+            self.assertEqual(s.wait_exit(), 0)
 
 
 class OutputTest(unittest.TestCase):
-    """Counts the bytes the probe writes to a pseudo-terminal of 80 x 25."""
+    """Counts the bytes the probe writes to a pseudo-terminal of 80 x 25.
+
+    Each look at the output takes all that the probe writes for the bytes sent to it so far:
+    it has read them all and waits for input again with no time limit (or has ended), and a
+    mark the test writes to the terminal behind the probe's last byte has come through."""
 
     def setUp(self):
         self.start()
@@ -244,15 +281,51 @@ class OutputTest(unittest.TestCase):
         self.modes = termios.tcgetattr(slave)
         self.probe = subprocess.Popen([PROBE], stdin=slave, stdout=slave, stderr=slave, env=env,
                                       start_new_session=True)
-        os.close(slave)
-        self.master = master
-        self.addCleanup(self.stop, self.probe, master)
+        # The test keeps the terminal's own end, to write its marks there.
+        self.master, self.slave = master, slave
+        self.marks = 0
+        self.read_when_done = None  # what the probe had read when it last was done
+        self.sent = 0  # the bytes written to it since
+        self.addCleanup(self.stop, self.probe, master, slave)
 
-    def stop(self, probe, master):
+    def stop(self, probe, master, slave):
         if probe.poll() is None:
             probe.kill()
             probe.wait()
         os.close(master)
+        os.close(slave)
+
+    def write(self, data):
+        """Bytes typed into the terminal (or sent by it, as its replies)."""
+        os.write(self.master, data)
+        self.sent += len(data)
+
+    def read_until(self, condition, limit=10.0):
+        """What the probe writes from now until `condition(data)` holds."""
+        data = b""
+        deadline = time.monotonic() + limit
+        while not condition(data):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError(f"the probe's output stopped at {data[-300:]!r}")
+            if select.select([self.master], [], [], left)[0]:
+                data += os.read(self.master, 65536)
+        return data
+
+    def output(self, limit=10.0):
+        """Everything the probe writes until it has done all that the bytes sent so far ask."""
+        pid = self.probe.pid
+        if self.read_when_done is not None:
+            expected = self.read_when_done + self.sent
+            process_watch.wait_until(lambda: process_watch.has_read(pid, expected), limit,
+                                     f"the probe to read the {self.sent} bytes sent")
+        process_watch.wait_waiting_for_input(pid, limit, "the probe")
+        self.read_when_done, self.sent = process_watch.bytes_read(pid), 0
+        self.marks += 1
+        mark = b"\0mark %d\0" % self.marks
+        os.write(self.slave, mark)
+        data = self.read_until(lambda data: data.endswith(mark), limit)
+        return data[:-len(mark)]
 
     def test_unusable_terminals_get_one_line_and_nothing_else(self):
         for term, message in [(None, "TERM is not set"),
@@ -261,43 +334,43 @@ class OutputTest(unittest.TestCase):
             with self.subTest(term=term):
                 self.start(TERM=term)
                 self.assertEqual(self.probe.wait(timeout=10), 1)
-                output = self.output_until_quiet(quiet=0.1)
+                output = self.output()
                 self.assertNotIn(b"\x1b", output)  # no control sequence, no mode set
                 self.assertEqual(output.count(b"\n"), 1, output)
                 self.assertTrue(output.startswith(b"ravlo_backend_probe: " + message.encode()),
                                 output)
 
     def test_a_terminal_that_never_answers_is_asked_once_after_the_first_frame(self):
-        first = self.output_until_quiet()
+        first = self.output()
         # The whole first frame, then the question, and nothing waits for an answer.
         self.assertTrue(first.endswith(ASK_IDENTITY), first[-40:])
         self.assertEqual(first.count(ASK_IDENTITY), 1)
         self.assertIn("╚═".encode(), first[:-len(ASK_IDENTITY)])
         self.assertIn(b"\x1b[38;5;", first)  # the terminal's own 256 colours
-        os.write(self.master, b"x")
-        change = self.output_until_quiet()
+        self.write(b"x")
+        change = self.output()
         self.assertIn(b"'x'", change)
         self.assertLess(len(change), 120, change)
-        os.write(self.master, b"q")
+        self.write(b"q")
         self.assertEqual(self.probe.wait(timeout=10), 0)
 
     def test_a_terminal_that_keeps_direct_colour_gets_one_redraw_in_it(self):
-        self.output_until_quiet()
-        os.write(self.master, b"\x1b[>41;379;0c\x1b[?64;1;2;6;22c")  # xterm's answers
-        question = self.output_until_quiet()
+        self.output()
+        self.write(b"\x1b[>41;379;0c\x1b[?64;1;2;6;22c")  # xterm's answers
+        question = self.output()
         self.assertIn(b"\x1bP$qm\x1b\\", question)
         self.assertTrue(question.endswith(b"\x1b8\x1b[c"), question)
         # The report as xterm sends it, split, with the sentinel's answer.
-        os.write(self.master, b"\x1bP1$r0;38:2::1:2:")
-        time.sleep(0.7)  # longer than any wait for the rest of a key
-        os.write(self.master, b"3m\x1b\\\x1b[?64;1;2;6;22c")
-        redraw = self.output_until_quiet()
+        self.write(b"\x1bP1$r0;38:2::1:2:")
+        time.sleep(0.7)  # a slow link's pause, longer than any wait for the rest of a key
+        self.write(b"3m\x1b\\\x1b[?64;1;2;6;22c")
+        redraw = self.output()
         self.assertIn(b"38;2;255;255;85;48;2;0;0;170m", redraw)  # yellow on blue, in VGA values
         self.assertIn("╔═".encode(), redraw)
         self.assertIn(b"#0 last: none", redraw)  # no answer was taken as input
-        os.write(self.master, b"x")
-        self.assertNotIn(b"\x1b[38;5;", self.output_until_quiet())
-        os.write(self.master, b"q")
+        self.write(b"x")
+        self.assertNotIn(b"\x1b[38;5;", self.output())
+        self.write(b"q")
         self.assertEqual(self.probe.wait(timeout=10), 0)
 
     def test_answers_still_on_their_way_at_a_hand_over_never_reach_the_child(self):
@@ -305,92 +378,79 @@ class OutputTest(unittest.TestCase):
         # link): they are awaited first, so that the terminal, in its own modes again, does
         # not echo them onto its screen and the child never reads them.
         self.start(PROBE_CHILD="sleep 0.5")
-        first = b""
-        deadline = time.monotonic() + 10
-        while not first.endswith(ASK_IDENTITY) and time.monotonic() < deadline:
-            first += self.output_until_quiet(quiet=0.01)  # typed once the first frame is there
-        os.write(self.master, b"h")
-        time.sleep(0.1)
-        os.write(self.master, b"\x1b[>41;379;0c\x1b[?64;1;2;6;22c")
-        question = self.output_until_quiet(quiet=0.05)
-        os.write(self.master, b"\x1bP1$r0;38:2::1:2:3m\x1b\\\x1b[?64;1;2;6;22c")
-        after = self.output_until_quiet(quiet=1.0)
+        self.output()  # typed once the first frame is there
+        read = process_watch.bytes_read(self.probe.pid)
+        self.write(b"h")
+        process_watch.wait_until(lambda: process_watch.has_read(self.probe.pid, read + 1),
+                                 what="the probe to take the key")
+        self.write(b"\x1b[>41;379;0c\x1b[?64;1;2;6;22c")
+        # The next question, while the terminal is not lent yet.
+        question = self.read_until(lambda data: data.endswith(b"\x1b[c"))
+        self.write(b"\x1bP1$r0;38:2::1:2:3m\x1b\\\x1b[?64;1;2;6;22c")
+        after = self.output()
         self.assertIn(b"\x1bP$qm\x1b\\", question)  # asked before the terminal was lent
         for echo in (b"41;379", b"$r0;38", b"64;1;2"):
             self.assertNotIn(echo, question + after)
         self.assertIn(b"#1 last: child 0", after)
         self.assertIn(b"38;2;255;255;85;48;2;0;0;170m", after)  # taken back in direct colour
-        os.write(self.master, b"q")
+        self.write(b"q")
         self.assertEqual(self.probe.wait(timeout=10), 0)
 
     def test_a_garbled_or_late_answer_is_never_input(self):
-        self.output_until_quiet()
+        self.output()
         # An answer cut off by the Enter key, then a late one that nobody waits for.
-        os.write(self.master, b"\x1bP1$r0;38:2::1\r")
-        change = self.output_until_quiet()
+        self.write(b"\x1bP1$r0;38:2::1\r")
+        change = self.output()
         self.assertRegex(change, EVENT_COUNT % b"1")
         self.assertIn(b"Enter", change)
-        os.write(self.master, b"\x1b[?64;1;2c\x1bP1$r0m\x1b\\\x1b[>41;379;0cz")
-        change = self.output_until_quiet()
+        self.write(b"\x1b[?64;1;2c\x1bP1$r0m\x1b\\\x1b[>41;379;0cz")
+        change = self.output()
         self.assertRegex(change, EVENT_COUNT % b"2")
         self.assertIn(b"'z'", change)
-        os.write(self.master, b"q")
+        self.write(b"q")
         self.assertEqual(self.probe.wait(timeout=10), 0)
 
     def send_pieces(self, pieces):
-        """Bytes, with a pause (in seconds) where a number stands."""
+        """Bytes, with a slow link's pause (in seconds) where a number stands, and what the
+        probe writes meanwhile where WAIT_ENDS stands: it has given up waiting for the rest."""
+        output = b""
         for piece in pieces:
-            if isinstance(piece, float):
+            if piece is WAIT_ENDS:
+                output += self.output()
+            elif isinstance(piece, float):
                 time.sleep(piece)
             else:
-                os.write(self.master, piece)
+                self.write(piece)
+        return output
 
-    def test_replies_split_by_a_slow_link_are_never_input(self):
-        # The answer to the question after the first frame is due; "xy" and "uv" are typed
-        # around it (none of them a key the probe acts on).
-        byte_by_byte = []
-        for byte in b"\x1b[?64;1;2;6;22c":
-            byte_by_byte += [bytes([byte]), 0.01]
-        cases = [
-            ("its ESC alone, a second, then the rest",
-             [b"xy", 0.1, b"\x1b", 1.0, b"[?64;1;2;6;22c", 0.1, b"uv"], 4, b"v"),
-            ("ESC [ > 41 ;, a second, then the rest",
-             [b"xy", 0.1, b"\x1b[>41;", 1.0, b"371;0c", 0.1, b"uv"], 4, b"v"),
-            ("a byte every 10 ms", [b"xy", 0.1, *byte_by_byte, b"uv"], 4, b"v"),
-            ("a setting report cut off, then six keys",
-             [b"xy", 0.1, b"\x1bP1$r0;38", *(x for c in b"mnoprs" for x in (0.1, bytes([c])))],
-             8, b"s"),
-            ("attributes cut off, keys that could go on with them, then the wait's end",
-             [b"xy", 0.1, b"\x1b[>41;", 0.1, b"7", 2.5, b"uv"], 5, b"v"),
-        ]
-        for name, pieces, count, last in cases:
-            with self.subTest(name):
-                self.start()
-                self.assertTrue(self.output_until_quiet().endswith(ASK_IDENTITY))
-                self.send_pieces(pieces)
-                output = self.output_until_quiet(quiet=0.5)
-                self.assertRegex(output, EVENT_COUNT % str(count).encode())
-                self.assertNotRegex(output, EVENT_COUNT % str(count + 1).encode())
-                self.assertTrue(output.endswith(last), output)  # the last event's letter
-                os.write(self.master, b"q")
-                self.assertEqual(self.probe.wait(timeout=10), 0)
+    def check_reply_split_by_a_slow_link(self, pieces, count, last):
+        """The answer to the question after the first frame is due; "xy" and "uv" are typed
+        around it (none of them a key the probe acts on)."""
+        self.assertTrue(self.output().endswith(ASK_IDENTITY))
+        output = self.send_pieces(pieces)
+        output += self.output()
+        self.assertRegex(output, EVENT_COUNT % str(count).encode())
+        self.assertNotRegex(output, EVENT_COUNT % str(count + 1).encode())
+        self.assertTrue(output.endswith(last), output)  # the last event's letter
+        self.write(b"q")
+        self.assertEqual(self.probe.wait(timeout=10), 0)
 
     def test_a_paste_that_never_ends_ends_by_itself_and_holds_little(self):
-        self.output_until_quiet()
+        self.output()
         pid = self.probe.pid
-        os.write(self.master, b"\x1b[200~/path/ok.wad")
+        self.write(b"\x1b[200~/path/ok.wad")
         filler = b"a" * 65536
         for _ in range(200 * 16):  # 200 MiB that never ends
-            os.write(self.master, filler)
+            self.write(filler)
         with open(f"/proc/{pid}/status") as f:
             resident = int(f.read().split("VmHWM:")[1].split()[0])  # KiB
         self.assertLess(resident, 64 * 1024, "the paste is held whole")
         # The pause ends it, and it is a paste (its first MiB); keys work again.
-        output = self.output_until_quiet(quiet=4.0)
+        output = self.output()
         self.assertIn(b"paste '/path/ok.wad", output)
-        os.write(self.master, b"x")
-        self.assertIn(b"'x'", self.output_until_quiet())
-        os.write(self.master, b"q")
+        self.write(b"x")
+        self.assertIn(b"'x'", self.output())
+        self.write(b"q")
         self.assertEqual(self.probe.wait(timeout=10), 0)
 
     def test_no_question_where_the_colours_are_chosen(self):
@@ -399,23 +459,23 @@ class OutputTest(unittest.TestCase):
                               ({"COLORTERM": "truecolor"}, b"\x1b[38;2;")):
             with self.subTest(changes=changes):
                 self.start(**changes)
-                first = self.output_until_quiet()
+                first = self.output()
                 self.assertNotIn(ASK_IDENTITY, first)
                 self.assertIn(look, first)
                 if "NO_COLOR" in changes:
                     self.assertNotIn(b"38;", first)
                     self.assertNotIn(b"48;", first)
-                os.write(self.master, b"q")
+                self.write(b"q")
                 self.assertEqual(self.probe.wait(timeout=10), 0)
 
     def test_an_unknown_colour_choice_is_named_at_the_end(self):
         self.start(RAVLO_COLORS="lots\x1b[2J")
-        first = self.output_until_quiet()
+        first = self.output()
         self.assertIn(b"\x1b[38;5;", first)  # the terminal's own depth
         self.assertTrue(first.endswith(ASK_IDENTITY))
-        os.write(self.master, b"q")
+        self.write(b"q")
         self.assertEqual(self.probe.wait(timeout=10), 0)
-        end = self.output_until_quiet()
+        end = self.output()
         after_restore = end[end.rindex(b"\x1b[?1049l"):]
         self.assertIn(b'ravlo: RAVLO_COLORS="lots?[2J" is not truecolor, 24bit, 256, 16, 8 or '
                       b"mono; the terminal's own colours were used\r\n", after_restore)
@@ -423,12 +483,12 @@ class OutputTest(unittest.TestCase):
     def session_bytes(self, **changes):
         """Every byte of a session: the start, a hand-over and back, and the end."""
         self.start(**changes)
-        data = self.output_until_quiet()
-        os.write(self.master, b"h")
-        data += self.output_until_quiet()
-        os.write(self.master, b"q")
+        data = self.output()
+        self.write(b"h")
+        data += self.output()
+        self.write(b"q")
         self.assertEqual(self.probe.wait(timeout=10), 0)
-        return data + self.output_until_quiet(quiet=0.1)
+        return data + self.output()
 
     def test_xterms_own_modes_go_to_xterm_alone_and_are_restored_as_often_as_saved(self):
         with tempfile.TemporaryDirectory() as entries:
@@ -463,46 +523,40 @@ class OutputTest(unittest.TestCase):
                         {"COLUMNS": "10", "LINES": "5"}):
             with self.subTest(changes=changes):
                 self.start(**changes)
-                first = self.output_until_quiet()
+                first = self.output()
                 self.assertIn("╔═══════════════ Probe".encode(), first)
                 self.assertNotIn(b"needs an 80 x 25", first)
-                os.write(self.master, b"q")
+                self.write(b"q")
                 self.assertEqual(self.probe.wait(timeout=10), 0)
 
-    def output_until_quiet(self, quiet=0.3, limit=10.0):
-        """Everything written until nothing more comes for `quiet` seconds."""
-        data = b""
-        deadline = time.monotonic() + limit
-        while time.monotonic() < deadline:
-            ready, _, _ = select.select([self.master], [], [], quiet)
-            if not ready:
-                break
-            try:
-                data += os.read(self.master, 65536)
-            except OSError:  # the probe has ended and closed its terminal
-                break
-        return data
-
     def test_only_changed_cells_are_sent_and_a_hand_over_redraws_all(self):
-        first = self.output_until_quiet()
+        first = self.output()
         self.assertIn("Probe".encode(), first)
         self.assertGreater(len(first), 500)
-        os.write(self.master, b"x")
-        change = self.output_until_quiet()
+        self.write(b"x")
+        change = self.output()
         self.assertIn(b"1", change)
         self.assertLess(len(change), 120, change)  # "#0 last: none" -> "#1 last: 'x'"
-        os.write(self.master, b"h")
-        redraw = self.output_until_quiet()
+        self.write(b"h")
+        redraw = self.output()
         self.assertIn("Probe".encode(), redraw)
         self.assertIn("╔═".encode(), redraw)
         self.assertGreater(len(redraw), 500)
-        os.write(self.master, b"q")
+        self.write(b"q")
         self.assertEqual(self.probe.wait(timeout=10), 0)
 
 
-if __name__ == "__main__":
+for name, pieces, count, last in SPLIT_REPLIES:
+    setattr(OutputTest, f"test_a_reply_split_by_a_slow_link_is_never_input_{name}",
+            lambda self, pieces=pieces, count=count, last=last:
+            self.check_reply_split_by_a_slow_link(pieces, count, last))
+
+
+def setup(probe):
+    global PROBE
     tmuxlib.require_tmux()
-    if len(sys.argv) < 2:
-        sys.exit("usage: backend_e2e_test.py PROBE")
-    PROBE = os.path.abspath(sys.argv.pop(1))
-    unittest.main()
+    PROBE = os.path.abspath(probe)
+
+
+if __name__ == "__main__":
+    cases.run_unittest(("PROBE",), setup)

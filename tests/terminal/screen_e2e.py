@@ -2,17 +2,18 @@
 whatever the locale and colours, and a larger terminal shows the screen centred, with the
 mouse hitting what it points at.
 
-Run: python3 screen_e2e.py path/to/ravlo (exits 77 without tmux).
+Run: python3 screen_e2e.py path/to/ravlo [CASE...] (exits 77 without tmux); --list names
+the cases.
 """
 
 import os
 import sys
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
+import cases  # noqa: E402
 import pane_svg  # noqa: E402
 import ravlo_e2e  # noqa: E402
 
@@ -34,14 +35,9 @@ def screen(session, columns=80, rows=25):
 
 
 def settled(session, columns=80, rows=25):
-    """The screen once two captures a moment apart agree."""
-    last = None
-    while True:
-        now = screen(session, columns, rows)
-        if now == last:
-            return now
-        last = now
-        time.sleep(0.1)
+    """The screen once the program has drawn all that the keys so far ask."""
+    session.settle()
+    return screen(session, columns, rows)
 
 
 def changed(session, before):
@@ -123,7 +119,6 @@ class ScreenTest(unittest.TestCase):
                 s.send_text("abc")
                 s.wait_for("abc")
                 s.send_keys("S-Left", "S-Left")  # "bc" selected
-                time.sleep(0.3)
                 screen_now, x, y = cells_of("abc")
                 differs(screen_now[y][x], screen_now[y][x + 1], "the text box's selected text")
                 self.assertEqual(screen_now[y][x + 1].reverse, screen_now[y][x + 2].reverse)
@@ -185,6 +180,10 @@ class ScreenTest(unittest.TestCase):
         ravlo_e2e.expect_end(s)
 
 
-if __name__ == "__main__":
+def setup(program):
+    global PROGRAM
     PROGRAM = ravlo_e2e.program_under_test()
-    unittest.main(argv=sys.argv[:1])
+
+
+if __name__ == "__main__":
+    cases.run_unittest(("PROGRAM",), setup)

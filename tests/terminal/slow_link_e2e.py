@@ -4,7 +4,8 @@ is still due when the test sends it in pieces, with pauses, between keys typed i
 Record dialog's text box. A reply in pieces is a reply and never text; a reply cut off gives
 back the keys typed meanwhile, in order.
 
-Run: python3 slow_link_e2e.py path/to/ravlo (exits 77 when tmux is missing).
+Run: python3 slow_link_e2e.py path/to/ravlo [CASE...] (exits 77 when tmux is missing);
+--list names the cases.
 """
 
 import os
@@ -13,6 +14,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import cases  # noqa: E402
 import ravlo_e2e  # noqa: E402
 import tmuxlib  # noqa: E402
 
@@ -25,8 +27,8 @@ def send_raw(s, data):
 
 
 def in_the_record_box(program, pieces, typed):
-    """Types "ab", sends `pieces` (bytes, or a pause in seconds), types "cd": the text box
-    must hold `typed`."""
+    """Types "ab", sends `pieces` (bytes, or a slow link's pause in seconds), types "cd": the
+    text box must hold `typed`."""
     with ravlo_e2e.game_directory("DOOM.EXE") as game_dir:
         interpreter = os.path.join(game_dir, ravlo_e2e.INTERPRETER_NAME)
         ravlo_e2e.write_script(interpreter, ravlo_e2e.RECORDING_INTERPRETER.format(
@@ -53,25 +55,19 @@ def in_the_record_box(program, pieces, typed):
                 raise AssertionError("the record dialog was closed:\n" + screen)
 
 
-def main():
-    program = ravlo_e2e.program_under_test()
-    byte_by_byte = []
-    for byte in b"\x1b[?64;1;2;6;22c":
-        byte_by_byte += [bytes([byte]), 0.01]
-    six_keys = [x for key in b"cdefgh" for x in (0.1, bytes([key]))]
-    cases = [
-        ("ESC, a pause of 1 s, then [?64;1;2;6;22c",
-         [b"\x1b", 1.0, b"[?64;1;2;6;22c"], "abcd"),
-        ("ESC, a pause of 5 ms, then [?64;1;2;6;22c",
-         [b"\x1b", 0.005, b"[?64;1;2;6;22c"], "abcd"),
-        ("ESC[>41;, a pause of 1 s, then 371;0c", [b"\x1b[>41;", 1.0, b"371;0c"], "abcd"),
-        ("a reply one byte every 10 ms", byte_by_byte, "abcd"),
-        ("a setting report cut off, then six keys", [b"\x1bP1$r0;38", *six_keys], "abcdefghcd"),
-    ]
-    for name, pieces, typed in cases:
-        in_the_record_box(program, pieces, typed)
-        print(f"ok: {name}: the box holds {typed!r}")
-
+BYTE_BY_BYTE = [x for byte in b"\x1b[?64;1;2;6;22c" for x in (bytes([byte]), 0.01)]
+SIX_KEYS = [x for key in b"cdefgh" for x in (0.1, bytes([key]))]
+# name: the pieces between "ab" and "cd", and what the box holds after them.
+SPLIT_REPLIES = {
+    "esc_a_pause_of_1_s_then_the_rest": ([b"\x1b", 1.0, b"[?64;1;2;6;22c"], "abcd"),
+    "esc_a_pause_of_5_ms_then_the_rest": ([b"\x1b", 0.005, b"[?64;1;2;6;22c"], "abcd"),
+    "csi_gt_41_a_pause_of_1_s_then_the_rest": ([b"\x1b[>41;", 1.0, b"371;0c"], "abcd"),
+    "a_reply_one_byte_every_10_ms": (BYTE_BY_BYTE, "abcd"),
+    "a_setting_report_cut_off_then_six_keys": ([b"\x1bP1$r0;38", *SIX_KEYS], "abcdefghcd"),
+}
+CASES = {name: lambda program, pieces=pieces, typed=typed:
+         in_the_record_box(program, pieces, typed)
+         for name, (pieces, typed) in SPLIT_REPLIES.items()}
 
 if __name__ == "__main__":
-    main()
+    cases.run(CASES, ("PROGRAM",), lambda program: (ravlo_e2e.program_under_test(),))

@@ -11,6 +11,23 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import tmuxlib  # noqa: E402
 
+# Answers each key a while after reading it, in two writes with a timed wait between them,
+# then waits for the next key with no time limit.
+SLOW_ANSWER = r"""
+import os, select, time, tty
+tty.setraw(0)
+poller = select.poll()
+poller.register(0, select.POLLIN)
+os.write(1, b"ready\r\n")
+while True:
+    poller.poll()
+    key = os.read(0, 1)
+    time.sleep(0.1)
+    os.write(1, b"got " + key + b" and ")
+    poller.poll(100)
+    os.write(1, b"done\r\n")
+"""
+
 
 class TmuxlibTest(unittest.TestCase):
     def test_terminal_is_80_by_25_xterm(self):
@@ -51,6 +68,15 @@ class TmuxlibTest(unittest.TestCase):
         with tmuxlib.Session(["stty", "raw", "-echo"]) as s:
             self.assertEqual(s.wait_exit(), 0)
             self.assertNotEqual(s.stty_after(), s.stty_before())
+
+    def test_settle_waits_for_the_whole_answer_to_the_input(self):
+        with tmuxlib.Session([sys.executable, "-c", SLOW_ANSWER]) as s:
+            s.wait_for("ready")
+            s.settle()
+            s.send_text("k")
+            self.assertIn("got k and done", s.settle())
+            s.send_keys("z")
+            self.assertIn("got z and done", s.settle())
 
     def test_timeout_reports_the_screen(self):
         with tmuxlib.Session(["sh", "-c", "echo visible; sleep 5"]) as s:

@@ -5,17 +5,18 @@ forms' own rectangles come from ravlo_focus_stops); an 80 x 24 terminal shows a 
 80 x 25 screen that holds the active window whole, the same cells as a 25-row terminal
 shows, and clicks land where they point on both ends of the screen.
 
-Run: python3 view_e2e.py path/to/ravlo path/to/ravlo_focus_stops (exits 77 without tmux).
+Run: python3 view_e2e.py path/to/ravlo path/to/ravlo_focus_stops [CASE...] (exits 77
+without tmux); --list names the cases.
 """
 
 import os
 import subprocess
 import sys
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import cases  # noqa: E402
 import ravlo_e2e  # noqa: E402
 
 PROGRAM = None
@@ -46,6 +47,14 @@ DOOM2_ROAD = (
     ("RAVLO", ["M-m"], "Starting for:", None),
     ("MAP2", ["M-m"], "Select a mission:", ["M-f"]),
 )
+ROADS = {"doom": DOOM_ROAD, "doom2": DOOM2_ROAD}
+# The 24-row view in colour and UTF-8, and on a terminal without either (whose scroll is a
+# line feed and a reverse index, as the linux console's).
+VIEWS = {
+    "doom": (DOOM_ROAD, {}),
+    "doom2": (DOOM2_ROAD, {}),
+    "doom_on_vt100_without_utf8": (DOOM_ROAD, {"term": "vt100", "env": {"LANG": "C"}}),
+}
 
 
 def load_forms(tool):
@@ -61,14 +70,9 @@ def load_forms(tool):
 
 
 def settled(session):
-    """The screen and the cursor once two looks a moment apart agree."""
-    last = None
-    while True:
-        now = (session.lines(), session.cursor())
-        if now == last:
-            return now
-        last = now
-        time.sleep(0.1)
+    """The screen and the cursor once the program has drawn all that the keys so far ask."""
+    session.settle()
+    return session.lines(), session.cursor()
 
 
 def inside(stop, x, y):
@@ -123,50 +127,42 @@ class ViewTest(unittest.TestCase):
             self.assertEqual(s.cursor()[2], bool(stop[5]), where)  # shown only in a text box
             s.send_keys("Tab")
 
-    def test_cursor_follows_the_focus_through_every_form(self):
-        for road in (DOOM_ROAD, DOOM2_ROAD):
-            s = self.start()
-            for name in walk(s, road):
-                with self.subTest(form=name):
-                    self.check_tab_order(s, name)
-            s.close()
+    def check_cursor_follows_the_focus(self, road):
+        s = self.start()
+        for name in walk(s, road):
+            with self.subTest(form=name):
+                self.check_tab_order(s, name)
 
-    def test_80_by_24_shows_a_view_that_holds_the_active_window(self):
-        # In colour and UTF-8, and on a terminal without either (whose scroll is a line
-        # feed and a reverse index, as the linux console's).
-        for road, terminal in ((DOOM_ROAD, {}), (DOOM2_ROAD, {}),
-                               (DOOM_ROAD, {"term": "vt100", "env": {"LANG": "C"}})):
-            reference = self.start(**terminal)
-            view = self.start(height=24, **terminal)
-            offset = 0
-            for name, _ in zip(walk(reference, road), walk(view, road)):
-                with self.subTest(form=name):
-                    full, (x, y, shown) = settled(reference)
-                    lines, cursor = settled(view)
-                    if name == "exit":
-                        top = next(i for i, line in enumerate(full) if "EXIT Ravlo?" in line) - 2
-                        bottom = top + 6
-                    else:
-                        top, _, height, _ = FORMS[name][0]
-                        bottom = top + height - 1
-                    # The view moves only when the active window would not show whole.
-                    if bottom >= offset + 24:
-                        offset = bottom - 23
-                    if top < offset:
-                        offset = top
-                    self.assertEqual(lines, full[offset:offset + 24], f"{name}, view at {offset}")
-                    self.assertEqual(cursor, (x, y - offset, shown), name)
-                    if name == "CONFIG":
-                        # A resize while the view has moved: the whole screen, then the same
-                        # view again.
-                        view.resize(80, 25)
-                        view.wait_until(lambda: settled(view)[0] == full, timeout=5,
-                                        what="the whole screen at 80 x 25")
-                        view.resize(80, 24)
-                        view.wait_until(lambda: settled(view)[0] == full[1:], timeout=5,
-                                        what="the view from row 1 again at 80 x 24")
-            reference.close()
-            view.close()
+    def check_view_holds_the_active_window(self, road, terminal):
+        reference = self.start(**terminal)
+        view = self.start(height=24, **terminal)
+        offset = 0
+        for name, _ in zip(walk(reference, road), walk(view, road)):
+            with self.subTest(form=name):
+                full, (x, y, shown) = settled(reference)
+                lines, cursor = settled(view)
+                if name == "exit":
+                    top = next(i for i, line in enumerate(full) if "EXIT Ravlo?" in line) - 2
+                    bottom = top + 6
+                else:
+                    top, _, height, _ = FORMS[name][0]
+                    bottom = top + height - 1
+                # The view moves only when the active window would not show whole.
+                if bottom >= offset + 24:
+                    offset = bottom - 23
+                if top < offset:
+                    offset = top
+                self.assertEqual(lines, full[offset:offset + 24], f"{name}, view at {offset}")
+                self.assertEqual(cursor, (x, y - offset, shown), name)
+                if name == "CONFIG":
+                    # A resize while the view has moved: the whole screen, then the same
+                    # view again.
+                    view.resize(80, 25)
+                    view.wait_until(lambda: settled(view)[0] == full, timeout=5,
+                                    what="the whole screen at 80 x 25")
+                    view.resize(80, 24)
+                    view.wait_until(lambda: settled(view)[0] == full[1:], timeout=5,
+                                    what="the view from row 1 again at 80 x 24")
 
     def test_clicks_in_the_view_hit_what_they_point_at(self):
         s = self.start(height=24)
@@ -177,7 +173,7 @@ class ViewTest(unittest.TestCase):
         s.wait_for("Alternate Configuration")
         settled(s)
         ravlo_e2e.click_on(s, "OTHER.CFG")  # a one-row target between two others
-        time.sleep(0.2)
+        s.settle()
         s.send_keys("M-f")
         s.wait_gone("Alternate Configuration")
         s.send_keys("M-f")
@@ -197,7 +193,20 @@ class ViewTest(unittest.TestCase):
         self.assertNotIn("MAP01.WAD", command)
 
 
-if __name__ == "__main__":
+for road_name, road in ROADS.items():
+    setattr(ViewTest, f"test_cursor_follows_the_focus_through_every_form_{road_name}",
+            lambda self, road=road: self.check_cursor_follows_the_focus(road))
+for view_name, (road, terminal) in VIEWS.items():
+    setattr(ViewTest, f"test_80_by_24_shows_a_view_that_holds_the_active_window_{view_name}",
+            lambda self, road=road, terminal=terminal:
+            self.check_view_holds_the_active_window(road, terminal))
+
+
+def setup(program, focus_stops):
+    global PROGRAM
     PROGRAM = ravlo_e2e.program_under_test()
-    load_forms(os.path.abspath(sys.argv[2]))
-    unittest.main(argv=sys.argv[:1])
+    load_forms(os.path.abspath(focus_stops))
+
+
+if __name__ == "__main__":
+    cases.run_unittest(("PROGRAM", "FOCUS_STOPS"), setup)

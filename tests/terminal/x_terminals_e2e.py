@@ -15,8 +15,12 @@ Started smaller, it is asked to grow to 80 x 25 and is given its size back on ev
 while the game or the setup program has the terminal, while Ravlo is stopped, after a signal
 ends Ravlo and after Ravlo ends; taken back or continued, it is asked again.
 
-Run: python3 x_terminals_e2e.py path/to/ravlo (exits 77 without Xvfb, xdotool, or either
-terminal).
+Keys are pressed once ravlo waits for input, and each is taken when ravlo has read it and
+waits again (or has ended); the terminal has taken in all ravlo wrote at the start once it
+shows a title written behind it.
+
+Run: python3 x_terminals_e2e.py path/to/ravlo [CASE...] (exits 77 without Xvfb, xdotool, or
+the case's terminal); --list names the cases.
 """
 
 import os
@@ -30,6 +34,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import cases  # noqa: E402
+import process_watch  # noqa: E402
 import ravlo_e2e  # noqa: E402
 import tmuxlib  # noqa: E402
 
@@ -58,7 +64,9 @@ def read(path):
 class XServer:
     """A private Xvfb, on a display number picked at random far above the first free ones
     that other servers take: two servers that come to share a number take each other's
-    socket away when either ends."""
+    socket away when either ends. It never resets itself when its last client leaves (an
+    xdotool before the terminal, say): a client that connects during that reset is accepted
+    and never answered, and the terminal would hang before it starts ravlo."""
 
     def __init__(self):
         for _ in range(20):
@@ -67,8 +75,8 @@ class XServer:
                 continue
             read_end, write_end = os.pipe()
             self.process = subprocess.Popen(
-                ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
-                 "1024x768x24", "-nolisten", "tcp"], pass_fds=(write_end,),
+                ["Xvfb", f":{number}", "-displayfd", str(write_end), "-noreset", "-screen",
+                 "0", "1024x768x24", "-nolisten", "tcp"], pass_fds=(write_end,),
                 stderr=subprocess.DEVNULL)
             os.close(write_end)
             with os.fdopen(read_end) as pipe:
@@ -84,14 +92,32 @@ class XServer:
         self.process.wait()
 
 
-def key(display, window, *keys):
-    """Keys pressed on the X server's keyboard (XTEST), into the focused terminal window."""
-    env = dict(os.environ, DISPLAY=display)
-    subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True)
-    for name in keys:
-        subprocess.run(["xdotool", "key", "--clearmodifiers", name], env=env, check=True)
-        time.sleep(0.4)
+def xdotool(display, *args):
+    return subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=display), check=True,
+                          stdout=subprocess.PIPE, text=True).stdout
 
+
+def settled(pid):
+    """Waits until ravlo has done all the input so far asks (or has ended); the bytes it has
+    read by then."""
+    process_watch.wait_waiting_for_input(pid, 20, "ravlo")
+    return process_watch.bytes_read(pid)
+
+
+def key(display, window, pid, *keys):
+    """Keys pressed on the X server's keyboard (XTEST), into the focused terminal window, each
+    once ravlo (process `pid`, None once it has ended) has done the last."""
+    xdotool(display, "windowfocus", "--sync", window)
+    for name in keys:
+        read = settled(pid) if pid else None
+        xdotool(display, "key", "--clearmodifiers", name)
+        if read is not None:
+            wait_for(lambda: process_watch.has_read(pid, read + 1), 10, f"ravlo to read {name}")
+            settled(pid)
+
+
+# Runs the program with its process id in argv[1].
+AS_IT_IS = 'echo $$ > "$1"; shift; exec "$@"'
 
 # Starts the program as a job-control shell starts a job: in a process group of its own, in
 # the terminal's foreground, with the stops' default actions, so that a stop stops it. Its process id goes to argv[1].
@@ -125,7 +151,10 @@ class TerminalRun:
         ravlo_e2e.write_script(interpreter, interpreter_script.format(record=self.record))
         q = shlex.quote
         started, status = self.path("started"), self.path("status")
-        job = f"{q(sys.executable)} -c {q(AS_A_JOB)} {q(self.path('pid'))} " if as_a_job else ""
+        if as_a_job:
+            job = f"{q(sys.executable)} -c {q(AS_A_JOB)} {q(self.path('pid'))} "
+        else:
+            job = f"sh -c {q(AS_IT_IS)} sh {q(self.path('pid'))} "
         script = "; ".join([
             # A job leaves the shell behind it in the background, where it may still set the
             # terminal's modes.
@@ -149,17 +178,24 @@ class TerminalRun:
         self.process = subprocess.Popen([*terminal, "-e", "sh", "-c", script], env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(lambda: os.path.exists(started), 20, "the terminal to start ravlo")
-        time.sleep(1.0)  # ravlo's About window is up
-        self.window = subprocess.run(
-            ["xdotool", "search", "--sync", "--pid", str(self.process.pid)],
-            env=dict(os.environ, DISPLAY=display), check=True, stdout=subprocess.PIPE,
-            text=True).stdout.split()[-1]
+        self.window = xdotool(display, "search", "--sync", "--pid",
+                              str(self.process.pid)).split()[-1]
+        # ravlo's About window is up, and the terminal has taken in all ravlo wrote for it
+        # (its modes among it): it shows a title written behind it.
+        settled(self.pid())
+        mark = f"ravlo-x-terminals-{os.getpid()}"
+        tty = os.open(read(self.path("tty")).decode().strip(), os.O_WRONLY | os.O_NOCTTY)
+        os.write(tty, f"\x1b]2;{mark}\x07".encode())
+        os.close(tty)
+        wait_for(lambda: xdotool(display, "getwindowname", self.window).strip() == mark, 10,
+                 "the terminal to show the title written behind ravlo's first screen")
 
     def path(self, name):
         return os.path.join(self.work, name)
 
     def keys(self, *names):
-        key(self.display, self.window, *names)
+        key(self.display, self.window, None if os.path.exists(self.path("status")) else
+            self.pid(), *names)
 
     def status(self):
         wait_for(lambda: os.path.exists(self.path("status")), 20, "ravlo to end")
@@ -235,17 +271,21 @@ def expect_sizes(name, run, before, after):
                              f"after, expected {before!r} and {after!r}")
 
 
-def window_size_in_rxvt(program, display):
-    # The issue's road: 80 x 24 shows the screen whole, so the window is never asked to grow.
+def rxvt_80_by_24_is_left_at_its_size(program, display):
+    # 80 x 24 shows the screen whole, so the window is never asked to grow.
     with TerminalRun(program, display, ["urxvt", "-geometry", "80x24"]) as run:
         run.keys("alt+d", "alt+x", "Return")
         if run.status() != "0":
             raise AssertionError(f"rxvt-unicode 80 x 24: status {run.status()}")
         expect_sizes("rxvt-unicode 80 x 24", run, "24 80", "24 80")
-        print("ok: rxvt-unicode 80 x 24 is left at its size")
-    # Smaller: asked to grow, and given its size back at every way out.
-    small = ["urxvt", "-geometry", "80x20"]
-    with TerminalRun(program, display, small, as_a_job=True,
+
+
+SMALL_RXVT = ["urxvt", "-geometry", "80x20"]
+
+
+def rxvt_80_by_20_is_grown_and_given_its_size_back(program, display):
+    # Asked to grow, and given its size back at every way out.
+    with TerminalRun(program, display, SMALL_RXVT, as_a_job=True,
                      interpreter_script=SIZE_NOTING_INTERPRETER) as run:
         run.wait_size("25 80", "grown at the start")
         # "&DOOM", then "Run &Setup" by its letter alone on the focused button (rxvt-unicode
@@ -265,60 +305,86 @@ def window_size_in_rxvt(program, display):
         if run.status() != "0":
             raise AssertionError(f"rxvt-unicode 80 x 20: status {run.status()}")
         expect_sizes("rxvt-unicode 80 x 20", run, "20 80", "20 80")
-        print("ok: rxvt-unicode 80 x 20 grown to 80 x 25, and given back at a hand-over, a "
-              "stop and the end")
+
+
+def rxvt_80_by_20_is_given_its_size_back_when_a_signal_ends_ravlo(program, display):
     # A signal's handler does not wait for the terminal to act on the request: the size is
     # looked at until it has.
-    with TerminalRun(program, display, small, "sleep 10", as_a_job=True) as run:
+    with TerminalRun(program, display, SMALL_RXVT, "sleep 10", as_a_job=True) as run:
         run.wait_size("25 80", "grown at the start")
         os.kill(run.pid(), signal.SIGTERM)
         if run.status() != str(128 + signal.SIGTERM):
             raise AssertionError(f"rxvt-unicode 80 x 20, SIGTERM: status {run.status()}")
         run.wait_size("20 80", "after SIGTERM")
         run.process.kill()
-        print("ok: rxvt-unicode 80 x 20 given its size back when a signal ends ravlo")
 
 
-def main():
-    program = os.path.abspath(sys.argv[1])
+XTERM = ["xterm", "-geometry", "80x25"]
+
+
+def xterm_alt_d_and_its_modes_after_ravlo(program, display):
+    # After ravlo the modes are asked for, then one Alt+D is read raw.
+    ask = "".join(f"\\033[?{mode}$p" for mode in MODES)
+    after = f"printf '{ask}'; head -c {len(RESET_REPLIES)} > {{work}}/modes; " \
+            "head -c 2 > {work}/alt"
+    with TerminalRun(program, display, XTERM, after) as run:
+        run.keys("alt+d", "alt+d")
+        expect_game_ran("xterm, Alt+D twice", run)
+        wait_for(lambda: len(read(run.path("modes"))) >= len(RESET_REPLIES), 10,
+                 "xterm's mode reports")
+        modes = read(run.path("modes")).decode()
+        if modes != RESET_REPLIES:
+            raise AssertionError(f"after ravlo xterm reports the modes as {modes!r}")
+        run.keys("alt+d")
+        wait_for(lambda: len(read(run.path("alt"))) >= 2, 10, "Alt+D after ravlo")
+        alt = read(run.path("alt"))
+        if alt != "ä".encode():
+            raise AssertionError(f"after ravlo xterm sends {alt!r} for Alt+D")
+
+
+def xterm_eight_bit_meta(program, display):
+    with TerminalRun(program, display, XTERM) as run:
+        run.keys("adiaeresis", "adiaeresis")
+        expect_game_ran("xterm, 'ä' (Alt+D as eight-bit meta) twice", run)
+
+
+def rxvt_alt_d(program, display):
+    with TerminalRun(program, display, ["urxvt", "-geometry", "80x25"]) as run:
+        run.keys("alt+d", "alt+d")
+        expect_game_ran("rxvt-unicode, Alt+D twice", run)
+
+
+def on_a_display_of_its_own(terminal, case):
+    """`case` on an X server of its own, skipped when `terminal` is not installed."""
+    def run(program):
+        if shutil.which(terminal) is None:
+            print(f"SKIP: {terminal} is not installed", file=sys.stderr)
+            sys.exit(tmuxlib.SKIP)
+        server = XServer()
+        try:
+            case(program, server.display)
+        finally:
+            server.close()
+    return run
+
+
+CASES = {case.__name__: on_a_display_of_its_own(terminal, case) for terminal, case in (
+    ("xterm", xterm_alt_d_and_its_modes_after_ravlo),
+    ("xterm", xterm_eight_bit_meta),
+    ("urxvt", rxvt_alt_d),
+    ("urxvt", rxvt_80_by_24_is_left_at_its_size),
+    ("urxvt", rxvt_80_by_20_is_grown_and_given_its_size_back),
+    ("urxvt", rxvt_80_by_20_is_given_its_size_back_when_a_signal_ends_ravlo),
+)}
+
+
+def setup(program):
     missing = [tool for tool in ("Xvfb", "xdotool") if shutil.which(tool) is None]
-    terminals = [t for t in ("xterm", "urxvt") if shutil.which(t)]
-    if missing or not terminals:
-        print("SKIP: needs Xvfb, xdotool and xterm or rxvt-unicode", file=sys.stderr)
+    if missing:
+        print(f"SKIP: needs {' and '.join(missing)}", file=sys.stderr)
         sys.exit(tmuxlib.SKIP)
-    server = XServer()
-    try:
-        xterm = ["xterm", "-geometry", "80x25"]
-        if "xterm" in terminals:
-            # After ravlo the modes are asked for, then one Alt+D is read raw.
-            ask = "".join(f"\\033[?{mode}$p" for mode in MODES)
-            after = f"printf '{ask}'; head -c {len(RESET_REPLIES)} > {{work}}/modes; " \
-                    "head -c 2 > {work}/alt"
-            with TerminalRun(program, server.display, xterm, after) as run:
-                run.keys("alt+d", "alt+d")
-                expect_game_ran("xterm, Alt+D twice", run)
-                wait_for(lambda: len(read(run.path("modes"))) >= len(RESET_REPLIES), 10,
-                         "xterm's mode reports")
-                modes = read(run.path("modes")).decode()
-                if modes != RESET_REPLIES:
-                    raise AssertionError(f"after ravlo xterm reports the modes as {modes!r}")
-                run.keys("alt+d")
-                wait_for(lambda: len(read(run.path("alt"))) >= 2, 10, "Alt+D after ravlo")
-                alt = read(run.path("alt"))
-                if alt != "ä".encode():
-                    raise AssertionError(f"after ravlo xterm sends {alt!r} for Alt+D")
-                print("ok: xterm's modes as they were after ravlo; Alt+D sends 'ä' again")
-            with TerminalRun(program, server.display, xterm) as run:
-                run.keys("adiaeresis", "adiaeresis")
-                expect_game_ran("xterm, 'ä' (Alt+D as eight-bit meta) twice", run)
-        if "urxvt" in terminals:
-            with TerminalRun(program, server.display, ["urxvt", "-geometry", "80x25"]) as run:
-                run.keys("alt+d", "alt+d")
-                expect_game_ran("rxvt-unicode, Alt+D twice", run)
-            window_size_in_rxvt(program, server.display)
-    finally:
-        server.close()
+    return (os.path.abspath(program),)
 
 
 if __name__ == "__main__":
-    main()
+    cases.run(CASES, ("PROGRAM",), setup)

@@ -43,9 +43,13 @@ constexpr int kNamedHostMs = 2000;
 // hosted at the same moment on another machine.
 constexpr int kWatchEveryMs = 500;
 // At most this long for the other Ravlo on this machine that is starting a game to have it
-// answer, and for the port's own server to answer once started.
+// answer, for the port's own server to answer once started, and for a game that holds the
+// UDP port on this machine to answer (a loaded machine can take seconds to open its window).
 constexpr int kMachineLockMs = 20000;
 constexpr int kServerUpMs = 20000;
+constexpr int kHeldGameMs = 20000;
+// How often a wait for the game that holds the UDP port sees whether it still does.
+constexpr int kHeldEveryMs = 250;
 // How long a host that gives way waits for its port to end before it kills it.
 constexpr int kGiveWayMs = 1000;
 
@@ -122,16 +126,18 @@ class Asker {
              reinterpret_cast<const sockaddr*>(&to), sizeof to);
   }
 
-  // Reads answers until `deadline` (monotonic ms), or until a signal comes, which the
-  // caller sees to.
+  // Reads answers until `deadline` (monotonic ms), those already there even when it has
+  // passed, or until a signal comes, which the caller sees to.
   void read_until(std::int64_t deadline, std::vector<FoundServer>& found) {
-    for (;;) {
-      const std::int64_t left = deadline - now_ms();
-      if (left <= 0) return;
+    while (ready()) {
+      const std::int64_t left = std::max<std::int64_t>(0, deadline - now_ms());
       pollfd wanted{fd_.get(), POLLIN, 0};
-      const int ready = ::poll(&wanted, 1, static_cast<int>(left));
-      if (ready < 0 && errno == EINTR) return;
-      if (ready <= 0) continue;
+      const int events = ::poll(&wanted, 1, static_cast<int>(left));
+      if (events < 0 && errno == EINTR) return;
+      if (events <= 0) {
+        if (left == 0) return;
+        continue;
+      }
       char buffer[kMaxAnswerBytes + 1];
       sockaddr_in from{};
       socklen_t from_size = sizeof from;
@@ -165,15 +171,17 @@ class Asker {
 };
 
 // The games answering on the local network within `ms`; once one of `family` that can be
-// joined has answered, only a little longer.
-std::vector<FoundServer> look_for_games(int port, Family family, int ms) {
+// joined has answered, only a little longer. `enough` is asked as the answers come whether
+// to stop at once.
+template <typename Enough>
+std::vector<FoundServer> look_for_games(int port, Family family, int ms, Enough enough) {
   std::vector<FoundServer> found;
   Asker asker;
   if (!asker.ready()) return found;
   const std::int64_t end = now_ms() + ms;
   std::int64_t stop = end;
   std::int64_t next_ask = 0;
-  while (now_ms() < stop) {
+  while (now_ms() < stop && !enough()) {
     if (now_ms() >= next_ask) {
       asker.ask_local_network(port);
       next_ask = now_ms() + kAskEveryMs;
@@ -182,6 +190,26 @@ std::vector<FoundServer> look_for_games(int port, Family family, int ms) {
     if (stop == end && best_game(found, family)) stop = std::min(end, now_ms() + kMoreAnswersMs);
   }
   return found;
+}
+
+std::vector<FoundServer> look_for_games(int port, Family family, int ms) {
+  return look_for_games(port, family, ms, [] { return false; });
+}
+
+// Whether a socket of this machine (of this network namespace) holds UDP `port` for itself,
+// as the ports' servers do: then no second server can have it. One that shares its port
+// (SO_REUSEADDR) leaves room for another that shares it too, and does not count.
+bool held_here(int port) {
+  const Descriptor probe(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (probe.get() < 0) return false;
+  const int on = 1;
+  ::setsockopt(probe.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  return ::bind(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+         errno == EADDRINUSE;
 }
 
 // Only one Ravlo of this machine (of this network namespace) looks for a game and starts
@@ -405,7 +433,83 @@ class NetGame {
       lock.release();
       return join(address_text(*best), best->answer);
     }
+    // A port on this machine holds the UDP port, so a second could not host: that game is
+    // starting (it answers once its port has opened its window) or ending.
+    if (held_here(port_)) {
+      const HeldGame held = wait_for_held_game();
+      switch (held.outcome) {
+        case HeldGame::kJoinable:
+          lock.release();
+          return join(address_text(*held.game), held.game->answer);
+        case HeldGame::kSilent:
+          return join_silent_holder();
+        case HeldGame::kCannotTake:
+          say_("the game that holds UDP port " + std::to_string(port_) +
+               " on this machine cannot take another player (it has begun, is full or is of "
+               "another game), and no second game can be hosted here; the game is not started.");
+          wait_for_enter();
+          return 1;
+        case HeldGame::kGone:
+          break;
+      }
+    }
     return host(lock);
+  }
+
+  // What became of the game that holds the UDP port on this machine while it was waited
+  // for: it answered and can be joined (the best game found then), it answered as a game
+  // that cannot take this player, it gave the port up, or it did not answer at all.
+  struct HeldGame {
+    enum Outcome { kJoinable, kCannotTake, kGone, kSilent } outcome = kSilent;
+    std::optional<FoundServer> game;
+  };
+
+  HeldGame wait_for_held_game() {
+    // The holder is asked on a socket of its own, so that its answer is told apart from
+    // those of the network's games.
+    Asker holder;
+    std::vector<FoundServer> heard;
+    HeldGame held;
+    std::int64_t next_check = 0;
+    int checks = 0;
+    const auto settled = [&] {
+      if (now_ms() < next_check) return false;
+      next_check = now_ms() + kHeldEveryMs;
+      holder.read_until(0, heard);
+      for (const FoundServer& server : heard) {
+        // A game waiting with no player yet is its host's port still connecting to itself.
+        const bool starting = server.answer.state == 0 && server.answer.players == 0;
+        if (server.port == port_ && !starting && !joinable(server.answer, request_.family)) {
+          held.outcome = HeldGame::kCannotTake;
+          return true;
+        }
+      }
+      if (!held_here(port_)) {
+        held.outcome = HeldGame::kGone;
+        return true;
+      }
+      // The player is told once the holder has had time to answer.
+      if (++checks == 2) {
+        say_("a game on this machine holds UDP port " + std::to_string(port_) +
+             " and is not ready for players yet; waiting for it (at most " +
+             std::to_string(kHeldGameMs / 1000) + " seconds)");
+      }
+      holder.ask(INADDR_LOOPBACK, port_);
+      return false;
+    };
+    const std::vector<FoundServer> found =
+        look_for_games(port_, request_.family, kHeldGameMs, settled);
+    if ((held.game = best_game(found, request_.family))) held.outcome = HeldGame::kJoinable;
+    return held;
+  }
+
+  // The game that holds the UDP port here has not answered in time: the port's own
+  // connection to it tries on, and says why when it fails.
+  int join_silent_holder() {
+    const std::string address = address_text(INADDR_LOOPBACK, port_);
+    say_("the game at " + address + " has not answered in " + std::to_string(kHeldGameMs / 1000) +
+         " seconds; connecting to it all the same");
+    return join(address, std::nullopt);
   }
 
   int host(MachineLock& lock) {
@@ -420,13 +524,14 @@ class NetGame {
       say_("cannot start " + command[0] + ": " + std::strerror(errno));
       return 127;
     }
-    const bool answered = wait_until_up(child, description);
+    bool answered = wait_until_up(child, description);
     lock.release();
-    if (child.ended()) {
-      const bool could_not_host = !answered && child.status() != 0;
-      return could_not_host ? join_after_failure(child.status()) : child.status();
+    if (!child.ended()) {
+      if (const std::optional<int> joined = watch(child, description, answered)) return *joined;
     }
-    return watch(child, description);
+    // A port whose server never answered and that failed could not host.
+    const int status = child.wait();
+    return !answered && status != 0 ? join_after_failure(status) : status;
   }
 
   // Waits until the port's own server answers on this machine, or the port ends, or a
@@ -446,21 +551,27 @@ class NetGame {
   }
 
   // A port that could not host (another server has its UDP port, on this machine) joins
-  // the game there, if it waits for players.
+  // the game there, if it waits for players, once it answers.
   int join_after_failure(int status) {
-    const std::vector<FoundServer> found = look_for_games(port_, request_.family, kSearchMs);
-    if (const std::optional<FoundServer> best = best_game(found, request_.family)) {
-      say_("the port could not host: a game waiting for players already holds UDP port " +
-           std::to_string(port_));
-      return join(address_text(*best), best->answer);
+    std::optional<FoundServer> best =
+        best_game(look_for_games(port_, request_.family, kSearchMs), request_.family);
+    if (!best && held_here(port_)) {
+      const HeldGame held = wait_for_held_game();
+      if (held.outcome == HeldGame::kSilent) return join_silent_holder();
+      best = held.game;
     }
-    return status;
+    if (!best) return status;
+    say_("the port could not host: a game waiting for players already holds UDP port " +
+         std::to_string(port_));
+    return join(address_text(*best), best->answer);
   }
 
   // While the game waits for its players: a game that every player would rather be in
   // (another host of the same moment, earlier) makes this one give way and join it, as
   // long as nobody has joined this one. The game that never gives way is found by all.
-  int watch(Child& child, const std::string& description) {
+  // Returns what joining returned when it gave way, nothing when the port ended or its
+  // game began; `answered` is set once the port's server has answered.
+  std::optional<int> watch(Child& child, const std::string& description, bool& answered) {
     Asker asker;
     while (asker.ready() && !child.ended()) {
       std::vector<FoundServer> found;
@@ -470,7 +581,8 @@ class NetGame {
       for (const FoundServer& server : found) {
         if (server.answer.description == description) own = &server;
       }
-      if (own == nullptr) continue;       // its answer was lost: ask again
+      if (own == nullptr) continue;  // its answer was lost, or it is slow to start: ask again
+      answered = true;
       if (own->answer.state != 0) break;  // the game has started
       if (own->answer.players > 1) continue;
       const std::optional<FoundServer> other = best_game(found, request_.family, description);
@@ -481,7 +593,7 @@ class NetGame {
         return join(address_text(*other), other->answer);
       }
     }
-    return child.wait();
+    return std::nullopt;
   }
 
   static void wait_for_enter() {
