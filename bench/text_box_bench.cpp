@@ -88,10 +88,12 @@ void BM_PasteIntoTextBox(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
+// The largest is about the most one paste keeps (its first MiB of bytes; a drop needs no
+// more): a million characters, 1,031,250 bytes.
 BENCHMARK(BM_PasteIntoTextBox)
     ->Arg(1 << 10)
     ->Arg(100 << 10)
-    ->Arg(1 << 20)
+    ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
