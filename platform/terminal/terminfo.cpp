@@ -515,24 +515,24 @@ void print_number(std::string& out, char conversion, std::uint8_t flags, int wid
     out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
     return;
   }
-  char spec[16];
-  char* at = spec;
+  char format[16];
+  char* at = format;
   *at++ = '%';
   if (flags & kAlternate) *at++ = '#';
   if (flags & kSpace) *at++ = ' ';
   if (flags & kLeft) *at++ = '-';
   if (flags & kZero) *at++ = '0';
-  if (width > 0) at = std::to_chars(at, spec + sizeof spec, width).ptr;
+  if (width > 0) at = std::to_chars(at, format + sizeof format, width).ptr;
   if (precision >= 0) {
     *at++ = '.';
-    at = std::to_chars(at, spec + sizeof spec, precision).ptr;
+    at = std::to_chars(at, format + sizeof format, precision).ptr;
   }
   *at++ = conversion;
   *at = '\0';
   char text[2 * kWidest + 16];
   const int length = conversion == 'd'
-                         ? std::snprintf(text, sizeof text, spec, value)
-                         : std::snprintf(text, sizeof text, spec, static_cast<unsigned>(value));
+                         ? std::snprintf(text, sizeof text, format, value)
+                         : std::snprintf(text, sizeof text, format, static_cast<unsigned>(value));
   if (length > 0) out.append(text, std::min(static_cast<std::size_t>(length), sizeof text - 1));
 }
 
