@@ -147,11 +147,10 @@ std::vector<Item> items_of(const Control& picture_box) {
   const std::string_view item = picture_box.spoken().item;
   if (picture_box.kind() != Kind::kPictureBox || item.empty()) return items;
   for (const Control* label : labels_inside(picture_box, true)) {
-    items.push_back({label, std::string(item) + " " + std::to_string(items.size() + 1)});
+    items.push_back(
+        {label, std::string(item) + " " + std::to_string(items.size() + 1), caption_of(*label)});
   }
   return items;
 }
-
-std::string item_caption(const Control& label) { return caption_of(label); }
 
 }  // namespace ravlo::forms

@@ -28,15 +28,14 @@ Description describe(const Control& control);
 // own text where it has some (a message box's message), then its focused control.
 std::string introduce(const Form& form);
 
-// The labels of a picture box that hold items ("Slot 2", a WAD slot), with their names, in
-// their order on the screen; empty for any other control.
+// The labels of a picture box that hold items ("Slot 2", a WAD slot), with their names and
+// their captions as said, in their order on the screen; empty for any other control.
 struct Item {
   const Control* label;
   std::string name;
+  std::string caption;
 };
 std::vector<Item> items_of(const Control& picture_box);
-// An item label's caption as it is said.
-std::string item_caption(const Control& label);
 
 // Two pieces of speech as one: a full stop between them unless the first ends in a mark.
 std::string sentence(const std::string& first, const std::string& second);

@@ -30,9 +30,8 @@ void describe_group(const Control& box, Description& d) {
   if (!box.spoken().item.empty()) {
     d.name = box.spoken().name;
     for (const Item& item : items_of(box)) {
-      const std::string caption = item_caption(*item.label);
-      if (caption.empty() || caption == box.spoken().none) continue;
-      d.state += (d.state.empty() ? "" : ", ") + item.name + ", " + caption;
+      if (item.caption.empty() || item.caption == box.spoken().none) continue;
+      d.state += (d.state.empty() ? "" : ", ") + item.name + ", " + item.caption;
     }
     if (d.state.empty()) d.state = "empty";
     return;

@@ -1,6 +1,7 @@
 #include "platform/forms/narrator.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
@@ -33,13 +34,13 @@ const Utterance& Narrator::follow(const Registry& registry) {
   }
   const Control* control = form->focused();
   const Description now = control ? describe(*control) : Description{};
-  std::vector<Slot> slots;
+  std::vector<Item> slots;
   for (int n = 1; n < form->control_count(); ++n) {
     const Control& box = (*form)[n];
     if (&box == control) continue;  // a focused group says its slots as its own state
-    for (const Item& item : items_of(box)) {
-      slots.push_back({item.label, item.name, item_caption(*item.label)});
-    }
+    std::vector<Item> items = items_of(box);
+    slots.insert(slots.end(), std::make_move_iterator(items.begin()),
+                 std::make_move_iterator(items.end()));
   }
 
   const bool same_form = !away_ && form == form_ && form->shown_count() == shown_count_ &&
@@ -67,9 +68,9 @@ const Utterance& Narrator::follow(const Registry& registry) {
     words = change.said();
   }
   if (same_form) {
-    for (const Slot& slot : slots) {
+    for (const Item& slot : slots) {
       const auto before = std::find_if(slots_.begin(), slots_.end(),
-                                       [&](const Slot& old) { return old.label == slot.label; });
+                                       [&](const Item& old) { return old.label == slot.label; });
       if (before != slots_.end() && before->caption != slot.caption) {
         words = sentence(words, slot.name + ", " + slot.caption);
         whole = false;

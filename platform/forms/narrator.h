@@ -31,12 +31,6 @@ class Narrator {
   const Utterance& follow(const Registry& registry);
 
  private:
-  struct Slot {
-    const Control* label;
-    std::string name;
-    std::string caption;
-  };
-
   Utterance line_;
   bool away_ = true;  // nothing said yet, or the screen was lent out since
   const Form* form_ = nullptr;
@@ -44,7 +38,7 @@ class Narrator {
   unsigned long screen_returns_ = 0;
   const Control* control_ = nullptr;
   Description said_;
-  std::vector<Slot> slots_;  // the item labels of the form, as last seen
+  std::vector<Item> slots_;  // the item labels of the form, as last seen
 };
 
 }  // namespace ravlo::forms
