@@ -78,14 +78,10 @@ const Utterance& Narrator::follow(const Registry& registry) {
     }
   }
 
-  if (!words.empty()) {
-    line_ = {words, 0, false};
-    if (text_box && whole) {
-      line_.caret = characters(words) - characters(now.said()) + caret_in(now, *control);
-      line_.caret_shown = true;
-    }
-  } else if (text_box && line_.caret_shown) {
-    // The caret moved in an unchanged text: the cursor follows it, nothing else is said.
+  if (!words.empty()) line_ = {words, 0, text_box && whole};
+  // The cursor stands on the caret of a text box said whole, and follows it as it moves in
+  // an unchanged text, with nothing more said.
+  if (text_box && line_.caret_shown) {
     line_.caret = characters(line_.words) - characters(now.said()) + caret_in(now, *control);
   }
 
