@@ -39,6 +39,16 @@ std::vector<std::string> path_chain(const std::string& path) {
   return chain;
 }
 
+// The directory of row `row` of a directory list's open chain: the root and the `row`
+// directories below it on the way to `path`.
+std::string chain_directory(const std::string& path, int row) {
+  const std::vector<std::string> chain = path_chain(path);
+  std::string directory = chain.front();
+  for (int i = 1; i <= row; ++i)
+    directory = join_path(directory, chain[static_cast<std::size_t>(i)]);
+  return directory;
+}
+
 bool starts_with_folded(const std::string& text, char32_t wanted) {
   if (text.empty()) return false;
   // The first character alone; a UTF-8 character is at most four bytes.
@@ -379,14 +389,9 @@ bool Control::list_key(ListRows& rows, const InputEvent& event) {
 
 void Control::open_dir_row(int row) {
   if (row < 0 || row >= list_count()) return;
-  std::string target;
-  if (row < open_depth_) {
-    const std::vector<std::string> chain = path_chain(path_);
-    target = chain.front();
-    for (int i = 1; i <= row; ++i) target = join_path(target, chain[static_cast<std::size_t>(i)]);
-  } else {
-    target = join_path(path_, rows_.items[static_cast<std::size_t>(row)]);
-  }
+  const std::string target = row < open_depth_
+                                 ? chain_directory(path_, row)
+                                 : join_path(path_, rows_.items[static_cast<std::size_t>(row)]);
   // A directory that cannot be read (no permission, removed, its drive gone) is not opened:
   // the list stays where it was and the user hears a beep, rather than losing the program.
   if (open_path(target)) form_.registry().beep();
@@ -580,15 +585,9 @@ namespace {
 std::string row_words(const Control& list, int row) {
   const std::string& text = list.rows().items[static_cast<std::size_t>(row)];
   if (list.kind() != Kind::kDirList) return text;
-  const std::string& path = list.path();
-  if (row >= list.open_depth()) return join_path(path, text) + ", directory";
-  // A row of the open chain: the path down to it ("C:\" and each directory below).
-  std::size_t end = std::min<std::size_t>(3, path.size());
-  for (int step = 0; step < row && end < path.size(); ++step) {
-    const std::size_t next = path.find('\\', end + (path[end] == '\\' ? 1 : 0));
-    end = next == std::string::npos ? path.size() : next;
-  }
-  return path.substr(0, end) + ", directory";
+  const std::string directory =
+      row >= list.open_depth() ? join_path(list.path(), text) : chain_directory(list.path(), row);
+  return directory + ", directory";
 }
 
 void describe_rows(const Control& list, Description& d) {
