@@ -656,14 +656,11 @@ void draw_list(View& v) {
   v.paint.fill(v.box, U' ', v.colours);
   v.paint.frame(v.box, frame_line(v), v.colours);
   const ListRows& rows = c.rows();
-  if (c.kind() == Kind::kDirList) {
-    const int depth = c.open_depth();
-    const int width = screen::inner(v.box).width;
-    list_rows(v, v.box, rows, c.visible_rows(), v.colours, v.focused, depth - 1,
-              [depth, width](int index) { return directory_indent(index, depth, width); });
-  } else {
-    list_rows(v, v.box, rows, c.visible_rows(), v.colours, v.focused, -1, [](int) { return 0; });
-  }
+  // Other lists have no open chain: no row marked for it, and no indent.
+  const int depth = c.kind() == Kind::kDirList ? c.open_depth() : 0;
+  const int width = screen::inner(v.box).width;
+  list_rows(v, v.box, rows, c.visible_rows(), v.colours, v.focused, depth - 1,
+            [depth, width](int index) { return directory_indent(index, depth, width); });
 }
 
 void draw_drive_field(View& v) {
