@@ -13,6 +13,7 @@
 namespace ravlo::forms {
 
 using screen::Colours;
+using screen::kScreen;
 using screen::Line;
 using screen::Painter;
 
@@ -23,8 +24,6 @@ inline constexpr std::uint8_t kArrowLeft = 0x11;
 inline constexpr std::uint8_t kArrowRight = 0x10;
 inline constexpr std::uint8_t kTrough = 176;
 inline constexpr std::uint8_t kThumb = 219;
-
-inline constexpr Rect kScreen{0, 0, screen::kRows, screen::kColumns};
 
 // Everything a control's drawing needs.
 struct View {

@@ -13,8 +13,7 @@ using forms::Control;
 using forms::Form;
 using forms::Rect;
 using screen::Frame;
-
-constexpr Rect kScreen{0, 0, screen::kRows, screen::kColumns};
+using screen::kScreen;
 
 // A form: its window, its controls in number order, then what they draw over the others.
 void draw_form(Frame& frame, const Form& form) {

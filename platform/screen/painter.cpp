@@ -112,7 +112,7 @@ Rect inner(const Rect& r) {
 }
 
 Painter::Painter(CellBuffer& cells, const Rect& clip)
-    : cells_(cells), clip_(intersect(clip, {0, 0, kRows, kColumns})) {}
+    : cells_(cells), clip_(intersect(clip, kScreen)) {}
 
 void Painter::put(int x, int y, char32_t glyph, Colours colours) const {
   if (!clip_.contains(x, y)) return;

@@ -20,6 +20,9 @@ struct Rect {
   }
 };
 
+// The whole screen.
+inline constexpr Rect kScreen{0, 0, kRows, kColumns};
+
 // Reads UTF-8 one code point at a time, exactly as the forms' decode_utf8 counts them: a byte
 // that does not start a valid sequence is one code point of its own (in U+DC80..U+DCFF).
 class Utf8Reader {
