@@ -694,15 +694,9 @@ TEST(Narrator, SaysEachChangeOnceAndAMessageBoxAskedAgainAgain) {
 
 // Every kind that keeps what the user set, and some that keep nothing. The directory list
 // takes the file list along, as the file dialogs do.
-void keep_log(Form& self, const std::string& what) {
-  self["log"].set_caption(self["log"].caption() + what + ";");
-}
 void keep_load(Form& self) {
   for (const char* item : {"alpha", "beta", "gamma"}) self["list"].add_item(item);
 }
-void keep_check(Form& self) { keep_log(self, "check=" + std::to_string(self["check"].value())); }
-void keep_south(Form& self) { keep_log(self, "south"); }
-void keep_bar(Form& self) { keep_log(self, "bar=" + std::to_string(self["bar"].value())); }
 void keep_dir(Form& self) { self["files"].set_path(self["dir"].path()); }
 
 const forms::FormDefinition& keeping_form() {
@@ -724,9 +718,9 @@ const forms::FormDefinition& keeping_form() {
       },
       {
           {"", Event::kLoad, keep_load},
-          {"check", Event::kClick, keep_check},
-          {"south", Event::kClick, keep_south},
-          {"bar", Event::kChange, keep_bar},
+          {"check", Event::kClick, check_click},
+          {"south", Event::kClick, south_click},
+          {"bar", Event::kChange, bar_change},
           {"dir", Event::kChange, keep_dir},
       }};
   return definition;
