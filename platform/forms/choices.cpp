@@ -8,8 +8,6 @@
 #include "platform/forms/form.h"
 #include "platform/forms/kind.h"
 #include "platform/forms/look.h"
-#include "platform/forms/registry.h"
-#include "platform/forms/text.h"
 
 namespace ravlo::forms {
 

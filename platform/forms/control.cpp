@@ -2,21 +2,16 @@
 // and says lives in the unit of its kind (kind.h).
 #include "platform/forms/control.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <stdexcept>
 
 #include "platform/forms/form.h"
 #include "platform/forms/kind.h"
-#include "platform/forms/registry.h"
 #include "platform/forms/text.h"
 
 namespace ravlo::forms {
 
 using screen::InputEvent;
-using screen::Key;
-using screen::MouseAction;
 
 const Control::Behaviour& Control::behaviour_of(Kind kind) {
   switch (kind) {

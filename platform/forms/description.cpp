@@ -6,7 +6,6 @@
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
 #include "platform/forms/kind.h"
-#include "platform/forms/registry.h"
 
 namespace ravlo::forms {
 

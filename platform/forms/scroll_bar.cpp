@@ -4,11 +4,8 @@
 #include <string>
 
 #include "platform/forms/control.h"
-#include "platform/forms/form.h"
 #include "platform/forms/kind.h"
 #include "platform/forms/look.h"
-#include "platform/forms/registry.h"
-#include "platform/forms/text.h"
 
 namespace ravlo::forms {
 

@@ -6,10 +6,8 @@
 #include <string_view>
 
 #include "platform/forms/control.h"
-#include "platform/forms/form.h"
 #include "platform/forms/kind.h"
 #include "platform/forms/look.h"
-#include "platform/forms/registry.h"
 #include "platform/forms/text.h"
 
 namespace ravlo::forms {
