@@ -61,7 +61,6 @@ constexpr int kLeastRows = screen::kRows - 1;
 struct TerminalSize {
   int columns = 0;
   int rows = 0;
-  bool fits() const { return columns >= screen::kColumns && rows >= screen::kRows; }
   bool holds_view() const { return columns >= screen::kColumns && rows >= kLeastRows; }
   friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
 };
