@@ -286,15 +286,12 @@ class Session:
 
     def wait_until(self, condition, timeout: float = 10.0, what: str = "condition"):
         """Polls `condition()` until it returns something true; returns that value."""
-        deadline = time.monotonic() + timeout
-        while True:
-            value = condition()
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise TimeoutError(f"timed out waiting for {what}; the pane shows:\n"
-                                   + self.capture())
-            time.sleep(POLL_SECONDS)
+        value = process_watch.wait_until(condition, timeout, what, POLL_SECONDS,
+                                         raise_on_timeout=False)
+        if value is None:
+            raise TimeoutError(f"timed out waiting for {what}; the pane shows:\n"
+                               + self.capture())
+        return value
 
     def wait_for(self, text: str, timeout: float = 10.0) -> str:
         """Waits until `text` stands on the screen; returns the screen."""
