@@ -202,14 +202,14 @@ class Session:
 
     @staticmethod
     def _end_process(pid: int) -> None:
-        for number, grace in ((None, 1.0), (signal.SIGTERM, 1.0), (signal.SIGKILL, 1.0)):
+        # A second's grace after the hang-up, then after TERM, then after KILL.
+        for number in (None, signal.SIGTERM, signal.SIGKILL):
             if number is not None:
                 try:
                     os.kill(pid, number)
                 except ProcessLookupError:
                     return
-            if process_watch.wait_until(lambda: not process_watch.alive(pid) or None, grace,
-                                        "the program to end", raise_on_timeout=False):
+            if process_watch.wait_gone(pid, 1.0):
                 return
 
     def __enter__(self) -> "Session":
