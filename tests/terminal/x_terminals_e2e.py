@@ -256,14 +256,6 @@ SIZE_NOTING_INTERPRETER = ravlo_e2e.RECORDING_INTERPRETER.replace('case "$2" in'
     stty size > '{record}.size' ;;""", 1)
 
 
-def process_state(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
-    except FileNotFoundError:
-        return None
-
-
 def expect_sizes(name, run, before, after):
     noted = run.sizes_noted()
     if noted != (before, after):
@@ -297,7 +289,7 @@ def rxvt_80_by_20_is_grown_and_given_its_size_back(program, display):
         run.wait_size("25 80", "asked again after the setup program")
         pid = run.pid()
         os.kill(pid, signal.SIGTSTP)
-        wait_for(lambda: process_state(pid) == "T", 10, "ravlo to stop")
+        wait_for(lambda: process_watch.state(pid) == "T", 10, "ravlo to stop")
         run.wait_size("20 80", "while ravlo is stopped")
         os.kill(pid, signal.SIGCONT)
         run.wait_size("25 80", "asked again once continued")
