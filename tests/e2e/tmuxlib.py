@@ -70,6 +70,13 @@ def require_tmux() -> None:
         sys.exit(SKIP)
 
 
+def sanitizer_settings() -> dict[str, str]:
+    """The test run's sanitizer settings (ASAN_OPTIONS and the like), for a sanitizer build of
+    the program to take too."""
+    return {name: os.environ[name] for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
+            if name in os.environ}
+
+
 def sgr_mouse(x: int, y: int, button: int = 0, release: bool = False) -> bytes:
     """The SGR (1006) mouse report for 0-based cell x, y: ESC [ < b ; X ; Y M (or m)."""
     return f"\x1b[<{button};{x + 1};{y + 1}{'m' if release else 'M'}".encode()
@@ -112,10 +119,8 @@ class Session:
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "LANG": "C.UTF-8",
         }
-        # Sanitizer settings of the test run reach a sanitizer build of the program too.
-        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-            if name in os.environ:
-                base.setdefault(name, os.environ[name])
+        for name, value in sanitizer_settings().items():
+            base.setdefault(name, value)
         base.pop("TMUX", None)
         base["HOME"] = self.dir
         base["TERM"] = term

@@ -99,10 +99,8 @@ def road_with_hand_overs(program):
         record = os.path.join(game_dir, ravlo_e2e.RECORD_NAME)
         ravlo_e2e.write_script(interpreter, ravlo_e2e.RECORDING_INTERPRETER.format(record=record))
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
-               "TERM": "linux", "HOME": game_dir, "COMSPEC": interpreter}
-        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-            if name in os.environ:
-                env[name] = os.environ[name]
+               "TERM": "linux", "HOME": game_dir, "COMSPEC": interpreter,
+               **tmuxlib.sanitizer_settings()}
         terminal = PyteTerminal(program, game_dir, env)
         terminal.wait_for("Select Game:")
         terminal.send(b"\x1bd")  # "&DOOM"

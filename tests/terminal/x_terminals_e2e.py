@@ -171,10 +171,7 @@ class TerminalRun:
             after_exit.format(work=q(self.work)),
         ])
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
-               "HOME": self.work, "DISPLAY": display}
-        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-            if name in os.environ:
-                env[name] = os.environ[name]
+               "HOME": self.work, "DISPLAY": display, **tmuxlib.sanitizer_settings()}
         self.process = subprocess.Popen([*terminal, "-e", "sh", "-c", script], env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(lambda: os.path.exists(started), 20, "the terminal to start ravlo")
