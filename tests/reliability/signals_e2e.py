@@ -98,10 +98,7 @@ def kill_if_left(pid_file, game_dir):
 def signal_with_the_forms_up(program, name, number):
     """The main window is up, the terminal in the program's modes and screen."""
     with ravlo_e2e.game_directory("DOOM.EXE") as game_dir:
-        interpreter = os.path.join(game_dir, ravlo_e2e.INTERPRETER_NAME)
-        record = os.path.join(game_dir, ravlo_e2e.RECORD_NAME)
-        ravlo_e2e.write_script(interpreter,
-                               ravlo_e2e.RECORDING_INTERPRETER.format(record=record))
+        interpreter = ravlo_e2e.write_stand_in(game_dir)
         command = ["sh", "-c", NO_CORE, program]
         with tmuxlib.Session(command, cwd=game_dir, env={"COMSPEC": interpreter},
                              hold=True) as s:
