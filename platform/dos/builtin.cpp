@@ -152,6 +152,14 @@ std::optional<std::string> find_in_directory(const std::string& directory,
   return std::nullopt;
 }
 
+// Where a switch written against DIR starts ("DIR/B"); npos for any other first word.
+std::size_t attached_dir_switch(std::string_view first) {
+  const std::size_t slash = first.find('/');
+  if (slash == first.npos || slash == 0 || !detail::equal_folded(first.substr(0, slash), "DIR"))
+    return first.npos;
+  return slash;
+}
+
 }  // namespace
 
 namespace detail {
@@ -205,11 +213,9 @@ std::vector<std::string> program_arguments(const FileSystem& files, const std::s
 // True for a first word that the built-in interpreter carries out itself, as Builtin::run
 // tells them ("DIR/B" is DIR with its switch written against it).
 bool is_builtin(std::string_view first) {
-  const std::size_t slash = first.find('/');
-  if (slash != first.npos && slash > 0 && detail::equal_folded(first.substr(0, slash), "DIR"))
-    return true;
-  return detail::equal_folded(first, "DIR") || detail::equal_folded(first, "DEL") ||
-         detail::equal_folded(first, "ERASE") || detail::equal_folded(first, "CLS");
+  return attached_dir_switch(first) != first.npos || detail::equal_folded(first, "DIR") ||
+         detail::equal_folded(first, "DEL") || detail::equal_folded(first, "ERASE") ||
+         detail::equal_folded(first, "CLS");
 }
 
 }  // namespace detail
@@ -242,8 +248,7 @@ class Builtin {
     if (parsed.words.empty()) return;
     std::string first = parsed.words.front();
     // "DIR/B" is DIR with its switch written against it.
-    if (const std::size_t slash = first.find('/');
-        slash != first.npos && slash > 0 && detail::equal_folded(first.substr(0, slash), "DIR")) {
+    if (const std::size_t slash = attached_dir_switch(first); slash != first.npos) {
       parsed.words.insert(parsed.words.begin() + 1, first.substr(slash));
       first.resize(slash);
     }
