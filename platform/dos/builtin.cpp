@@ -164,16 +164,11 @@ std::size_t attached_dir_switch(std::string_view first) {
 
 namespace detail {
 
-// The host path of a program, COMSPEC or a redirection target: a path starting with '/' is
-// the host's own; anything else is a DOS path.
 std::optional<std::string> host_path_of(const FileSystem& files, const std::string& path) {
   if (!path.empty() && path.front() == '/') return path;
   return files.to_host(path);
 }
 
-// The program a command's first word names: a word with a directory (a DOS path, or a host
-// path starting with '/') is looked for only there, any other in the current directory and
-// then on PATH.
 std::optional<std::string> find_program(const FileSystem& files,
                                         const std::map<std::string, std::string>& environment,
                                         const std::string& word) {
@@ -199,8 +194,6 @@ std::optional<std::string> find_program(const FileSystem& files,
   return std::nullopt;
 }
 
-// A program's arguments (its own path first) as it gets them: each DOS path on a known drive
-// as its host path, every other word as it is.
 std::vector<std::string> program_arguments(const FileSystem& files, const std::string& program,
                                            const std::vector<std::string>& words) {
   std::vector<std::string> argv{program};
@@ -210,8 +203,6 @@ std::vector<std::string> program_arguments(const FileSystem& files, const std::s
   return argv;
 }
 
-// True for a first word that the built-in interpreter carries out itself, as Builtin::run
-// tells them ("DIR/B" is DIR with its switch written against it).
 bool is_builtin(std::string_view first) {
   return attached_dir_switch(first) != first.npos || detail::equal_folded(first, "DIR") ||
          detail::equal_folded(first, "DEL") || detail::equal_folded(first, "ERASE") ||
