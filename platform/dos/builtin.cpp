@@ -135,7 +135,6 @@ std::optional<std::string> find_in_directory(const std::string& directory,
     }
   }
   ::closedir(listing);
-  const std::string base = directory == "/" ? "" : directory;
   for (const std::string& candidate : candidates) {
     std::vector<std::string> matches;
     for (const std::string& entry : entries) {
@@ -144,7 +143,7 @@ std::optional<std::string> find_in_directory(const std::string& directory,
     std::stable_partition(matches.begin(), matches.end(),
                           [&](const std::string& entry) { return entry == candidate; });
     for (const std::string& match : matches) {
-      const std::string host = base + "/" + match;
+      const std::string host = detail::join_host_path(directory, match);
       struct stat status {};
       if (::stat(host.c_str(), &status) == 0 && S_ISREG(status.st_mode)) return host;
     }
@@ -327,7 +326,7 @@ class Builtin {
       return std::nullopt;
     }
     struct stat status {};
-    const std::string host = (host_directory == "/" ? "" : host_directory) + "/" + name;
+    const std::string host = detail::join_host_path(host_directory, name);
     if (::stat(host.c_str(), &status) != 0) return std::nullopt;
     if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return std::nullopt;
     return detail::Entry{name, S_ISDIR(status.st_mode)};
@@ -351,7 +350,7 @@ class Builtin {
     const std::string host_directory = *files_.to_host(selection.directory);
     for (const auto& [name, directory] : entries) {
       struct stat status {};
-      ::stat((host_directory == "/" ? "/" + name : host_directory + "/" + name).c_str(), &status);
+      ::stat(detail::join_host_path(host_directory, name).c_str(), &status);
       listing += listing_line(name, directory, status);
       if (!directory) {
         ++file_count;

@@ -18,6 +18,15 @@ void resolve_parts(std::vector<std::string_view>& parts, std::string_view path,
 // '/' except for "/". A relative path is taken relative to "/".
 std::string normal_host_path(std::string_view path);
 
+// The host path of `name` in the host directory `directory`: "/NAME" in the root,
+// "DIRECTORY/NAME" elsewhere.
+inline std::string join_host_path(const std::string& directory, std::string_view name) {
+  std::string joined = directory == "/" ? std::string() : directory;
+  joined += '/';
+  joined += name;
+  return joined;
+}
+
 // The mount points in a /proc/self/mountinfo text that are volumes the user mounted:
 // /media/VOL, /media/USER/VOL, /run/media/VOL, /run/media/USER/VOL, /mnt/VOL and /mnt/X/VOL,
 // sorted and without repeats. Mount points holding a backslash are left out.
