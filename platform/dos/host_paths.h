@@ -1,5 +1,6 @@
-// Helpers of the DOS layer that work on host paths and host tables. Not part of the layer's
-// interface; exposed for the layer's own tests.
+// Helpers that the DOS layer's units share: host paths and host tables, and drive letters and
+// names as DOS compares them. Not part of the layer's interface; exposed for the layer's own
+// tests.
 #pragma once
 
 #include <cctype>
