@@ -83,6 +83,14 @@ std::string joined(const std::vector<std::string>& words) {
   return out;
 }
 
+// The argument vector execv takes for `command`, which must outlive it.
+std::vector<char*> argv_of(const std::vector<std::string>& command) {
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
 class Descriptor {
  public:
   explicit Descriptor(int fd = -1) : fd_(fd) {}
@@ -252,9 +260,8 @@ class Child {
   // Starts `command`; the wrapper's own signals are its until then, and the port gets
   // those the wrapper was started with (an interrupt ignored under nohup stays ignored).
   bool start(const std::vector<std::string>& command) {
-    std::vector<char*> argv;
-    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
+    // Made before the fork, so that the child does no more than restore and exec.
+    const std::vector<char*> argv = argv_of(command);
     constexpr int kPassed[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
     struct sigaction inherited[std::size(kPassed)]{};
     struct sigaction passing {};
@@ -281,7 +288,7 @@ class Child {
     return true;
   }
 
-  // Whether it has ended (its status then in `status()`); passes on a pending signal.
+  // Whether it has ended (wait() then gives its status at once); passes on a pending signal.
   bool ended() {
     if (status_) return true;
     if (const int number = pending_signal) {
@@ -317,7 +324,6 @@ class Child {
       wait();
     }
   }
-  int status() const { return status_.value_or(0); }
 
  private:
   pid_t pid_ = -1;
@@ -357,9 +363,7 @@ class NetGame {
     }
     std::vector<std::string> command = request_.command;
     command.insert(command.end(), {"-connect", address});
-    std::vector<char*> argv;
-    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = argv_of(command);
     ::execv(argv[0], argv.data());
     say_("cannot start " + command[0] + ": " + std::strerror(errno));
     return 127;
