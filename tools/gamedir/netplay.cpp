@@ -59,6 +59,9 @@ std::int64_t now_ms() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// Sleeps `ms`, or less when a signal comes, which the caller sees to.
+void pause_ms(int ms) { ::poll(nullptr, 0, ms); }
+
 std::uint64_t epoch_ms() {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
@@ -305,8 +308,7 @@ class Child {
   }
   int wait() {
     while (!ended()) {
-      pollfd none{};
-      ::poll(&none, 0, 50);
+      pause_ms(50);
     }
     return *status_;
   }
@@ -316,8 +318,7 @@ class Child {
     ::kill(pid_, SIGTERM);
     const std::int64_t deadline = now_ms() + kGiveWayMs;
     while (!ended() && now_ms() < deadline) {
-      pollfd none{};
-      ::poll(&none, 0, 20);
+      pause_ms(20);
     }
     if (!ended()) {
       ::kill(pid_, SIGKILL);
@@ -427,8 +428,7 @@ class NetGame {
     while (!lock.take(port_) && now_ms() < lock_end) {
       if (!told) say_("another Ravlo on this machine is starting a network game; waiting for it");
       told = true;
-      pollfd none{};
-      ::poll(&none, 0, 50);
+      pause_ms(50);
     }
     say_("looking on the local network for a game of " + game_name() +
          " waiting for players (at most " + std::to_string(kSearchMs / 1000) + " second)");
