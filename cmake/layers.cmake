@@ -8,6 +8,9 @@
 #   dependencies alone, so that a reference to a symbol of any other library fails to link.
 
 set(RAVLO_LAYER_CHECKS ${CMAKE_CURRENT_LIST_DIR})
+# The program every library's symbol check links the library into.
+set(RAVLO_LINK_CHECK_MAIN ${PROJECT_BINARY_DIR}/layer_checks/link_check_main.cpp)
+file(CONFIGURE OUTPUT ${RAVLO_LINK_CHECK_MAIN} CONTENT "int main() { return 0; }\n")
 
 # ravlo_library(NAME FOLDER folder SOURCES a.cpp... [HEADERS a.h...] [DEPENDS library...]):
 # a static library of SOURCES, whose own folder (relative to the top of the source tree) is
@@ -59,8 +62,7 @@ set(INCLUDABLE [[${includable}]])
   add_custom_target(${name}_includes DEPENDS ${check_dir}/${name}_includes.checked)
   add_dependencies(${name} ${name}_includes)
 
-  file(CONFIGURE OUTPUT ${check_dir}/link_check_main.cpp CONTENT "int main() { return 0; }\n")
-  add_executable(${name}_link_check ${check_dir}/link_check_main.cpp)
+  add_executable(${name}_link_check ${RAVLO_LINK_CHECK_MAIN})
   target_link_libraries(${name}_link_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
   string(JOIN " " dependencies ${L_DEPENDS})
   set_target_properties(${name}_link_check PROPERTIES

@@ -19,8 +19,6 @@ class MemoryFile {
   MemoryFile(std::string state_directory, std::string game_directory, std::string name);
 
   const std::string& path() const { return path_; }
-  const std::string& name() const { return name_; }
-  const std::string& game_directory() const { return game_directory_; }
 
   // The choices kept; nullopt with a one-line `problem` (missing, unreadable, foreign,
   // malformed).

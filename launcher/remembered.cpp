@@ -37,9 +37,7 @@ std::string wad_slot(int slot) { return "Label" + std::to_string(slot); }
 
 // A file named by a DOS path (or a name in the current directory) exists.
 bool exists_as(const dos::FileSystem& files, std::string_view dos_path) {
-  const std::optional<std::string> absolute = files.absolute(dos_path);
-  if (!absolute) return false;
-  const std::optional<std::string> host = files.to_host(*absolute);
+  const std::optional<std::string> host = files.to_host(dos_path);
   if (!host) return false;
   struct stat status {};
   if (::stat(host->c_str(), &status) != 0) return false;

@@ -135,7 +135,6 @@ std::optional<std::string> find_in_directory(const std::string& directory,
     }
   }
   ::closedir(listing);
-  const std::string base = directory == "/" ? "" : directory;
   for (const std::string& candidate : candidates) {
     std::vector<std::string> matches;
     for (const std::string& entry : entries) {
@@ -144,7 +143,7 @@ std::optional<std::string> find_in_directory(const std::string& directory,
     std::stable_partition(matches.begin(), matches.end(),
                           [&](const std::string& entry) { return entry == candidate; });
     for (const std::string& match : matches) {
-      const std::string host = base + "/" + match;
+      const std::string host = detail::join_host_path(directory, match);
       struct stat status {};
       if (::stat(host.c_str(), &status) == 0 && S_ISREG(status.st_mode)) return host;
     }
@@ -152,20 +151,23 @@ std::optional<std::string> find_in_directory(const std::string& directory,
   return std::nullopt;
 }
 
+// Where a switch written against DIR starts ("DIR/B"); npos for any other first word.
+std::size_t attached_dir_switch(std::string_view first) {
+  const std::size_t slash = first.find('/');
+  if (slash == first.npos || slash == 0 || !detail::equal_folded(first.substr(0, slash), "DIR"))
+    return first.npos;
+  return slash;
+}
+
 }  // namespace
 
 namespace detail {
 
-// The host path of a program, COMSPEC or a redirection target: a path starting with '/' is
-// the host's own; anything else is a DOS path.
 std::optional<std::string> host_path_of(const FileSystem& files, const std::string& path) {
   if (!path.empty() && path.front() == '/') return path;
   return files.to_host(path);
 }
 
-// The program a command's first word names: a word with a directory (a DOS path, or a host
-// path starting with '/') is looked for only there, any other in the current directory and
-// then on PATH.
 std::optional<std::string> find_program(const FileSystem& files,
                                         const std::map<std::string, std::string>& environment,
                                         const std::string& word) {
@@ -191,8 +193,6 @@ std::optional<std::string> find_program(const FileSystem& files,
   return std::nullopt;
 }
 
-// A program's arguments (its own path first) as it gets them: each DOS path on a known drive
-// as its host path, every other word as it is.
 std::vector<std::string> program_arguments(const FileSystem& files, const std::string& program,
                                            const std::vector<std::string>& words) {
   std::vector<std::string> argv{program};
@@ -202,14 +202,10 @@ std::vector<std::string> program_arguments(const FileSystem& files, const std::s
   return argv;
 }
 
-// True for a first word that the built-in interpreter carries out itself, as Builtin::run
-// tells them ("DIR/B" is DIR with its switch written against it).
 bool is_builtin(std::string_view first) {
-  const std::size_t slash = first.find('/');
-  if (slash != first.npos && slash > 0 && detail::equal_folded(first.substr(0, slash), "DIR"))
-    return true;
-  return detail::equal_folded(first, "DIR") || detail::equal_folded(first, "DEL") ||
-         detail::equal_folded(first, "ERASE") || detail::equal_folded(first, "CLS");
+  return attached_dir_switch(first) != first.npos || detail::equal_folded(first, "DIR") ||
+         detail::equal_folded(first, "DEL") || detail::equal_folded(first, "ERASE") ||
+         detail::equal_folded(first, "CLS");
 }
 
 }  // namespace detail
@@ -242,8 +238,7 @@ class Builtin {
     if (parsed.words.empty()) return;
     std::string first = parsed.words.front();
     // "DIR/B" is DIR with its switch written against it.
-    if (const std::size_t slash = first.find('/');
-        slash != first.npos && slash > 0 && detail::equal_folded(first.substr(0, slash), "DIR")) {
+    if (const std::size_t slash = attached_dir_switch(first); slash != first.npos) {
       parsed.words.insert(parsed.words.begin() + 1, first.substr(slash));
       first.resize(slash);
     }
@@ -331,7 +326,7 @@ class Builtin {
       return std::nullopt;
     }
     struct stat status {};
-    const std::string host = (host_directory == "/" ? "" : host_directory) + "/" + name;
+    const std::string host = detail::join_host_path(host_directory, name);
     if (::stat(host.c_str(), &status) != 0) return std::nullopt;
     if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return std::nullopt;
     return detail::Entry{name, S_ISDIR(status.st_mode)};
@@ -355,7 +350,7 @@ class Builtin {
     const std::string host_directory = *files_.to_host(selection.directory);
     for (const auto& [name, directory] : entries) {
       struct stat status {};
-      ::stat((host_directory == "/" ? "/" + name : host_directory + "/" + name).c_str(), &status);
+      ::stat(detail::join_host_path(host_directory, name).c_str(), &status);
       listing += listing_line(name, directory, status);
       if (!directory) {
         ++file_count;

@@ -428,7 +428,7 @@ FileSystem::OwnFile::~OwnFile() {
   const bool kept = files_.readings_ == reading_number_ && files_.still_shows(host_directory_);
   cache.own_name.clear();
   struct stat own {};
-  const std::string own_path = (host_directory_ == "/" ? "" : host_directory_) + "/" + name_;
+  const std::string own_path = detail::join_host_path(host_directory_, name_);
   // A reading made meanwhile may hold the own file; one left behind is a name to show.
   if (!kept || ::fstatat(AT_FDCWD, own_path.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0)
     cache.forget();

@@ -1,5 +1,6 @@
-// Helpers of the DOS layer that work on host paths and host tables. Not part of the layer's
-// interface; exposed for the layer's own tests.
+// Helpers that the DOS layer's units share: host paths and host tables, and drive letters and
+// names as DOS compares them. Not part of the layer's interface; exposed for the layer's own
+// tests.
 #pragma once
 
 #include <cctype>
@@ -17,6 +18,15 @@ void resolve_parts(std::vector<std::string_view>& parts, std::string_view path,
 // An absolute host path with "." and ".." resolved and repeated '/' collapsed, no trailing
 // '/' except for "/". A relative path is taken relative to "/".
 std::string normal_host_path(std::string_view path);
+
+// The host path of `name` in the host directory `directory`: "/NAME" in the root,
+// "DIRECTORY/NAME" elsewhere.
+inline std::string join_host_path(const std::string& directory, std::string_view name) {
+  std::string joined = directory == "/" ? std::string() : directory;
+  joined += '/';
+  joined += name;
+  return joined;
+}
 
 // The mount points in a /proc/self/mountinfo text that are volumes the user mounted:
 // /media/VOL, /media/USER/VOL, /run/media/VOL, /run/media/USER/VOL, /mnt/VOL and /mnt/X/VOL,

@@ -12,16 +12,22 @@
 
 namespace ravlo::dos {
 
+namespace {
+
+// ASCII letters in lower case, whatever the locale; every other byte as it is. Names are
+// compared, matched and sorted by this one folding.
+constexpr char lower_ascii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
 namespace detail {
 
 bool equal_folded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
+    if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
   }
   return true;
 }
@@ -86,9 +92,7 @@ bool glob_match(std::string_view pattern, std::string_view name) {
   std::size_t n = 0;
   std::size_t star = std::string_view::npos;
   std::size_t star_name = 0;
-  // ASCII only, whatever the locale: the same folding as the sort order of the lists.
-  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  auto same = [&fold](char a, char b) { return fold(a) == fold(b); };
+  auto same = [](char a, char b) { return lower_ascii(a) == lower_ascii(b); };
   while (n < name.size()) {
     if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
@@ -111,11 +115,9 @@ bool glob_match(std::string_view pattern, std::string_view name) {
 
 bool name_before(const char* a, const char* b) {
   for (std::size_t i = 0;; ++i) {
-    const auto x = static_cast<unsigned char>(a[i]);
-    const auto y = static_cast<unsigned char>(b[i]);
-    const unsigned char folded_x = x >= 'A' && x <= 'Z' ? x - 'A' + 'a' : x;
-    const unsigned char folded_y = y >= 'A' && y <= 'Z' ? y - 'A' + 'a' : y;
-    if (folded_x != folded_y) return folded_x < folded_y;
+    const auto x = static_cast<unsigned char>(lower_ascii(a[i]));
+    const auto y = static_cast<unsigned char>(lower_ascii(b[i]));
+    if (x != y) return x < y;
     if (x == 0) return std::strcmp(a, b) < 0;
   }
 }

@@ -59,9 +59,9 @@ void PrivateModes::note_sent(std::string_view sent) {
       int mode = 0;
       const auto [last, error] =
           std::from_chars(number.data(), number.data() + number.size(), mode);
-      for (std::size_t k = 0; k < kReporting.size(); ++k) {
-        if (error == std::errc() && last == number.data() + number.size() && mode == kReporting[k])
-          caused_ |= 1U << k;
+      const bool whole = error == std::errc() && last == number.data() + number.size();
+      for (std::size_t k = 0; whole && k < kReporting.size(); ++k) {
+        if (mode == kReporting[k]) caused_ |= 1U << k;
       }
       parameters.remove_prefix(semicolon == std::string_view::npos ? parameters.size()
                                                                    : semicolon + 1);

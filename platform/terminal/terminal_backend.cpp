@@ -43,10 +43,10 @@ constexpr std::chrono::seconds kAnswerDue{10};
 constexpr int kPastePauseMs = 3000;
 // How long after the colour questions a hand-over waits for the answers still to come.
 constexpr std::chrono::milliseconds kAnswerWait{500};
-// How long start-up waits for the terminal to act on the request to grow, and how long after
-// it a change of size is still taken for the answer (else only the size asked for is).
-constexpr int kResizeWaitMs = 200;
-constexpr std::chrono::milliseconds kResizeWait{kResizeWaitMs};
+// How long the terminal is given to act on a request for a size (to grow, or to be given its
+// size back on the way out), and how long after the request to grow a change of size is still
+// taken for the answer (else only the size asked for is).
+constexpr std::chrono::milliseconds kResizeWait{200};
 constexpr std::chrono::seconds kResizeAnswerTime{1};
 // What poll reports when a read of the terminal would not wait: input, or its end.
 constexpr short kReadable = POLLIN | POLLHUP | POLLERR | POLLNVAL;
@@ -61,7 +61,6 @@ constexpr int kLeastRows = screen::kRows - 1;
 struct TerminalSize {
   int columns = 0;
   int rows = 0;
-  bool fits() const { return columns >= screen::kColumns && rows >= screen::kRows; }
   bool holds_view() const { return columns >= screen::kColumns && rows >= kLeastRows; }
   friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
 };
@@ -370,7 +369,7 @@ void TerminalBackend::State::check_size(bool may_ask) {
     growth = Growth{now, asked, std::chrono::steady_clock::now(), std::nullopt};
     // Should it grow, the resize redraws; meanwhile it would show the notice.
     pollfd wake{wake_read_fd, POLLIN, 0};
-    if (poll(&wake, 1, kResizeWaitMs) > 0) drain_wake();
+    if (poll(&wake, 1, static_cast<int>(kResizeWait.count())) > 0) drain_wake();
     now = query_size(description);
   }
   follow_growth(now);

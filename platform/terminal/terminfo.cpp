@@ -106,17 +106,18 @@ constexpr Family kXtermFamilies[] = {
 // The entries that stand in for them, the closest first.
 constexpr std::string_view kStandIns[] = {"xterm-256color", "xterm"};
 
-std::string without_padding(const char* value) {
+// `value` without its padding delays ("$<5>").
+std::string without_padding(std::string_view value) {
   std::string text;
-  for (const char* p = value; *p != '\0'; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* close = std::strchr(p, '>');
-      if (close != nullptr) {
-        p = close;
+  for (std::size_t at = 0; at < value.size(); ++at) {
+    if (value.substr(at, 2) == "$<") {
+      const std::size_t close = value.find('>', at);
+      if (close != std::string_view::npos) {
+        at = close;
         continue;
       }
     }
-    text += *p;
+    text += value[at];
   }
   return text;
 }
@@ -190,8 +191,7 @@ void keep(TerminalDescription::Value& value, Kind kind, const Section& section,
     value.number = std::max(0, section.numbers[index]);
   } else if (kind == Kind::kString && index < section.offsets.size()) {
     std::string_view text;
-    if (string_at(table, section.offsets[index], text))
-      value.text = without_padding(std::string(text).c_str());
+    if (string_at(table, section.offsets[index], text)) value.text = without_padding(text);
   }
 }
 

@@ -118,6 +118,11 @@ def wait_until(condition, timeout=10.0, what="condition", step=0.005, raise_on_t
         time.sleep(step)
 
 
+def wait_gone(pid, timeout=10.0):
+    """Whether the process ended within `timeout` (a zombie has: it only waits to be reaped)."""
+    return wait_until(lambda: not alive(pid), timeout, raise_on_timeout=False) is not None
+
+
 def wait_waiting_for_input(pid, timeout=10.0, what="the program"):
     """Waits until the process waits for input without limit; False when it ended first."""
     wait_until(lambda: waiting_for_input(pid) or not alive(pid), timeout,

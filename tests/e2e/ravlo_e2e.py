@@ -73,6 +73,14 @@ def game_directory(*files):
         shutil.rmtree(game_dir)
 
 
+def write_stand_in(game_dir):
+    """The recording stand-in interpreter, written into `game_dir`; returns its path."""
+    interpreter = os.path.join(game_dir, INTERPRETER_NAME)
+    write_script(interpreter,
+                 RECORDING_INTERPRETER.format(record=os.path.join(game_dir, RECORD_NAME)))
+    return interpreter
+
+
 def dos_path(host_path):
     """The host path as the program's C: drive shows it."""
     return "C:" + host_path.replace("/", "\\")
@@ -85,9 +93,7 @@ def start(program, game_dir, stand_in=True, env=None, **terminal):
     `terminal` (width, height, term) goes to tmuxlib.Session."""
     if not stand_in:
         return tmuxlib.Session([program], cwd=game_dir, env=env, **terminal)
-    interpreter = os.path.join(game_dir, INTERPRETER_NAME)
-    record = os.path.join(game_dir, RECORD_NAME)
-    write_script(interpreter, RECORDING_INTERPRETER.format(record=record))
+    interpreter = write_stand_in(game_dir)
     return tmuxlib.Session([program], cwd=game_dir, env={"COMSPEC": interpreter, **(env or {})},
                            **terminal)
 

@@ -70,6 +70,13 @@ def require_tmux() -> None:
         sys.exit(SKIP)
 
 
+def sanitizer_settings() -> dict[str, str]:
+    """The test run's sanitizer settings (ASAN_OPTIONS and the like), for a sanitizer build of
+    the program to take too."""
+    return {name: os.environ[name] for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
+            if name in os.environ}
+
+
 def sgr_mouse(x: int, y: int, button: int = 0, release: bool = False) -> bytes:
     """The SGR (1006) mouse report for 0-based cell x, y: ESC [ < b ; X ; Y M (or m)."""
     return f"\x1b[<{button};{x + 1};{y + 1}{'m' if release else 'M'}".encode()
@@ -112,10 +119,8 @@ class Session:
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "LANG": "C.UTF-8",
         }
-        # Sanitizer settings of the test run reach a sanitizer build of the program too.
-        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-            if name in os.environ:
-                base.setdefault(name, os.environ[name])
+        for name, value in sanitizer_settings().items():
+            base.setdefault(name, value)
         base.pop("TMUX", None)
         base["HOME"] = self.dir
         base["TERM"] = term
@@ -202,14 +207,14 @@ class Session:
 
     @staticmethod
     def _end_process(pid: int) -> None:
-        for number, grace in ((None, 1.0), (signal.SIGTERM, 1.0), (signal.SIGKILL, 1.0)):
+        # A second's grace after the hang-up, then after TERM, then after KILL.
+        for number in (None, signal.SIGTERM, signal.SIGKILL):
             if number is not None:
                 try:
                     os.kill(pid, number)
                 except ProcessLookupError:
                     return
-            if process_watch.wait_until(lambda: not process_watch.alive(pid) or None, grace,
-                                        "the program to end", raise_on_timeout=False):
+            if process_watch.wait_gone(pid, 1.0):
                 return
 
     def __enter__(self) -> "Session":
@@ -286,15 +291,12 @@ class Session:
 
     def wait_until(self, condition, timeout: float = 10.0, what: str = "condition"):
         """Polls `condition()` until it returns something true; returns that value."""
-        deadline = time.monotonic() + timeout
-        while True:
-            value = condition()
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise TimeoutError(f"timed out waiting for {what}; the pane shows:\n"
-                                   + self.capture())
-            time.sleep(POLL_SECONDS)
+        value = process_watch.wait_until(condition, timeout, what, POLL_SECONDS,
+                                         raise_on_timeout=False)
+        if value is None:
+            raise TimeoutError(f"timed out waiting for {what}; the pane shows:\n"
+                               + self.capture())
+        return value
 
     def wait_for(self, text: str, timeout: float = 10.0) -> str:
         """Waits until `text` stands on the screen; returns the screen."""

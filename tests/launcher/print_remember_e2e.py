@@ -299,9 +299,7 @@ def remembered_run(program, game_dir, state, arguments, choose=None, notes=(),
 
 def remember_cases(program):
     with ravlo_e2e.game_directory(*FILES) as game_dir, tempfile.TemporaryDirectory() as state:
-        interpreter = os.path.join(game_dir, ravlo_e2e.INTERPRETER_NAME)
-        ravlo_e2e.write_script(interpreter, ravlo_e2e.RECORDING_INTERPRETER.format(
-            record=os.path.join(game_dir, ravlo_e2e.RECORD_NAME)))
+        ravlo_e2e.write_stand_in(game_dir)
         dos = ravlo_e2e.dos_path(game_dir)
         two = dos + "\\WADS\\TWO.WAD"
         chosen = (f"DOOM -FILE MAP01.WAD {two} -WARP 2 5 -SKILL 4 -DEVPARM -FAST "
@@ -391,9 +389,7 @@ def hostile_names_in_notes(program):
     terminal as it is."""
     with ravlo_e2e.game_directory("DOOM.EXE", "GONE\nDIR/X.WAD") as game_dir, \
             tempfile.TemporaryDirectory() as state, tempfile.TemporaryDirectory() as out:
-        ravlo_e2e.write_script(os.path.join(game_dir, ravlo_e2e.INTERPRETER_NAME),
-                               ravlo_e2e.RECORDING_INTERPRETER.format(
-                                   record=os.path.join(game_dir, ravlo_e2e.RECORD_NAME)))
+        ravlo_e2e.write_stand_in(game_dir)
 
         def into_the_directory(s, _):
             s.send_keys("M-a")
@@ -464,9 +460,7 @@ def no_files_without_remember(program):
         return
     with ravlo_e2e.game_directory("DOOM.EXE") as game_dir, \
             tempfile.TemporaryDirectory() as state:
-        ravlo_e2e.write_script(os.path.join(game_dir, ravlo_e2e.INTERPRETER_NAME),
-                               ravlo_e2e.RECORDING_INTERPRETER.format(
-                                   record=os.path.join(game_dir, ravlo_e2e.RECORD_NAME)))
+        ravlo_e2e.write_stand_in(game_dir)
         plain = traced_paths(program, game_dir, state, [])
         check(plain == [], "without --remember, ravlo reached for:\n" + "\n".join(plain))
         check(os.listdir(state) == [], f"without --remember the state holds {os.listdir(state)}")

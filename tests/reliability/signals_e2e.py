@@ -67,8 +67,7 @@ def taken(s):
 
 def pane_modes(s):
     """`stty -g` of the pane's terminal, read from outside while the program runs."""
-    tty = s.tmux("display-message", "-p", "-t", s.target, "#{pane_tty}").strip()
-    return subprocess.run(["stty", "-g", "-F", tty], stdout=subprocess.PIPE, text=True,
+    return subprocess.run(["stty", "-g", "-F", s.pane_tty()], stdout=subprocess.PIPE, text=True,
                           check=True).stdout.strip()
 
 
@@ -85,15 +84,6 @@ def expect_only(game_dir, names):
     check(left == sorted(names), f"the game directory holds {left}")
 
 
-def process_state(pid):
-    """The state letter of a process ("T" when stopped), or None when it is gone."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
-    except (FileNotFoundError, ProcessLookupError):
-        return None
-
-
 def kill_if_left(pid_file, game_dir):
     """After a failure: the stand-in child that the program should have waited for is ended,
     so that it writes nothing later. Only a process still working in `game_dir` is ours."""
@@ -108,10 +98,7 @@ def kill_if_left(pid_file, game_dir):
 def signal_with_the_forms_up(program, name, number):
     """The main window is up, the terminal in the program's modes and screen."""
     with ravlo_e2e.game_directory("DOOM.EXE") as game_dir:
-        interpreter = os.path.join(game_dir, ravlo_e2e.INTERPRETER_NAME)
-        record = os.path.join(game_dir, ravlo_e2e.RECORD_NAME)
-        ravlo_e2e.write_script(interpreter,
-                               ravlo_e2e.RECORDING_INTERPRETER.format(record=record))
+        interpreter = ravlo_e2e.write_stand_in(game_dir)
         command = ["sh", "-c", NO_CORE, program]
         with tmuxlib.Session(command, cwd=game_dir, env={"COMSPEC": interpreter},
                              hold=True) as s:
@@ -170,7 +157,7 @@ def signal_while_the_listing_exists(program, name, number, swapped=False):
                 s.kill(number)
                 status = s.wait_exit()
                 # The interpreter was told and waited for: it is gone before the program.
-                check(process_state(child) is None,
+                check(process_watch.state(child) is None,
                       f"the interpreter (pid {child}) outlived the program", s)
                 expect_given_back(s, status, 128 + number)
             expect_only(game_dir, ["DOOM.EXE", LISTING] if swapped else ["DOOM.EXE"])
@@ -233,14 +220,14 @@ def no_orphaned_child(program, name, number, executable, key, stopped=False):
                 s.wait_until(lambda: os.path.exists(mark), what=f"{executable} to start")
                 child = int(open(mark + ".pid").read())
                 if stopped:
-                    s.wait_until(lambda: process_state(child) == "T", what="the game to stop")
+                    s.wait_until(lambda: process_watch.state(child) == "T", what="the game to stop")
                 s.kill(number)
                 status = s.wait_exit()
                 with open(mark) as f:
                     got = f.read()
                 check(got == f"started\ngot {name}\ndone\n",
                       f"{executable} recorded {got!r}: it was not told once and waited for", s)
-                check(process_state(child) is None, f"{executable} outlived the program", s)
+                check(process_watch.state(child) is None, f"{executable} outlived the program", s)
                 expect_given_back(s, status, 128 + number)
             expect_only(game_dir, sorted({"DOOM.EXE", executable}))
         finally:
@@ -308,11 +295,11 @@ def second_end_kills_a_game_that_ignores_it(program):
                 game = int(open(mark).read())
                 s.kill("TERM")
                 time.sleep(0.5)  # time for a wrong end of the game or the program to show
-                check(process_state(game) not in (None, "Z"), "the ignored TERM ended the game", s)
+                check(process_watch.alive(game), "the ignored TERM ended the game", s)
                 check(not s.exited(), "the program did not wait for the game", s)
                 s.kill("TERM")
                 status = s.wait_exit()
-                check(process_state(game) is None, "the game outlived the program", s)
+                check(process_watch.state(game) is None, "the game outlived the program", s)
                 expect_given_back(s, status, 128 + signal.SIGTERM)
         finally:
             kill_if_left(mark, game_dir)
@@ -345,14 +332,14 @@ def stop_and_continue(program):
             pid = s.pid()
 
             s.kill("TSTP")
-            s.wait_until(lambda: process_state(pid) == "T", what="the program to stop")
+            s.wait_until(lambda: process_watch.state(pid) == "T", what="the program to stop")
             # Stopped, the terminal is the shell's again.
             check(pane_flags(s) == GIVEN_BACK, f"while stopped: {pane_flags(s)}", s)
             check(pane_modes(s) == s.stty_before(), "while stopped: not the shell's modes", s)
             check(MAIN_WINDOW not in s.capture(), "while stopped: the program's screen", s)
 
             s.kill("CONT")
-            s.wait_until(lambda: process_state(pid) not in (None, "T"), what="a continue")
+            s.wait_until(lambda: process_watch.state(pid) not in (None, "T"), what="a continue")
             # Taken again and drawn whole: the screen it comes back to shows nothing of ours.
             s.wait_for(MAIN_WINDOW)
             s.wait_until(lambda: taken(s), what="the program's screen again")
@@ -390,7 +377,7 @@ def ctrl_z_and_fg_in_a_shell(program):
             s.wait_until(lambda: taken(s), what="the program's screen")
             pid = s.wait_until(lambda: children(s.pid()), what="the program")[0]
             s.send_keys("C-z")
-            s.wait_until(lambda: process_state(pid) == "T", what="the program to stop")
+            s.wait_until(lambda: process_watch.state(pid) == "T", what="the program to stop")
             s.wait_for("Stopped")
             check(pane_flags(s) == GIVEN_BACK, f"while stopped: {pane_flags(s)}", s)
             s.wait_until(lambda: pane_modes(s) == shell_modes, what="the shell's modes")
@@ -402,7 +389,7 @@ def ctrl_z_and_fg_in_a_shell(program):
             s.send_keys("M-x")  # "E&xit"
             s.wait_for("! EXIT Ravlo?")
             s.send_keys("Enter")
-            s.wait_until(lambda: process_state(pid) is None, what="the program to end")
+            s.wait_until(lambda: process_watch.state(pid) is None, what="the program to end")
             check(pane_flags(s) == GIVEN_BACK, f"after the end: {pane_flags(s)}", s)
             s.send_text("exit")
             s.send_keys("Enter")
@@ -427,8 +414,8 @@ def stop_where_nothing_can_continue_it(program):
                 s.wait_until(lambda: process_watch.has_read(pid, read + typed)
                              and not process_watch.signal_pending(pid, signal.SIGTSTP)
                              and (process_watch.waiting_for_input(pid)
-                                  or process_state(pid) == "T"), what="the stop to be taken")
-                check(process_state(pid) != "T", "the program stopped", s)
+                                  or process_watch.state(pid) == "T"), what="the stop to be taken")
+                check(process_watch.state(pid) != "T", "the program stopped", s)
                 s.wait_until(lambda: taken(s) and pane_modes(s) == own_modes and
                              " Exit " in s.capture(), what="the program's screen after a stop")
             s.send_keys("M-x")  # "E&xit"
@@ -479,15 +466,15 @@ def stop_passed_on_to_the_game(program):
                              what="the game to start")
                 game, pid = int(open(mark).read()), s.pid()
                 s.kill("TSTP")
-                s.wait_until(lambda: process_state(pid) == "T", what="the program to stop")
-                s.wait_until(lambda: process_state(game) == "T", what="the game to stop")
+                s.wait_until(lambda: process_watch.state(pid) == "T", what="the program to stop")
+                s.wait_until(lambda: process_watch.state(game) == "T", what="the game to stop")
                 s.kill("CONT")
-                s.wait_until(lambda: process_state(game) not in (None, "T"),
+                s.wait_until(lambda: process_watch.state(game) not in (None, "T"),
                              what="the game to go on")
-                check(process_state(pid) not in (None, "T"), "the program did not go on", s)
+                check(process_watch.state(pid) not in (None, "T"), "the program did not go on", s)
                 s.kill("TERM")
                 status = s.wait_exit()
-                check(process_state(game) is None, "the game outlived the program", s)
+                check(process_watch.state(game) is None, "the game outlived the program", s)
                 expect_given_back(s, status, 128 + signal.SIGTERM)
         finally:
             kill_if_left(mark, game_dir)

@@ -91,16 +91,6 @@ def hang_up_by_signal(program):
         expect_only(game_dir, files)
 
 
-def process_gone(pid, timeout=10.0):
-    """Whether the process ended within `timeout` (a zombie has: it only waits to be reaped,
-    and the tmux server that would reap the pane's shell is gone)."""
-    try:
-        process_watch.wait_until(lambda: not process_watch.alive(pid), timeout)
-        return True
-    except TimeoutError:
-        return False
-
-
 def terminal_goes_away(program):
     files = ["DOOM.EXE", 'say"hi.wad']
     with ravlo_e2e.game_directory(*files) as game_dir:
@@ -111,12 +101,13 @@ def terminal_goes_away(program):
             wrapper = int(s.tmux("display-message", "-p", "-t", s.target, "#{pane_pid}"))
         finally:
             s.close()  # the tmux server and the pane's terminal go away
-        ended = process_gone(pid)
+        # A zombie counts as ended: the tmux server that would reap the pane's shell is gone.
+        ended = process_watch.wait_gone(pid)
         if not ended:
             os.kill(pid, 9)
         # The session's wrapper shell outlives the hang-up by a moment and may still write
         # its record files after close() removed them.
-        process_gone(wrapper)
+        process_watch.wait_gone(wrapper)
         shutil.rmtree(s.dir, ignore_errors=True)
         check(ended, "the program kept running after its terminal went away")
         expect_only(game_dir, files)

@@ -95,14 +95,10 @@ class PyteTerminal:
 
 def road_with_hand_overs(program):
     with ravlo_e2e.game_directory("DOOM.EXE", "SETUP.EXE") as game_dir:
-        interpreter = os.path.join(game_dir, ravlo_e2e.INTERPRETER_NAME)
-        record = os.path.join(game_dir, ravlo_e2e.RECORD_NAME)
-        ravlo_e2e.write_script(interpreter, ravlo_e2e.RECORDING_INTERPRETER.format(record=record))
+        interpreter = ravlo_e2e.write_stand_in(game_dir)
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
-               "TERM": "linux", "HOME": game_dir, "COMSPEC": interpreter}
-        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-            if name in os.environ:
-                env[name] = os.environ[name]
+               "TERM": "linux", "HOME": game_dir, "COMSPEC": interpreter,
+               **tmuxlib.sanitizer_settings()}
         terminal = PyteTerminal(program, game_dir, env)
         terminal.wait_for("Select Game:")
         terminal.send(b"\x1bd")  # "&DOOM"

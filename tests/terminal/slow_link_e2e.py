@@ -30,9 +30,7 @@ def in_the_record_box(program, pieces, typed):
     """Types "ab", sends `pieces` (bytes, or a slow link's pause in seconds), types "cd": the
     text box must hold `typed`."""
     with ravlo_e2e.game_directory("DOOM.EXE") as game_dir:
-        interpreter = os.path.join(game_dir, ravlo_e2e.INTERPRETER_NAME)
-        ravlo_e2e.write_script(interpreter, ravlo_e2e.RECORDING_INTERPRETER.format(
-            record=os.path.join(game_dir, ravlo_e2e.RECORD_NAME)))
+        interpreter = ravlo_e2e.write_stand_in(game_dir)
         with tmuxlib.Session([sys.executable, LINK, program], cwd=game_dir,
                              env={"COMSPEC": interpreter}) as s:
             # At once, so that the record dialog is open while the answer to the first frame's

@@ -1,8 +1,9 @@
-"""Alt+letter and the window's size in real terminal emulators, as a user meets them: xterm with its default
-resources (eight-bit meta: Alt+D sends "ä") and rxvt-unicode (Alt as an Escape prefix), each
-under Xvfb, with keys pressed through the X server (xdotool, XTEST). The built ravlo runs in
-the terminal with the terminal's own TERM and a UTF-8 locale; Alt+D chooses DOOM in the
-About window, and Alt+D again runs it, which the stand-in interpreter records.
+"""Alt+letter and the window's size in real terminal emulators, as a user meets them: xterm
+with its default resources (eight-bit meta: Alt+D sends "ä") and rxvt-unicode (Alt as an
+Escape prefix), each under Xvfb, with keys pressed through the X server (xdotool, XTEST). The
+built ravlo runs in the terminal with the terminal's own TERM and a UTF-8 locale; Alt+D
+chooses DOOM in the About window, and Alt+D again runs it, which the stand-in interpreter
+records.
 
 In xterm the letter with the eighth bit set ("ä", as xterm sends it when the program has
 not asked for Escape-prefixed meta) does the same outside a text box. After Ravlo ends, the
@@ -120,7 +121,8 @@ def key(display, window, pid, *keys):
 AS_IT_IS = 'echo $$ > "$1"; shift; exec "$@"'
 
 # Starts the program as a job-control shell starts a job: in a process group of its own, in
-# the terminal's foreground, with the stops' default actions, so that a stop stops it. Its process id goes to argv[1].
+# the terminal's foreground, with the stops' default actions, so that a stop stops it. Its
+# process id goes to argv[1].
 AS_A_JOB = """
 import os, signal, sys
 os.setpgid(0, 0)
@@ -137,8 +139,8 @@ class TerminalRun:
     """ravlo in `terminal` (its argv up to the command) under `display`. `after_exit` is a
     shell line the terminal runs, raw, once ravlo has ended; "{work}" in it is a directory
     of the run's own. The terminal's size is noted before ravlo starts and after it ends.
-    With `as_a_job`, ravlo runs as a job of its own that a stop stops; `interpreter` is the
-    stand-in's script ("{record}" in it is where it records)."""
+    With `as_a_job`, ravlo runs as a job of its own that a stop stops; `interpreter_script`
+    is the stand-in's script ("{record}" in it is where it records)."""
 
     def __init__(self, program, display, terminal, after_exit="true", as_a_job=False,
                  interpreter_script=ravlo_e2e.RECORDING_INTERPRETER):
@@ -171,10 +173,7 @@ class TerminalRun:
             after_exit.format(work=q(self.work)),
         ])
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
-               "HOME": self.work, "DISPLAY": display}
-        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
-            if name in os.environ:
-                env[name] = os.environ[name]
+               "HOME": self.work, "DISPLAY": display, **tmuxlib.sanitizer_settings()}
         self.process = subprocess.Popen([*terminal, "-e", "sh", "-c", script], env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(lambda: os.path.exists(started), 20, "the terminal to start ravlo")
@@ -256,14 +255,6 @@ SIZE_NOTING_INTERPRETER = ravlo_e2e.RECORDING_INTERPRETER.replace('case "$2" in'
     stty size > '{record}.size' ;;""", 1)
 
 
-def process_state(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
-    except FileNotFoundError:
-        return None
-
-
 def expect_sizes(name, run, before, after):
     noted = run.sizes_noted()
     if noted != (before, after):
@@ -297,7 +288,7 @@ def rxvt_80_by_20_is_grown_and_given_its_size_back(program, display):
         run.wait_size("25 80", "asked again after the setup program")
         pid = run.pid()
         os.kill(pid, signal.SIGTSTP)
-        wait_for(lambda: process_state(pid) == "T", 10, "ravlo to stop")
+        wait_for(lambda: process_watch.state(pid) == "T", 10, "ravlo to stop")
         run.wait_size("20 80", "while ravlo is stopped")
         os.kill(pid, signal.SIGCONT)
         run.wait_size("25 80", "asked again once continued")
