@@ -50,14 +50,7 @@ POLL = 0.01
 
 def port_of(player):
     """The process id of the player's port, once it runs."""
-    for pid in game.children_of(player.session.pid()):
-        try:
-            with open(f"/proc/{pid}/comm") as f:
-                if f.read().strip() == "chocolate-doom":
-                    return pid
-        except OSError:
-            pass
-    return None
+    return game.port_below(player.session.pid())
 
 
 def frame_shown(display, pid):
@@ -94,16 +87,8 @@ def players(program, display, tmp, count, net):
 
 
 def choose_alone(player):
-    s = player.session
-    s.wait_for("Select Game:")
-    s.send_keys("M-m")
-    s.wait_for("Starting for:")
-    s.send_keys("M-m")
-    s.wait_for("Select a mission:")
-    s.send_keys(*["Down"] * 7)
-    s.send_keys("M-f")
-    s.wait_gone("Select a mission:")
-    s.wait_for("Run Doom II")
+    player.choose_mission(7)
+    player.session.wait_for("Run Doom II")
 
 
 def port_alone(display, tmp, *extra):

@@ -68,6 +68,16 @@ def run(args, env=None, timeout=60, **kw):
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout, **kw)
 
 
+def end_group(process):
+    """Kills the whole group of `process`, started in a session of its own (a port that a
+    wrapper started for a network game included), and reaps it."""
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    process.wait()
+
+
 def clean_env(**extra):
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "DOOMWADDIR",
@@ -160,12 +170,7 @@ class Scratch(unittest.TestCase):
         try:
             stdout, stderr = process.communicate(timeout=20)
         finally:
-            # The wrapper's whole group, a port it started for a network game included.
-            try:
-                os.killpg(process.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            process.wait()
+            end_group(process)
         result = subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
         received = None
         if os.path.exists(out):
@@ -1320,11 +1325,7 @@ class NetGame(Scratch):
             self.assertEqual(wrapper.wait(20), 128 + signal.SIGTERM)
             self.assertFalse(os.path.exists(f"/proc/{port}"), "the port was left running")
         finally:
-            try:
-                os.killpg(wrapper.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            wrapper.wait()
+            end_group(wrapper)
 
     def port_process(self, parent):
         """The process id of the port that `parent` started."""
@@ -1393,7 +1394,7 @@ class NetGame(Scratch):
             start_new_session=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.PIPE,
             env=clean_env(ARGS_OUT=os.path.join(self.tmp, "args"), DISPLAY=":0", **env))
-        self.addCleanup(self.end_group, wrapper)
+        self.addCleanup(self.end_wrapper, wrapper)
         return wrapper
 
     def read_until(self, wrapper, text):
@@ -1416,12 +1417,8 @@ class NetGame(Scratch):
         return rest.decode()
 
     @staticmethod
-    def end_group(process):
-        try:
-            os.killpg(process.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        process.wait()
+    def end_wrapper(process):
+        end_group(process)
         process.stderr.close()
 
     # -- the serving stand-in ---------------------------------------------------------------

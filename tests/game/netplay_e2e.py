@@ -118,6 +118,18 @@ def children_of(pid):
     return order
 
 
+def port_below(pid):
+    """The process id of the port running below `pid`; None while there is none."""
+    for child in children_of(pid):
+        try:
+            with open(f"/proc/{child}/comm") as comm:
+                if comm.read().strip() == "chocolate-doom":
+                    return child
+        except OSError:
+            continue
+    return None
+
+
 def still_running(pid):
     """Whether the process is there and not yet a zombie; it may go at any moment."""
     try:
@@ -167,9 +179,8 @@ class Player:
         self.session.tmux("pipe-pane", "-t", self.session.target, "-o",
                           "cat >> " + shlex.quote(self.log))
 
-    def choose(self, mission, skill):
-        """DOOM II, the mission of that number, the skill of that number (1 to 5) and two
-        network players; everything but the Run."""
+    def choose_mission(self, mission):
+        """DOOM II and the mission of that number."""
         s = self.session
         s.wait_for("Select Game:")
         s.send_keys("M-m")  # "DOO&M II"
@@ -179,6 +190,12 @@ class Player:
         s.send_keys(*["Down"] * mission)  # from above the first mission
         s.send_keys("M-f")
         s.wait_gone("Select a mission:")
+
+    def choose(self, mission, skill):
+        """DOOM II, the mission of that number, the skill of that number (1 to 5) and two
+        network players; everything but the Run."""
+        self.choose_mission(mission)
+        s = self.session
         s.send_keys("M-k")  # "S&kill"
         s.wait_for(SKILLS[0])
         s.send_keys("Home", *["Down"] * (skill - 1), "Tab", "Enter")
@@ -218,13 +235,9 @@ class Player:
         """The process id of the port below this player's Ravlo, once it runs."""
         deadline = time.monotonic() + SECONDS
         while time.monotonic() < deadline:
-            for pid in children_of(self.session.pid(timeout=1)):
-                try:
-                    with open(f"/proc/{pid}/comm") as comm:
-                        if comm.read().strip() == "chocolate-doom":
-                            return pid
-                except OSError:
-                    continue
+            pid = port_below(self.session.pid(timeout=1))
+            if pid is not None:
+                return pid
             time.sleep(0.02)
         raise TimeoutError(f"{self.name}: the port did not start")
 

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/gamedir/text.h"
+
 namespace ravlo::gamedir {
 namespace {
 
@@ -63,12 +65,6 @@ std::optional<std::string> read_up_to(int fd, std::size_t most, std::uint64_t si
   return text;
 }
 
-std::string folder_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The errors of a file system or a kernel that cannot do what renameat2 was asked.
 bool not_supported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
 
@@ -90,7 +86,7 @@ int move_unless_there(const std::string& from, const std::string& to) {
 
 // A new empty file of ours beside `path`, to move a file to; empty when none can be made.
 std::string new_name_beside(const std::string& path) {
-  std::string name = folder_of(path) + "/.ravlo-gamedir.XXXXXX";
+  std::string name = dir_name(path) + "/.ravlo-gamedir.XXXXXX";
   const int fd = ::mkstemp(name.data());
   if (fd < 0) return {};
   ::close(fd);

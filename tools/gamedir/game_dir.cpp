@@ -35,12 +35,6 @@ void warn(const std::string& message) { std::cerr << kMe << ": warning: " << mes
 
 void note(const std::string& message) { std::cerr << kMe << ": " << message << '\n'; }
 
-std::string dir_name(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string absolute(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
   std::string here = variable("PWD");

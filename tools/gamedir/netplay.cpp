@@ -59,6 +59,9 @@ std::int64_t now_ms() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// Sleeps `ms`, or less when a signal comes, which the caller sees to.
+void pause_ms(int ms) { ::poll(nullptr, 0, ms); }
+
 std::uint64_t epoch_ms() {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
@@ -81,6 +84,14 @@ std::string joined(const std::vector<std::string>& words) {
   std::string out;
   for (const std::string& word : words) out += (out.empty() ? "" : " ") + word;
   return out;
+}
+
+// The argument vector execv takes for `command`, which must outlive it.
+std::vector<char*> argv_of(const std::vector<std::string>& command) {
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  return argv;
 }
 
 class Descriptor {
@@ -252,9 +263,8 @@ class Child {
   // Starts `command`; the wrapper's own signals are its until then, and the port gets
   // those the wrapper was started with (an interrupt ignored under nohup stays ignored).
   bool start(const std::vector<std::string>& command) {
-    std::vector<char*> argv;
-    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
+    // Made before the fork, so that the child does no more than restore and exec.
+    const std::vector<char*> argv = argv_of(command);
     constexpr int kPassed[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
     struct sigaction inherited[std::size(kPassed)]{};
     struct sigaction passing {};
@@ -281,7 +291,7 @@ class Child {
     return true;
   }
 
-  // Whether it has ended (its status then in `status()`); passes on a pending signal.
+  // Whether it has ended (wait() then gives its status at once); passes on a pending signal.
   bool ended() {
     if (status_) return true;
     if (const int number = pending_signal) {
@@ -298,8 +308,7 @@ class Child {
   }
   int wait() {
     while (!ended()) {
-      pollfd none{};
-      ::poll(&none, 0, 50);
+      pause_ms(50);
     }
     return *status_;
   }
@@ -309,15 +318,13 @@ class Child {
     ::kill(pid_, SIGTERM);
     const std::int64_t deadline = now_ms() + kGiveWayMs;
     while (!ended() && now_ms() < deadline) {
-      pollfd none{};
-      ::poll(&none, 0, 20);
+      pause_ms(20);
     }
     if (!ended()) {
       ::kill(pid_, SIGKILL);
       wait();
     }
   }
-  int status() const { return status_.value_or(0); }
 
  private:
   pid_t pid_ = -1;
@@ -357,9 +364,7 @@ class NetGame {
     }
     std::vector<std::string> command = request_.command;
     command.insert(command.end(), {"-connect", address});
-    std::vector<char*> argv;
-    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = argv_of(command);
     ::execv(argv[0], argv.data());
     say_("cannot start " + command[0] + ": " + std::strerror(errno));
     return 127;
@@ -423,8 +428,7 @@ class NetGame {
     while (!lock.take(port_) && now_ms() < lock_end) {
       if (!told) say_("another Ravlo on this machine is starting a network game; waiting for it");
       told = true;
-      pollfd none{};
-      ::poll(&none, 0, 50);
+      pause_ms(50);
     }
     say_("looking on the local network for a game of " + game_name() +
          " waiting for players (at most " + std::to_string(kSearchMs / 1000) + " second)");
